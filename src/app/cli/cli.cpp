@@ -1,0 +1,153 @@
+#include "app/cli/cli.h"
+
+#include "core/models/transform_category.h"
+#include "services/transform_engine/transform_registry.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringDecoder>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+const char* const kUsage = "Usage:\n"
+                           "  tandry-text                       start the tray application\n"
+                           "  tandry-text --autostart           start hidden in the tray (used at login)\n"
+                           "  tandry-text transform ID [--arg TEXT]\n"
+                           "                                    run one transform on standard input\n"
+                           "  tandry-text list                  list every transform\n"
+                           "  tandry-text --help | --version\n";
+
+void writeOut(const QByteArray& bytes) {
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void writeErr(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+int usageError(const QString& message = QString()) {
+    if (!message.isEmpty())
+        writeErr(message + u'\n');
+    writeErr(QString::fromUtf8(kUsage));
+    return kExitUsage;
+}
+
+QByteArray readAllStdin() {
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return {};
+    return in.readAll();
+}
+
+std::optional<QString> decodeStrictUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QList<TransformDefinition> catalogue() {
+    return TransformRegistry().all();
+}
+
+int runList() {
+    QString out;
+    for (const TransformDefinition& transform : catalogue()) {
+        out += transform.id + u'\t' + transform.name + u'\t' + transformCategoryLabel(transform.category) + u'\t' +
+               (transform.isAi ? QStringLiteral("ai") : QStringLiteral("local")) + u'\n';
+    }
+    writeOut(out.toUtf8());
+    return 0;
+}
+
+int runTransform(const QStringList& args) {
+    // args: ID [--arg TEXT]
+    QString id;
+    std::optional<QString> argument;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == u"--arg") {
+            if (i + 1 >= args.size())
+                return usageError(QStringLiteral("--arg needs a value"));
+            argument = args[++i];
+        } else if (arg.startsWith(u"--arg=")) {
+            argument = arg.mid(6);
+        } else if (arg.startsWith(u'-') && arg.size() > 1) {
+            return usageError(QStringLiteral("Unknown option: ") + arg);
+        } else if (id.isEmpty()) {
+            id = arg;
+        } else {
+            return usageError(QStringLiteral("Unexpected argument: ") + arg);
+        }
+    }
+    if (id.isEmpty())
+        return usageError(QStringLiteral("Missing transform ID"));
+
+    const std::optional<TransformDefinition> transform = findTransform(catalogue(), id);
+    if (!transform) {
+        writeErr(QStringLiteral("Unknown transform: ") + id + u'\n');
+        return kExitUsage;
+    }
+
+    const std::optional<QString> input = decodeStrictUtf8(readAllStdin());
+    if (!input) {
+        writeErr(QStringLiteral("Input is not valid UTF-8\n"));
+        return kExitFailure;
+    }
+
+    if (transform->isAi) {
+        writeErr(QStringLiteral("AI transforms need the AI services, which this build does not include yet.\n"));
+        return kExitFailure;
+    }
+    writeOut(transform->apply(*input).toUtf8());
+    return 0;
+}
+
+} // namespace
+
+bool isCliInvocation(int argc, char** argv) {
+    if (argc < 2)
+        return false;
+    const QByteArray first(argv[1]);
+    return first != "--autostart";
+}
+
+int runCli(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tandry-text"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TANDRY_VERSION));
+
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    if (args.isEmpty()) {
+        writeOut(QByteArray(kUsage));
+        return 0;
+    }
+    const QString command = args.takeFirst();
+    if (command == u"--help" || command == u"-h") {
+        writeOut(QByteArray(kUsage));
+        return 0;
+    }
+    if (command == u"--version") {
+        writeOut(QByteArray("tandry-text " TANDRY_VERSION "\n"));
+        return 0;
+    }
+    if (command == u"list") {
+        if (!args.isEmpty())
+            return usageError(QStringLiteral("list takes no arguments"));
+        return runList();
+    }
+    if (command == u"transform")
+        return runTransform(args);
+    return usageError(QStringLiteral("Unknown command: ") + command);
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+// Command-line face of the program: `transform`, `list`, `--help`, `--version`.
+// Runs on QCoreApplication and never touches a display.
+
+// True when the arguments ask for the command-line face rather than the tray application.
+bool isCliInvocation(int argc, char** argv);
+
+// Runs the command line and returns the process exit code.
+int runCli(int argc, char** argv);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/models/model_tier.h"
+#include "core/models/transform_category.h"
+#include "core/utils/result.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// One transform the user can apply to a text. Built once and never changed.
+//
+// A local transform (isAi false) has `apply` and nothing prompt-related.
+// An AI transform has exactly one way to get its system prompt: a fixed
+// `systemPrompt`, a `promptBuilder` fed with the user's argument, or an
+// asynchronous `promptResolver` that may fail (a linked reference file).
+struct TransformDefinition {
+    using ApplyFunction = std::function<QString(const QString&)>;
+    using PromptBuilder = std::function<QString(const QString&)>;
+    using PromptResolver = std::function<QCoro::Task<Result<QString>>()>;
+
+    QString id;
+    QString name;
+    QString description;
+    TransformCategory category = TransformCategory::caseConversion;
+    QStringList keywords;
+    bool isAi = false;
+    ApplyFunction apply;
+    std::optional<QString> systemPrompt;
+    ModelTier tier = ModelTier::standard;
+    bool requiresArgument = false;
+    std::optional<QString> argumentLabel;
+    std::optional<QString> argumentHint;
+    PromptBuilder promptBuilder;
+    PromptResolver promptResolver;
+
+    // None for a local transform; the fixed prompt when no argument is needed;
+    // otherwise the builder applied to the argument (or to "" when absent).
+    std::optional<QString> buildSystemPrompt(const std::optional<QString>& argument = std::nullopt) const;
+
+    // The resolver's answer when one is set (the argument is then ignored),
+    // otherwise buildSystemPrompt(argument).
+    QCoro::Task<Result<std::optional<QString>>> resolveSystemPrompt(std::optional<QString> argument = std::nullopt) const;
+};
+
+// Convenience constructors that keep the family tables short and the invariants in one place.
+TransformDefinition makeLocalTransform(QString id, QString name, QString description, TransformCategory category,
+                                       QStringList keywords, TransformDefinition::ApplyFunction apply);
+TransformDefinition makePromptTransform(QString id, QString name, QString description, TransformCategory category,
+                                        QStringList keywords, QString systemPrompt,
+                                        ModelTier tier = ModelTier::standard);

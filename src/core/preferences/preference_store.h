@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+
+// The key-value preference store: one flat JSON object in preferences.json,
+// preference key -> bool, integer, double, string or array of strings.
+//
+// The in-memory map is the truth while the program runs. Every setter
+// replaces the in-memory value first, then schedules a write of the whole
+// file; writes are coalesced and happen off the UI thread, one at a time,
+// always from the latest snapshot, so two quick setters never lose a change.
+// A file that cannot be parsed is renamed aside, never overwritten in place.
+class PreferenceStore : public QObject {
+    Q_OBJECT
+public:
+    // Reads `filePath` now (a small, trivial read at start-up).
+    explicit PreferenceStore(QString filePath, QObject* parent = nullptr);
+    ~PreferenceStore() override;
+
+    // preferences.json in the per-user configuration folder.
+    static QString defaultFilePath();
+
+    QString filePath() const { return m_filePath; }
+
+    bool contains(const QString& key) const;
+    // Typed reads: none when the key is missing or holds another type.
+    std::optional<bool> getBool(const QString& key) const;
+    std::optional<qint64> getInt(const QString& key) const;
+    std::optional<double> getDouble(const QString& key) const;
+    std::optional<QString> getString(const QString& key) const;
+    std::optional<QStringList> getStringList(const QString& key) const;
+
+    void setBool(const QString& key, bool value);
+    void setInt(const QString& key, qint64 value);
+    void setDouble(const QString& key, double value);
+    void setString(const QString& key, const QString& value);
+    void setStringList(const QString& key, const QStringList& value);
+    void remove(const QString& key);
+
+    // Blocks until every scheduled write has reached the disk. For shutdown and tests.
+    void flush();
+
+Q_SIGNALS:
+    // A write failed; the in-memory values stay as they are.
+    void writeFailed(const QString& message);
+
+private:
+    struct Private;
+    QString m_filePath;
+    Private* d;
+};

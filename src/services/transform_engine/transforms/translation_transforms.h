@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/models/transform_definition.h"
+
+#include <QList>
+
+#include <QStringList>
+
+// System prompt for translating into `language` (a catalogue name or whatever the user typed).
+QString translatePrompt(const QString& language);
+// One transform per catalogue code in `codes`, in that order; unknown codes are skipped.
+QList<TransformDefinition> translationTransformsFor(const QStringList& codes);
+// "translate.other": asks for the language as its argument.
+const TransformDefinition& adHocTranslateTransform();
