@@ -9,6 +9,7 @@ PACKAGES=(
   libx11-dev libxtst-dev libxfixes-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   sqlite3 jq coreutils
+  dbus gnome-keyring
 )
 
 missing=()

@@ -15,6 +15,9 @@
 // file; writes are coalesced and happen off the UI thread, one at a time,
 // always from the latest snapshot, so two quick setters never lose a change.
 // A file that cannot be parsed is renamed aside, never overwritten in place.
+// Values of other types found in the file (objects, mixed arrays, null) are
+// kept and written back unchanged, so data of another version survives; the
+// typed getters read them as none.
 class PreferenceStore : public QObject {
     Q_OBJECT
 public:
@@ -28,7 +31,8 @@ public:
     QString filePath() const { return m_filePath; }
 
     bool contains(const QString& key) const;
-    // Typed reads: none when the key is missing or holds another type.
+    // Typed reads: none when the key is missing or holds another type. An
+    // integer also reads as a double (a hand-edited 600 for 600.0).
     std::optional<bool> getBool(const QString& key) const;
     std::optional<qint64> getInt(const QString& key) const;
     std::optional<double> getDouble(const QString& key) const;
@@ -51,6 +55,12 @@ Q_SIGNALS:
 
 private:
     struct Private;
+    void _load();
+    void _setAside(const QString& reason);
+    void _changed();
+    void _startWrite();
+    void _finishWrite();
+
     QString m_filePath;
     Private* d;
 };

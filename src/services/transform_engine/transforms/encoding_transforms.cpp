@@ -1,7 +1,452 @@
 #include "services/transform_engine/transforms/encoding_transforms.h"
 
-// Placeholder until the family lands.
+#include "core/utils/ecma_text.h"
+#include "services/transform_engine/transforms/json_text_writer.h"
+
+#include <QByteArray>
+#include <array>
+#include <optional>
+
+namespace {
+
+const QString kBase64Error = QStringLiteral("[Error: invalid Base64 input]");
+const QString kUrlError = QStringLiteral("[Error: invalid URL-encoded input]");
+const QString kInvalidJsonString = QStringLiteral("[Error: invalid JSON string]");
+const QString kNotJsonString = QStringLiteral("[Error: not a JSON string]");
+const QString kUnicodeError = QStringLiteral("[Error: invalid Unicode escape]");
+
+constexpr char kHexUpper[] = "0123456789ABCDEF";
+constexpr char kHexLower[] = "0123456789abcdef";
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int hexDigit(char16_t c) {
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+bool isSurrogate(char16_t c) {
+    return (c & 0xF800) == 0xD800;
+}
+
+// UTF-8 of the text. Qt would write an unpaired surrogate as "?"; it becomes
+// U+FFFD here, the usual replacement, so that no character vanishes silently.
+QByteArray toUtf8(const QString& text) {
+    bool anySurrogate = false;
+    for (const QChar c : text)
+        anySurrogate |= isSurrogate(c.unicode());
+    if (!anySurrogate)
+        return text.toUtf8();
+    QString repaired = text;
+    char16_t* units = reinterpret_cast<char16_t*>(repaired.data());
+    const qsizetype size = repaired.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (QChar::isHighSurrogate(units[i]) && i + 1 < size && QChar::isLowSurrogate(units[i + 1]))
+            ++i;
+        else if (isSurrogate(units[i]))
+            units[i] = 0xFFFD;
+    }
+    return repaired.toUtf8();
+}
+
+// Strict UTF-8: no overlong forms, no encoded surrogates, nothing above
+// U+10FFFF, no truncated sequences. A byte order mark is kept as a character.
+std::optional<QString> fromUtf8Strict(const QByteArray& bytes) {
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    QString text(n, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    char16_t* const begin = out;
+    const auto continuation = [&](qsizetype at) { return at < n && (p[at] & 0xC0) == 0x80; };
+    for (qsizetype i = 0; i < n;) {
+        const uchar lead = p[i];
+        if (lead < 0x80) {
+            *out++ = lead;
+            ++i;
+            continue;
+        }
+        int length = 0;
+        char32_t codePoint = 0;
+        uchar low = 0x80; // allowed range of the second byte
+        uchar high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            codePoint = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            codePoint = lead & 0x0F;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            codePoint = lead & 0x07;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return std::nullopt;
+        }
+        if (i + 1 >= n || p[i + 1] < low || p[i + 1] > high)
+            return std::nullopt;
+        for (int k = 1; k < length; ++k) {
+            if (!continuation(i + k))
+                return std::nullopt;
+            codePoint = (codePoint << 6) | (p[i + k] & 0x3F);
+        }
+        i += length;
+        if (codePoint >= 0x10000) {
+            *out++ = QChar::highSurrogate(codePoint);
+            *out++ = QChar::lowSurrogate(codePoint);
+        } else {
+            *out++ = char16_t(codePoint);
+        }
+    }
+    text.resize(out - begin);
+    return text;
+}
+
+void appendCodePoint(QString& out, char32_t codePoint) {
+    if (codePoint >= 0x10000) {
+        out.append(QChar(QChar::highSurrogate(codePoint)));
+        out.append(QChar(QChar::lowSurrogate(codePoint)));
+    } else {
+        out.append(QChar(char16_t(codePoint)));
+    }
+}
+
+// Reads hexadecimal (or decimal) digits from `at`; the value saturates just
+// above U+10FFFF so that any length of digits is safe. Returns where the digits end.
+qsizetype readNumber(const QString& text, qsizetype at, int base, qsizetype& value) {
+    value = 0;
+    for (; at < text.size(); ++at) {
+        const int digit = hexDigit(text[at].unicode());
+        if (digit < 0 || digit >= base)
+            break;
+        value = std::min<qsizetype>(value * base + digit, 0x110000);
+    }
+    return at;
+}
+
+// Replaces "&#ddd;" (or "&#xhh;" when `hexadecimal`) by its character; a
+// reference to no code point stays as it is.
+QString decodeNumericReferences(const QString& text, bool hexadecimal) {
+    QString out;
+    out.reserve(text.size());
+    qsizetype copied = 0;
+    for (qsizetype at = text.indexOf(u'&'); at >= 0; at = text.indexOf(u'&', at)) {
+        qsizetype digits = at + 2;
+        if (digits > text.size() || text[at + 1] != u'#' ||
+            (hexadecimal && (digits >= text.size() || (text[digits] != u'x' && text[digits] != u'X')))) {
+            ++at;
+            continue;
+        }
+        digits += hexadecimal ? 1 : 0;
+        qsizetype value = 0;
+        const qsizetype end = readNumber(text, digits, hexadecimal ? 16 : 10, value);
+        if (end == digits || end >= text.size() || text[end] != u';') {
+            ++at;
+            continue;
+        }
+        if (value <= 0x10FFFF) {
+            out.append(QStringView(text).mid(copied, at - copied));
+            appendCodePoint(out, char32_t(value));
+            copied = end + 1;
+        }
+        at = end + 1;
+    }
+    out.append(QStringView(text).mid(copied));
+    return out;
+}
+
+// Replaces every "\u{h...}" by its code point. A value beyond U+10FFFF names
+// no character at all; `valid` then turns false.
+QString decodeBracedEscapes(const QString& text, bool& valid) {
+    valid = true;
+    QString out;
+    out.reserve(text.size());
+    qsizetype copied = 0;
+    for (qsizetype at = text.indexOf(u'\\'); at >= 0; at = text.indexOf(u'\\', at + 1)) {
+        const qsizetype digits = at + 3;
+        if (digits >= text.size() || text[at + 1] != u'u' || text[at + 2] != u'{')
+            continue;
+        qsizetype value = 0;
+        const qsizetype end = readNumber(text, digits, 16, value);
+        if (end == digits || end >= text.size() || text[end] != u'}')
+            continue;
+        if (value > 0x10FFFF) {
+            valid = false;
+            return QString();
+        }
+        out.append(QStringView(text).mid(copied, at - copied));
+        appendCodePoint(out, char32_t(value));
+        copied = end + 1;
+        at = end;
+    }
+    out.append(QStringView(text).mid(copied));
+    return out;
+}
+
+// Replaces every "\u" with four hexadecimal digits by that code unit.
+QString decodeFourDigitEscapes(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    qsizetype copied = 0;
+    for (qsizetype at = text.indexOf(u'\\'); at >= 0; at = text.indexOf(u'\\', at + 1)) {
+        if (at + 6 > text.size())
+            break;
+        if (text[at + 1] != u'u')
+            continue;
+        int value = 0;
+        bool hex = true;
+        for (int k = 2; k < 6 && hex; ++k) {
+            const int digit = hexDigit(text[at + k].unicode());
+            hex = digit >= 0;
+            value = value * 16 + digit;
+        }
+        if (!hex)
+            continue;
+        out.append(QStringView(text).mid(copied, at - copied));
+        out.append(QChar(char16_t(value)));
+        copied = at + 6;
+        at += 5;
+    }
+    out.append(QStringView(text).mid(copied));
+    return out;
+}
+
+} // namespace
+
+namespace encoding_transform {
+
+QString base64Encode(const QString& text) {
+    const QByteArray bytes = toUtf8(text);
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    QString out((n + 2) / 3 * 4, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    qsizetype i = 0;
+    for (; i + 3 <= n; i += 3) {
+        const quint32 group = (quint32(p[i]) << 16) | (quint32(p[i + 1]) << 8) | p[i + 2];
+        o[0] = char16_t(kBase64Alphabet[group >> 18]);
+        o[1] = char16_t(kBase64Alphabet[(group >> 12) & 0x3F]);
+        o[2] = char16_t(kBase64Alphabet[(group >> 6) & 0x3F]);
+        o[3] = char16_t(kBase64Alphabet[group & 0x3F]);
+        o += 4;
+    }
+    if (i < n) {
+        const quint32 group = (quint32(p[i]) << 16) | (i + 1 < n ? quint32(p[i + 1]) << 8 : 0);
+        o[0] = char16_t(kBase64Alphabet[group >> 18]);
+        o[1] = char16_t(kBase64Alphabet[(group >> 12) & 0x3F]);
+        o[2] = i + 1 < n ? char16_t(kBase64Alphabet[(group >> 6) & 0x3F]) : u'=';
+        o[3] = u'=';
+    }
+    return out;
+}
+
+QString base64Decode(const QString& text) {
+    static const std::array<qint8, 128> values = [] {
+        std::array<qint8, 128> table{};
+        table.fill(-1);
+        for (int k = 0; k < 64; ++k)
+            table[size_t(kBase64Alphabet[k])] = qint8(k);
+        table['-'] = 62; // the URL-safe alphabet decodes too
+        table['_'] = 63;
+        return table;
+    }();
+    const QString input = ecmaTrim(text);
+    const qsizetype n = input.size();
+    if (n % 4 != 0)
+        return kBase64Error;
+    qsizetype padding = 0;
+    while (padding < 2 && padding < n && input[n - 1 - padding] == u'=')
+        ++padding;
+    QByteArray bytes(n / 4 * 3, Qt::Uninitialized);
+    char* out = bytes.data();
+    for (qsizetype i = 0; i < n; i += 4) {
+        quint32 group = 0;
+        for (qsizetype k = 0; k < 4; ++k) {
+            const char16_t c = input[i + k].unicode();
+            const bool pad = i + k >= n - padding;
+            const int value = pad ? 0 : (c < 128 ? values[c] : -1);
+            if (value < 0)
+                return kBase64Error;
+            group = (group << 6) | quint32(value);
+        }
+        *out++ = char(group >> 16);
+        *out++ = char(group >> 8);
+        *out++ = char(group);
+    }
+    bytes.truncate(bytes.size() - padding);
+    const std::optional<QString> decoded = fromUtf8Strict(bytes);
+    return decoded ? *decoded : kBase64Error;
+}
+
+QString urlEncode(const QString& text) {
+    static const std::array<bool, 256> keep = [] {
+        std::array<bool, 256> table{};
+        for (int c = 0; c < 256; ++c)
+            table[size_t(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        for (const char c : QByteArrayView("-_.!~*'()"))
+            table[uchar(c)] = true;
+        return table;
+    }();
+    const QByteArray bytes = toUtf8(text);
+    qsizetype escapedCount = 0;
+    for (const char c : bytes)
+        escapedCount += keep[uchar(c)] ? 0 : 1;
+    QString out(bytes.size() + 2 * escapedCount, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    for (const char c : bytes) {
+        const uchar byte = uchar(c);
+        if (keep[byte]) {
+            *o++ = byte;
+        } else {
+            *o++ = u'%';
+            *o++ = char16_t(kHexUpper[byte >> 4]);
+            *o++ = char16_t(kHexUpper[byte & 0xF]);
+        }
+    }
+    return out;
+}
+
+QString urlDecode(const QString& text) {
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char* out = bytes.data();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            return kUrlError;
+        if (c != u'%') {
+            *out++ = char(c);
+            continue;
+        }
+        const int high = i + 2 < n ? hexDigit(text[i + 1].unicode()) : -1;
+        const int low = high >= 0 ? hexDigit(text[i + 2].unicode()) : -1;
+        if (low < 0)
+            return kUrlError;
+        *out++ = char(high * 16 + low);
+        i += 2;
+    }
+    bytes.truncate(out - bytes.constData());
+    const std::optional<QString> decoded = fromUtf8Strict(bytes);
+    return decoded ? *decoded : kUrlError;
+}
+
+QString htmlEncode(const QString& text) {
+    // One pass replacing each character independently is the same as
+    // replacing "&" first and the others after it.
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QLatin1StringView entity;
+        switch (text[i].unicode()) {
+        case u'&': entity = QLatin1StringView("&amp;"); break;
+        case u'<': entity = QLatin1StringView("&lt;"); break;
+        case u'>': entity = QLatin1StringView("&gt;"); break;
+        case u'"': entity = QLatin1StringView("&quot;"); break;
+        case u'\'': entity = QLatin1StringView("&#39;"); break;
+        default: continue;
+        }
+        out.append(QStringView(text).mid(copied, i - copied));
+        out.append(entity);
+        copied = i + 1;
+    }
+    out.append(QStringView(text).mid(copied));
+    return out;
+}
+
+QString htmlDecode(const QString& text) {
+    QString out = decodeNumericReferences(decodeNumericReferences(text, false), true);
+    out.replace(QLatin1StringView("&lt;"), QLatin1StringView("<"));
+    out.replace(QLatin1StringView("&gt;"), QLatin1StringView(">"));
+    out.replace(QLatin1StringView("&quot;"), QLatin1StringView("\""));
+    out.replace(QLatin1StringView("&apos;"), QLatin1StringView("'"));
+    out.replace(QLatin1StringView("&nbsp;"), QString(QChar(0x00A0)));
+    // Last, so that "&amp;lt;" ends as the text "&lt;" and not as "<".
+    out.replace(QLatin1StringView("&amp;"), QLatin1StringView("&"));
+    return out;
+}
+
+QString jsonStringEscape(const QString& text) {
+    return json_text::escaped(text);
+}
+
+QString jsonStringUnescape(const QString& text) {
+    const bool quoted = text.size() >= 2 && text.front() == u'"' && text.back() == u'"';
+    const QString source = quoted ? text : u'"' + text + u'"';
+    const std::optional<json_text::Document> document = json_text::Document::parse(source);
+    if (!document)
+        return kInvalidJsonString;
+    const json_text::Document::Node& root = document->node(json_text::Document::root());
+    if (root.kind != json_text::Document::Kind::string)
+        return kNotJsonString;
+    return document->text(root).toString();
+}
+
+QString unicodeEscape(const QString& text) {
+    qsizetype wide = 0;
+    for (const QChar c : text)
+        wide += c.unicode() >= 0x80 ? 1 : 0;
+    QString out(text.size() + 5 * wide, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit < 0x80) {
+            *o++ = unit;
+            continue;
+        }
+        const char16_t escape[] = {u'\\', u'u', char16_t(kHexLower[unit >> 12]), char16_t(kHexLower[(unit >> 8) & 0xF]),
+                                   char16_t(kHexLower[(unit >> 4) & 0xF]), char16_t(kHexLower[unit & 0xF])};
+        o = std::copy(std::begin(escape), std::end(escape), o);
+    }
+    return out;
+}
+
+QString unicodeUnescape(const QString& text) {
+    bool valid = true;
+    const QString braced = decodeBracedEscapes(text, valid);
+    if (!valid)
+        return kUnicodeError;
+    return decodeFourDigitEscapes(braced);
+}
+
+} // namespace encoding_transform
+
 const QList<TransformDefinition>& encodingTransforms() {
-    static const QList<TransformDefinition> transforms;
+    using namespace encoding_transform;
+    const auto make = [](const char* id, const char* name, const char* description, QStringList keywords,
+                         TransformDefinition::ApplyFunction apply) {
+        return makeLocalTransform(QString::fromUtf8(id), QString::fromUtf8(name), QString::fromUtf8(description),
+                                  TransformCategory::encoding, std::move(keywords), std::move(apply));
+    };
+    static const QList<TransformDefinition> transforms = {
+        make("encoding.base64_encode", "Base64 Encode", "Encode text to Base64", {"base64", "encode", "b64"},
+             base64Encode),
+        make("encoding.base64_decode", "Base64 Decode", "Decode Base64 text back to plain text",
+             {"base64", "decode", "b64"}, base64Decode),
+        make("encoding.url_encode", "URL Encode", "Percent-encode text for safe use in a URL",
+             {"url", "percent", "encode", "uri", "escape"}, urlEncode),
+        make("encoding.url_decode", "URL Decode", "Decode percent-encoded URL text back to plain text",
+             {"url", "percent", "decode", "uri", "unescape"}, urlDecode),
+        make("encoding.html_encode", "HTML Entity Encode", "Escape &, <, >, \" and ' as HTML entities",
+             {"html", "entity", "encode", "escape", "ampersand"}, htmlEncode),
+        make("encoding.html_decode", "HTML Entity Decode", "Decode HTML entities back to plain characters",
+             {"html", "entity", "decode", "unescape"}, htmlDecode),
+        make("encoding.json_escape", "JSON String Escape",
+             "Escape text for use inside a JSON string (no surrounding quotes)", {"json", "escape", "string", "quote"},
+             jsonStringEscape),
+        make("encoding.json_unescape", "JSON String Unescape", "Decode a JSON-escaped string back to plain text",
+             {"json", "unescape", "string", "decode"}, jsonStringUnescape),
+        make("encoding.unicode_escape", "Unicode Escape", "Escape non-ASCII characters as \\uXXXX sequences",
+             {"unicode", "escape", "\\u", "codepoint"}, unicodeEscape),
+        make("encoding.unicode_unescape", "Unicode Unescape",
+             "Convert \\uXXXX (and \\u{...}) sequences back to characters", {"unicode", "unescape", "\\u", "decode"},
+             unicodeUnescape),
+    };
     return transforms;
 }

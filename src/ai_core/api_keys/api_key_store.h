@@ -1,0 +1,88 @@
+#pragma once
+
+#include "core/utils/result.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <chrono>
+#include <optional>
+#include <variant>
+
+// How one request to the credential store ended.
+enum class CredentialStatus {
+    ok,          // done; for a read, `secret` holds the value
+    notFound,    // no such entry
+    unavailable, // no credential store could be reached (no session bus, no Secret Service, ...)
+    failed,      // the store answered with an error, refused access or did not answer in time
+};
+
+struct CredentialOutcome {
+    CredentialStatus status = CredentialStatus::failed;
+    QString secret; // only for a successful read
+    QString error;  // what the store said, for logs and messages; never holds the secret
+};
+
+// The platform's secure credential store, one named secret per entry. Every
+// request completes with an outcome value; none throws.
+class CredentialBackend {
+public:
+    virtual ~CredentialBackend() = default;
+
+    // The secret stored under `entry`: `ok` with the secret, or `notFound`.
+    virtual QCoro::Task<CredentialOutcome> read(QString entry) = 0;
+    // Creates or replaces the entry.
+    virtual QCoro::Task<CredentialOutcome> write(QString entry, QString secret) = 0;
+    // Deletes the entry; `ok` or `notFound` when there was none.
+    virtual QCoro::Task<CredentialOutcome> remove(QString entry) = 0;
+};
+
+// The real store through QtKeychain (Secret Service on Linux, Credential
+// Manager on Windows). Never falls back to a plaintext file. A request the
+// store does not answer within the time-out (a locked keyring may wait for a
+// prompt nobody sees) ends as `failed`.
+class KeychainCredentialBackend final : public CredentialBackend {
+public:
+    static constexpr char kService[] = "tandry-text";
+    static constexpr std::chrono::milliseconds kDefaultTimeout{10000};
+
+    explicit KeychainCredentialBackend(QString service = QString::fromLatin1(kService),
+                                       std::chrono::milliseconds timeout = kDefaultTimeout);
+
+    QCoro::Task<CredentialOutcome> read(QString entry) override;
+    QCoro::Task<CredentialOutcome> write(QString entry, QString secret) override;
+    QCoro::Task<CredentialOutcome> remove(QString entry) override;
+
+private:
+    QString m_service;
+    std::chrono::milliseconds m_timeout;
+};
+
+// One API key per AI provider, kept only in the credential store: nothing is
+// cached here, every call asks the store.
+class ApiKeyStore final {
+public:
+    static constexpr char kEntryPrefix[] = "korvane_api_key_";
+    // The message for the user when a key cannot be saved because no
+    // credential store can be reached.
+    static QString unavailableMessage();
+
+    explicit ApiKeyStore(CredentialBackend& backend);
+
+    // "korvane_api_key_" followed by the provider key.
+    static QString entryName(const QString& providerKey);
+
+    // The stored key, or none when there is no entry. When no credential store
+    // can be reached this answers none too (and logs why), so a provider that
+    // needs a key reports the missing key; other store errors fail.
+    QCoro::Task<Result<std::optional<QString>>> getKey(QString providerKey);
+
+    // Stores `key` exactly as given. Fails with unavailableMessage() when no
+    // credential store can be reached; there is no plaintext fallback.
+    QCoro::Task<Result<std::monostate>> setKey(QString providerKey, QString key);
+
+    // Deletes the provider's entry; an absent entry is not an error.
+    QCoro::Task<Result<std::monostate>> clearKey(QString providerKey);
+
+private:
+    CredentialBackend& m_backend;
+};

@@ -1,0 +1,117 @@
+#include "core/database/daos/history_dao.h"
+
+#include "core/database/database.h"
+#include "core/utils/iso_timestamp.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <optional>
+#include <utility>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+QString failureText(const QSqlQuery& query) {
+    const QString text = query.lastError().text().trimmed();
+    return QStringLiteral("Database error: ") + (text.isEmpty() ? QStringLiteral("unknown") : text);
+}
+
+std::optional<QString> textField(const Json& json, const char* key) {
+    const auto it = json.find(key);
+    if (it == json.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<qint64> integerField(const Json& json, const char* key) {
+    const auto it = json.find(key);
+    if (it == json.end() || !it->is_number_integer())
+        return std::nullopt;
+    return it->get<qint64>();
+}
+
+} // namespace
+
+nlohmann::ordered_json TransformHistoryData::toJson() const {
+    Json json = Json::object();
+    json["id"] = id;
+    json["transformId"] = transformId.toStdString();
+    json["transformName"] = transformName.toStdString();
+    json["inputText"] = inputText.toStdString();
+    json["outputText"] = outputText.toStdString();
+    json["inputLength"] = inputLength;
+    json["outputLength"] = outputLength;
+    json["createdAt"] = createdAt.toStdString();
+    return json;
+}
+
+Result<TransformHistoryData> TransformHistoryData::fromJson(const nlohmann::ordered_json& json) {
+    if (!json.is_object())
+        return Result<TransformHistoryData>::failure(QStringLiteral("Invalid history record: not an object"));
+    const auto id = integerField(json, "id");
+    const auto transformId = textField(json, "transformId");
+    const auto transformName = textField(json, "transformName");
+    const auto inputText = textField(json, "inputText");
+    const auto outputText = textField(json, "outputText");
+    const auto inputLength = integerField(json, "inputLength");
+    const auto outputLength = integerField(json, "outputLength");
+    const auto createdAt = textField(json, "createdAt");
+    if (!id || !transformId || !transformName || !inputText || !outputText || !inputLength || !outputLength ||
+        !createdAt)
+        return Result<TransformHistoryData>::failure(QStringLiteral("Invalid history record: missing field"));
+    return Result<TransformHistoryData>::success(TransformHistoryData{
+        *id, *transformId, *transformName, *inputText, *outputText, *inputLength, *outputLength, *createdAt});
+}
+
+HistoryDao::HistoryDao(AppDatabase& database, MicrosClock nowMicros)
+    : m_database(database), m_nowMicros(nowMicros ? std::move(nowMicros) : MicrosClock(&isotime::nowMicros)) {}
+
+QCoro::Task<Result<qint64>> HistoryDao::insertRecord(QString inputText, QString outputText, QString transformId,
+                                                     QString transformName) {
+    // Taken now, on the caller's thread, not when the worker gets to it.
+    const QString createdAt = isotime::formatLocal(m_nowMicros());
+    co_return co_await m_database.run<qint64>(
+        [inputText = std::move(inputText), outputText = std::move(outputText), transformId = std::move(transformId),
+         transformName = std::move(transformName), createdAt](QSqlDatabase& connection) {
+            QSqlQuery query(connection);
+            query.prepare(QStringLiteral(
+                "INSERT INTO transform_history (transform_id, transform_name, input_text, output_text, "
+                "input_length, output_length, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+            query.addBindValue(transformId);
+            query.addBindValue(transformName);
+            query.addBindValue(inputText);
+            query.addBindValue(outputText);
+            query.addBindValue(static_cast<qint64>(inputText.size()));
+            query.addBindValue(static_cast<qint64>(outputText.size()));
+            query.addBindValue(createdAt);
+            if (!query.exec())
+                return Result<qint64>::failure(failureText(query));
+            return Result<qint64>::success(query.lastInsertId().toLongLong());
+        });
+}
+
+QCoro::Task<Result<QList<TransformHistoryData>>> HistoryDao::recentHistory() {
+    co_return co_await m_database.run<QList<TransformHistoryData>>([](QSqlDatabase& connection) {
+        using Rows = Result<QList<TransformHistoryData>>;
+        QSqlQuery query(connection);
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral(
+            "SELECT id, transform_id, transform_name, input_text, output_text, input_length, output_length, "
+            "created_at FROM transform_history ORDER BY created_at DESC, id DESC LIMIT ?"));
+        query.addBindValue(kRecentLimit);
+        if (!query.exec())
+            return Rows::failure(failureText(query));
+        QList<TransformHistoryData> rows;
+        while (query.next()) {
+            rows.append(TransformHistoryData{query.value(0).toLongLong(), query.value(1).toString(),
+                                             query.value(2).toString(), query.value(3).toString(),
+                                             query.value(4).toString(), query.value(5).toLongLong(),
+                                             query.value(6).toLongLong(), query.value(7).toString()});
+        }
+        if (query.lastError().isValid())
+            return Rows::failure(failureText(query));
+        return Rows::success(std::move(rows));
+    });
+}

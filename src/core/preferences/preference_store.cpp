@@ -1,0 +1,271 @@
+#include "core/preferences/preference_store.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+Q_LOGGING_CATEGORY(lcPreferences, "tandry.preferences")
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+struct WriteOutcome {
+    bool ok = false;
+    QString error;
+};
+
+// Runs on a pool thread: it only sees the path and the finished bytes, never the store.
+WriteOutcome writeWholeFile(const QString& path, const QByteArray& bytes) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return {false, QStringLiteral("cannot create the folder %1").arg(folder)};
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {false, QStringLiteral("cannot write %1: %2").arg(path, file.errorString())};
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return {false, QStringLiteral("cannot write %1: %2").arg(path, error)};
+    }
+    if (!file.commit())
+        return {false, QStringLiteral("cannot write %1: %2").arg(path, file.errorString())};
+    return {true, QString()};
+}
+
+std::string utf8(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+QString fromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+struct PreferenceStore::Private {
+    Json values = Json::object();
+    bool writeScheduled = false; // a write is queued for the next event-loop turn
+    bool writing = false;        // a write runs on the pool
+    bool dirty = false;          // values changed after the running write took its snapshot
+    QFuture<WriteOutcome> running;
+    QFutureWatcher<WriteOutcome> watcher;
+    // Set when an unreadable file could not be moved aside: writing would destroy it.
+    QString writesBlockedReason;
+
+    const Json* find(const QString& key) const {
+        const auto it = values.find(utf8(key));
+        return it == values.end() ? nullptr : &*it;
+    }
+};
+
+PreferenceStore::PreferenceStore(QString filePath, QObject* parent)
+    : QObject(parent), m_filePath(std::move(filePath)), d(new Private) {
+    connect(&d->watcher, &QFutureWatcherBase::finished, this, [this] { _finishWrite(); });
+    _load();
+}
+
+PreferenceStore::~PreferenceStore() {
+    flush();
+    delete d;
+}
+
+QString PreferenceStore::defaultFilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/preferences.json");
+}
+
+void PreferenceStore::_load() {
+    QFile file(m_filePath);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        _setAside(QStringLiteral("cannot be opened (%1)").arg(file.errorString()));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    Json parsed = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (parsed.is_discarded()) {
+        _setAside(QStringLiteral("is not valid JSON"));
+        return;
+    }
+    if (!parsed.is_object()) {
+        _setAside(QStringLiteral("does not hold a JSON object"));
+        return;
+    }
+    d->values = std::move(parsed);
+}
+
+void PreferenceStore::_setAside(const QString& reason) {
+    // The damaged file may still hold settings the user wants back, so it is
+    // kept under a new name instead of being replaced by the next write.
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QString base = m_filePath + QStringLiteral(".broken-") + stamp;
+    QString target = base;
+    for (int n = 2; QFile::exists(target); ++n)
+        target = base + QLatin1Char('-') + QString::number(n);
+
+    if (QFile::rename(m_filePath, target) || QFile::copy(m_filePath, target)) {
+        qCWarning(lcPreferences).noquote() << "Preference file" << m_filePath << reason << "- moved it to" << target
+                                           << "and starting with default settings";
+        return;
+    }
+    d->writesBlockedReason =
+        QStringLiteral("%1 %2 and could not be moved aside; it is left untouched").arg(m_filePath, reason);
+    qCWarning(lcPreferences).noquote() << "Preference file" << m_filePath << reason
+                                       << "and could not be moved aside; starting with default settings"
+                                       << "and not saving any";
+}
+
+bool PreferenceStore::contains(const QString& key) const {
+    return d->find(key) != nullptr;
+}
+
+std::optional<bool> PreferenceStore::getBool(const QString& key) const {
+    const Json* value = d->find(key);
+    if (!value || !value->is_boolean())
+        return std::nullopt;
+    return value->get<bool>();
+}
+
+std::optional<qint64> PreferenceStore::getInt(const QString& key) const {
+    const Json* value = d->find(key);
+    if (!value || !value->is_number_integer())
+        return std::nullopt;
+    if (value->is_number_unsigned() && value->get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+        return std::nullopt;
+    return value->get<qint64>();
+}
+
+std::optional<double> PreferenceStore::getDouble(const QString& key) const {
+    const Json* value = d->find(key);
+    if (!value || !value->is_number())
+        return std::nullopt;
+    return value->get<double>();
+}
+
+std::optional<QString> PreferenceStore::getString(const QString& key) const {
+    const Json* value = d->find(key);
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return fromUtf8(value->get<std::string>());
+}
+
+std::optional<QStringList> PreferenceStore::getStringList(const QString& key) const {
+    const Json* value = d->find(key);
+    if (!value || !value->is_array())
+        return std::nullopt;
+    QStringList list;
+    for (const Json& item : *value) {
+        if (!item.is_string())
+            return std::nullopt;
+        list.append(fromUtf8(item.get<std::string>()));
+    }
+    return list;
+}
+
+void PreferenceStore::setBool(const QString& key, bool value) {
+    d->values[utf8(key)] = value;
+    _changed();
+}
+
+void PreferenceStore::setInt(const QString& key, qint64 value) {
+    d->values[utf8(key)] = value;
+    _changed();
+}
+
+void PreferenceStore::setDouble(const QString& key, double value) {
+    d->values[utf8(key)] = value;
+    _changed();
+}
+
+void PreferenceStore::setString(const QString& key, const QString& value) {
+    d->values[utf8(key)] = utf8(value);
+    _changed();
+}
+
+void PreferenceStore::setStringList(const QString& key, const QStringList& value) {
+    Json list = Json::array();
+    for (const QString& item : value)
+        list.push_back(utf8(item));
+    d->values[utf8(key)] = std::move(list);
+    _changed();
+}
+
+void PreferenceStore::remove(const QString& key) {
+    d->values.erase(utf8(key));
+    _changed();
+}
+
+void PreferenceStore::_changed() {
+    if (d->writing) {
+        // The running write took an older snapshot; one more follows it.
+        d->dirty = true;
+        return;
+    }
+    if (d->writeScheduled)
+        return;
+    // Deferring to the next event-loop turn folds setters called together
+    // (width then height) into one write.
+    d->writeScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (d->writeScheduled && !d->writing)
+                _startWrite();
+        },
+        Qt::QueuedConnection);
+}
+
+void PreferenceStore::_startWrite() {
+    d->writeScheduled = false;
+    d->dirty = false;
+    if (!d->writesBlockedReason.isEmpty()) {
+        qCWarning(lcPreferences).noquote() << "Not saving preferences:" << d->writesBlockedReason;
+        Q_EMIT writeFailed(d->writesBlockedReason);
+        return;
+    }
+    QByteArray bytes = QByteArray::fromStdString(d->values.dump(2, ' ', false, Json::error_handler_t::replace));
+    bytes.append('\n');
+    d->writing = true;
+    d->running = QtConcurrent::run(writeWholeFile, m_filePath, bytes);
+    d->watcher.setFuture(d->running);
+}
+
+void PreferenceStore::_finishWrite() {
+    // Both the watcher and flush() end up here; whoever comes first handles the
+    // outcome, the other finds nothing to do.
+    if (!d->writing || !d->running.isFinished())
+        return;
+    const WriteOutcome outcome = d->running.result();
+    d->writing = false;
+    d->running = QFuture<WriteOutcome>();
+    if (!outcome.ok) {
+        qCWarning(lcPreferences).noquote() << "Saving preferences failed:" << outcome.error;
+        Q_EMIT writeFailed(outcome.error);
+    }
+    if (d->dirty)
+        _startWrite();
+}
+
+void PreferenceStore::flush() {
+    for (;;) {
+        if (d->writing) {
+            d->running.waitForFinished();
+            _finishWrite();
+        } else if (d->writeScheduled || d->dirty) {
+            _startWrite();
+        } else {
+            return;
+        }
+    }
+}

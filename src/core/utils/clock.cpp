@@ -1,0 +1,5 @@
+#include "core/utils/clock.h"
+
+QDateTime SystemClock::nowUtc() const {
+    return QDateTime::currentDateTimeUtc();
+}

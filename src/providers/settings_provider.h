@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/models/app_settings.h"
+#include "providers/state_notifier.h"
+
+#include <QString>
+#include <optional>
+
+class PreferenceStore;
+
+// Owner of appSettingsProvider: loads AppSettings from the preference store
+// once, and on every change replaces the in-memory value first (observers see
+// it at once) and then schedules the write. The in-memory record is the truth
+// while the program runs; a failed write is logged by the store (writeFailed)
+// and leaves the new value in place.
+class AppSettingsNotifier final : public StateNotifier<AppSettings> {
+    Q_OBJECT
+public:
+    // `systemLanguageCode` is the language of the system locale (see
+    // systemLanguageCode()); it only matters when no translation languages are
+    // stored yet.
+    AppSettingsNotifier(PreferenceStore& store, const QString& systemLanguageCode, QObject* parent = nullptr);
+
+    // The system locale's language code in its current form ("he", not "iw").
+    static QString systemLanguageCode();
+    // Replaces deprecated language codes by their current ones: iw->he,
+    // in->id, ji->yi, jw->jv, mo->ro; other codes are returned unchanged.
+    static QString canonicalLanguageCode(const QString& code);
+
+    // Always replace and write.
+    void setAutoPaste(bool enabled);
+    void setThemeMode(ThemeMode mode);
+    void setTranslationLanguages(const QStringList& codes);
+    void setHotkey(const HotkeyChord& hotkey);
+    void resetHotkey();
+    void setOnboardingCompleted();
+    void recordLaunchAtLoginPrompt();
+    void dismissLaunchAtLoginPrompt();
+
+    // Do nothing when the value would not change.
+    // Width below 420 becomes 420, height below 320 becomes 320; compared after clamping.
+    void setPaletteSize(PaletteSize size);
+    void setPalettePosition(PalettePosition position);
+    void setPalettePreviewHeight(double height);
+    void setAutoUpdateCheckEnabled(bool enabled);
+    void skipUpdateVersion(const QString& version);
+    void setVimModeEnabled(bool enabled);
+    // None removes the stored override.
+    void setModelTierOverride(std::optional<ModelTier> tier);
+
+    // The palette window's minimum size.
+    static constexpr double kMinPaletteWidth = 420;
+    static constexpr double kMinPaletteHeight = 320;
+
+private:
+    static AppSettings _load(PreferenceStore& store, const QString& systemLanguageCode);
+    static QStringList _initialTranslationLanguages(PreferenceStore& store, const QString& systemLanguageCode);
+    static std::optional<HotkeyChord> _readHotkey(const PreferenceStore& store);
+    static std::optional<ModelTier> _readTierOverride(const PreferenceStore& store);
+
+    PreferenceStore& m_store;
+};

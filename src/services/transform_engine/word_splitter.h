@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <functional>
+
+// Breaks text written as prose, as an identifier (camelCase, snake_case,
+// kebab-case, dotted) or as any mix of them into its words, lower-cased.
+// Whitespace, '_', '-' and '.' separate words; inside a run of other
+// characters a word also ends before a capital that follows a non-capital,
+// and before the last capital of a run of capitals that is followed by a
+// small letter ("HTMLParser" -> "html", "parser").
+QStringList splitIntoWords(const QString& text);
+
+// Same words as splitIntoWords, handed to `visit` one at a time without
+// building a list. The view is only valid during the call.
+void forEachWord(QStringView text, const std::function<void(QStringView word)>& visit);

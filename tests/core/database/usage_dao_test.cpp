@@ -1,0 +1,110 @@
+#include "core/database/daos/history_dao.h"
+#include "core/database/daos/usage_dao.h"
+#include "core/database/database.h"
+
+#include <QEventLoop>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+template <typename T>
+QCoro::Task<> collect(QCoro::Task<T> task, std::optional<T>& out, QEventLoop& loop) {
+    out.emplace(co_await task);
+    loop.quit();
+}
+
+template <typename T>
+T awaitTask(QCoro::Task<T>&& task) {
+    std::optional<T> out;
+    QEventLoop loop;
+    auto runner = collect(std::move(task), out, loop);
+    if (!out)
+        loop.exec();
+    return std::move(*out);
+}
+
+class UsageDaoTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    AppDatabase db{dir.path()};
+    UsageDao& dao = db.usageDao();
+};
+
+TEST_F(UsageDaoTest, InsertedRowsReadBackByTimestampDescending) {
+    ASSERT_TRUE(awaitTask(dao.insertEvent("2026-03-01T10:00:00.000Z", "openai", "gpt-4.1-mini", 120, 30, 0.0042,
+                                          "ai.fix_grammar", R"({"k":1})"))
+                    .isOk());
+    const auto second =
+        awaitTask(dao.insertEvent("2026-03-02T09:00:00.000Z", "anthropic", "claude-haiku-4-5", 5, 6, 0.25, "ai.summary"));
+    ASSERT_TRUE(second.isOk());
+    EXPECT_EQ(second.value(), 2);
+    ASSERT_TRUE(
+        awaitTask(dao.insertEvent("2026-03-01T12:00:00.000Z", "ollama", "llama3", 0, 0, 0.0, "ai.translate")).isOk());
+
+    const auto rows = awaitTask(dao.allEvents());
+    ASSERT_TRUE(rows.isOk()) << rows.error().toStdString();
+    ASSERT_EQ(rows.value().size(), 3);
+    EXPECT_EQ(rows.value()[0], (UsageEventRow{2, "2026-03-02T09:00:00.000Z", "anthropic", "claude-haiku-4-5", 5, 6,
+                                              0.25, "ai.summary", "{}"}));
+    EXPECT_EQ(rows.value()[1].taskLabel, QStringLiteral("ai.translate"));
+    EXPECT_EQ(rows.value()[2], (UsageEventRow{1, "2026-03-01T10:00:00.000Z", "openai", "gpt-4.1-mini", 120, 30,
+                                              0.0042, "ai.fix_grammar", R"({"k":1})"}));
+}
+
+TEST_F(UsageDaoTest, ExtraDefaultsToAnEmptyObjectInTheTable) {
+    const auto inserted = awaitTask(db.run<bool>([](QSqlDatabase& connection) {
+        QSqlQuery q(connection);
+        const bool ok = q.exec(QStringLiteral(
+            "INSERT INTO usage_events (timestamp, provider, model_id, input_tokens, output_tokens, cost_usd, "
+            "task_label) VALUES ('2026-01-01T00:00:00.000Z', 'openai', 'm', 1, 2, 0.5, 't')"));
+        return ok ? Result<bool>::success(true) : Result<bool>::failure("insert failed");
+    }));
+    ASSERT_TRUE(inserted.isOk());
+    const auto rows = awaitTask(dao.allEvents());
+    ASSERT_TRUE(rows.isOk());
+    ASSERT_EQ(rows.value().size(), 1);
+    EXPECT_EQ(rows.value()[0].extra, QStringLiteral("{}"));
+}
+
+TEST_F(UsageDaoTest, ClearAllRemovesEveryUsageRowAndLeavesHistory) {
+    ASSERT_TRUE(awaitTask(db.historyDao().insertRecord("in", "out", "case.upper", "UPPERCASE")).isOk());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(awaitTask(dao.insertEvent("2026-03-01T10:00:00.000Z", "openai", "m", 1, 1, 0.01, "t")).isOk());
+
+    const auto cleared = awaitTask(dao.clearAll());
+    ASSERT_TRUE(cleared.isOk()) << cleared.error().toStdString();
+    const auto rows = awaitTask(dao.allEvents());
+    ASSERT_TRUE(rows.isOk());
+    EXPECT_TRUE(rows.value().isEmpty());
+    const auto history = awaitTask(db.historyDao().recentHistory());
+    ASSERT_TRUE(history.isOk());
+    EXPECT_EQ(history.value().size(), 1);
+}
+
+TEST_F(UsageDaoTest, DataIsBoundNotSpliced) {
+    const QString hostile = QStringLiteral("x'); DROP TABLE usage_events; --");
+    ASSERT_TRUE(awaitTask(dao.insertEvent("2026-03-01T10:00:00.000Z", hostile, hostile, 1, 1, 0.0, hostile, hostile))
+                    .isOk());
+    const auto rows = awaitTask(dao.allEvents());
+    ASSERT_TRUE(rows.isOk());
+    ASSERT_EQ(rows.value().size(), 1);
+    EXPECT_EQ(rows.value()[0].provider, hostile);
+    EXPECT_EQ(rows.value()[0].extra, hostile);
+}
+
+TEST(UsageEventRowTest, JsonUsesTheFieldNames) {
+    const UsageEventRow row{3, "2026-03-01T10:00:00.000Z", "openai", "gpt-4.1", 10, 20, 0.5, "ai.summary", "{}"};
+    const nlohmann::ordered_json json = row.toJson();
+    EXPECT_EQ(json.dump(), R"({"id":3,"timestamp":"2026-03-01T10:00:00.000Z","provider":"openai","modelId":"gpt-4.1",)"
+                           R"("inputTokens":10,"outputTokens":20,"costUsd":0.5,"taskLabel":"ai.summary","extra":"{}"})");
+    const auto back = UsageEventRow::fromJson(json);
+    ASSERT_TRUE(back.isOk());
+    EXPECT_EQ(back.value(), row);
+}
+
+} // namespace

@@ -1,0 +1,228 @@
+#include "core/preferences/preference_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QTest>
+#include <QtCore/qmessagelogcontext.h>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+class PreferenceStoreTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir{QString::fromLocal8Bit(qgetenv("TANDRY_TEST_PROFILE")) + QStringLiteral("/prefs-XXXXXX")};
+    QString path() const { return dir.filePath(QStringLiteral("preferences.json")); }
+
+    void writeFile(const QByteArray& bytes) const {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QByteArray readFile(const QString& filePath) const {
+        QFile file(filePath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QStringList brokenFiles() const {
+        return QDir(dir.path()).entryList({QStringLiteral("preferences.json.broken-*")}, QDir::Files, QDir::Name);
+    }
+};
+
+// Collects warnings of the preference category so tests can check the log line.
+QStringList* g_capturedWarnings = nullptr;
+void captureWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (g_capturedWarnings && type == QtWarningMsg && QByteArray(context.category) == "tandry.preferences")
+        g_capturedWarnings->append(message);
+}
+
+struct WarningCapture {
+    QStringList warnings;
+    QtMessageHandler previous;
+    WarningCapture() {
+        g_capturedWarnings = &warnings;
+        previous = qInstallMessageHandler(captureWarnings);
+    }
+    ~WarningCapture() {
+        qInstallMessageHandler(previous);
+        g_capturedWarnings = nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(PreferenceStoreTest, DefaultPathIsInTheApplicationConfigFolder) {
+    const QString expected = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + "/tandry-text/preferences.json";
+    EXPECT_EQ(PreferenceStore::defaultFilePath(), expected);
+}
+
+TEST_F(PreferenceStoreTest, EveryValueTypeRoundTripsThroughTheFile) {
+    const qint64 bigInt = std::numeric_limits<qint64>::max();
+    {
+        PreferenceStore store(path());
+        store.setBool("flag", false);
+        store.setInt("count", 42);
+        store.setInt("big", bigInt);
+        store.setInt("negative", -7);
+        store.setDouble("width", 550.0);
+        store.setDouble("ratio", 0.1);
+        store.setString("name", QString::fromUtf8("Grüße ✓ 日本 \"q\"\n"));
+        store.setString("empty", QString());
+        store.setStringList("langs", {"de", "zh-Hans"});
+        store.setStringList("none", {});
+        store.flush();
+    }
+    PreferenceStore reread(path());
+    EXPECT_EQ(reread.getBool("flag"), false);
+    EXPECT_EQ(reread.getInt("count"), 42);
+    EXPECT_EQ(reread.getInt("big"), bigInt);
+    EXPECT_EQ(reread.getInt("negative"), -7);
+    EXPECT_EQ(reread.getDouble("width"), 550.0);
+    EXPECT_EQ(reread.getDouble("ratio"), 0.1);
+    EXPECT_EQ(reread.getString("name"), QString::fromUtf8("Grüße ✓ 日本 \"q\"\n"));
+    EXPECT_EQ(reread.getString("empty"), QString());
+    EXPECT_EQ(reread.getStringList("langs"), QStringList({"de", "zh-Hans"}));
+    EXPECT_EQ(reread.getStringList("none"), QStringList());
+
+    // The types stay apart: an integer is not a double on disk and vice versa.
+    const Json onDisk = Json::parse(readFile(path()).toStdString());
+    EXPECT_TRUE(onDisk["count"].is_number_integer());
+    EXPECT_TRUE(onDisk["width"].is_number_float());
+    EXPECT_TRUE(readFile(path()).contains("550.0"));
+    EXPECT_EQ(reread.getInt("width"), std::nullopt);
+    EXPECT_EQ(reread.getDouble("count"), 42.0); // a hand-written integer still reads as a size
+}
+
+TEST_F(PreferenceStoreTest, TypedGettersAnswerNoneForMissingKeysAndOtherTypes) {
+    PreferenceStore store(path());
+    store.setBool("flag", true);
+    store.setString("text", "1");
+    store.setStringList("list", {"a"});
+    EXPECT_FALSE(store.contains("missing"));
+    EXPECT_EQ(store.getBool("missing"), std::nullopt);
+    EXPECT_EQ(store.getInt("flag"), std::nullopt);
+    EXPECT_EQ(store.getBool("text"), std::nullopt);
+    EXPECT_EQ(store.getDouble("text"), std::nullopt);
+    EXPECT_EQ(store.getString("list"), std::nullopt);
+    EXPECT_EQ(store.getStringList("text"), std::nullopt);
+    store.flush();
+}
+
+TEST_F(PreferenceStoreTest, TwoQuickSettersBothReachTheFileWithoutFlush) {
+    PreferenceStore store(path());
+    store.setString("first", "1");
+    QCoreApplication::processEvents(); // lets the first write start
+    store.setString("second", "2");    // usually lands while that write runs
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        PreferenceStore fresh(path());
+        return fresh.getString("first") == "1" && fresh.getString("second") == "2";
+    }));
+}
+
+TEST_F(PreferenceStoreTest, ManyInterleavedSettersLoseNothing) {
+    PreferenceStore store(path());
+    for (int i = 0; i < 200; ++i) {
+        store.setInt(QStringLiteral("k%1").arg(i % 50), i);
+        if (i % 7 == 0)
+            QCoreApplication::processEvents();
+    }
+    store.remove("k0");
+    store.flush();
+    PreferenceStore fresh(path());
+    EXPECT_FALSE(fresh.contains("k0"));
+    for (int key = 1; key < 50; ++key)
+        EXPECT_EQ(fresh.getInt(QStringLiteral("k%1").arg(key)), 150 + key) << key;
+}
+
+TEST_F(PreferenceStoreTest, DestroyingTheStoreWritesPendingChanges) {
+    { PreferenceStore(path()).setBool("kept", true); }
+    EXPECT_EQ(PreferenceStore(path()).getBool("kept"), true);
+}
+
+TEST_F(PreferenceStoreTest, UnreadableFileIsMovedAsideAndDefaultsApply) {
+    const QByteArray cases[] = {"{\"auto_paste_enabled\": false,", "[1, 2]", "\"text\"", "42", "", "{\"a\": \"\xff\"}"};
+    for (const QByteArray& content : cases) {
+        SCOPED_TRACE(content.toStdString());
+        for (const QString& name : brokenFiles())
+            QFile::remove(dir.filePath(name));
+        writeFile(content);
+
+        WarningCapture capture;
+        PreferenceStore store(path());
+        EXPECT_FALSE(store.contains("auto_paste_enabled"));
+        EXPECT_FALSE(store.contains("a"));
+
+        const QStringList broken = brokenFiles();
+        ASSERT_EQ(broken.size(), 1);
+        EXPECT_TRUE(QRegularExpression("^preferences\\.json\\.broken-\\d{8}T\\d{6}Z$").match(broken[0]).hasMatch())
+            << broken[0].toStdString();
+        EXPECT_EQ(readFile(dir.filePath(broken[0])), content);
+        ASSERT_EQ(capture.warnings.size(), 1);
+        EXPECT_TRUE(capture.warnings[0].contains(broken[0]));
+
+        // The next write creates a fresh file and leaves the broken one alone.
+        store.setBool("auto_paste_enabled", true);
+        store.flush();
+        EXPECT_EQ(PreferenceStore(path()).getBool("auto_paste_enabled"), true);
+        EXPECT_EQ(readFile(dir.filePath(broken[0])), content);
+        QFile::remove(path());
+    }
+}
+
+TEST_F(PreferenceStoreTest, SecondBrokenFileDoesNotReplaceTheFirst) {
+    writeFile("first {");
+    PreferenceStore first(path());
+    writeFile("second {");
+    PreferenceStore second(path());
+    const QStringList broken = brokenFiles();
+    ASSERT_EQ(broken.size(), 2);
+    QList<QByteArray> contents{readFile(dir.filePath(broken[0])), readFile(dir.filePath(broken[1]))};
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (QList<QByteArray>{"first {", "second {"}));
+}
+
+TEST_F(PreferenceStoreTest, ValuesOfUnknownShapeSurviveARewrite) {
+    writeFile(R"({"nested": {"a": [1, {"b": null}]}, "mixed": [1, "x"], "nothing": null, "name": "v"})");
+    PreferenceStore store(path());
+    EXPECT_TRUE(store.contains("nested"));
+    EXPECT_EQ(store.getString("nested"), std::nullopt);
+    EXPECT_EQ(store.getStringList("mixed"), std::nullopt);
+    EXPECT_EQ(store.getString("nothing"), std::nullopt);
+    EXPECT_EQ(store.getString("name"), "v");
+
+    store.setBool("added", true);
+    store.setString("name", "w");
+    store.flush();
+    const Json onDisk = Json::parse(readFile(path()).toStdString());
+    EXPECT_EQ(onDisk.dump(),
+              R"({"nested":{"a":[1,{"b":null}]},"mixed":[1,"x"],"nothing":null,"name":"w","added":true})");
+    EXPECT_TRUE(brokenFiles().isEmpty());
+}
+
+TEST_F(PreferenceStoreTest, NumbersBeyondTheIntegerRangeReadAsNone) {
+    writeFile(R"({"huge": 18446744073709551615, "small": 3})");
+    PreferenceStore store(path());
+    EXPECT_EQ(store.getInt("huge"), std::nullopt);
+    EXPECT_EQ(store.getInt("small"), 3);
+}
+
+TEST_F(PreferenceStoreTest, FailedWriteIsSignalledAndMemoryKeepsTheValue) {
+    // A regular file where the folder should be: no folder can be created there.
+    QFile blocker(dir.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    WarningCapture capture;
+    PreferenceStore store(dir.filePath("blocker/preferences.json"));
+    QSignalSpy failures(&store, &PreferenceStore::writeFailed);
+    store.setInt("count", 5);
+    store.flush();
+    EXPECT_EQ(failures.count(), 1);
+    EXPECT_EQ(store.getInt("count"), 5);
+    EXPECT_FALSE(capture.warnings.isEmpty());
+}
