@@ -5,10 +5,8 @@
 #endif
 
 UpdateConfig::UpdateConfig(QString appId, QString currentVersion, QString releaseBaseUrl, UpdateChannel channel)
-    : m_appId(std::move(appId)),
-      m_currentVersion(std::move(currentVersion)),
-      m_releaseBaseUrl(std::move(releaseBaseUrl)),
-      m_channel(channel) {
+    : m_appId(std::move(appId)), m_currentVersion(std::move(currentVersion)),
+      m_releaseBaseUrl(std::move(releaseBaseUrl)), m_channel(channel) {
     while (m_releaseBaseUrl.endsWith(u'/'))
         m_releaseBaseUrl.chop(1);
 }

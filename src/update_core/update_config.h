@@ -34,4 +34,5 @@ QString defaultReleaseOrigin();
 
 // This program's configuration: app id "tandry-text", the direct channel and
 // the release origin (the build's own unless a test points it elsewhere).
-UpdateConfig buildTandryUpdateConfig(const QString& currentVersion, const QString& releaseOrigin = defaultReleaseOrigin());
+UpdateConfig buildTandryUpdateConfig(const QString& currentVersion,
+                                     const QString& releaseOrigin = defaultReleaseOrigin());

@@ -23,7 +23,7 @@ bool readOptionalText(const json& object, const char* key, std::optional<QString
     return true;
 }
 
-}  // namespace
+} // namespace
 
 ReleaseDocumentResult LatestRelease::parse(const QString& text) {
     const json decoded = json::parse(text.toStdString(), nullptr, false);

@@ -53,7 +53,7 @@ struct UpdateAheadOfLatest {
     bool operator==(const UpdateAheadOfLatest&) const = default;
 };
 struct UpdateCheckFailed {
-    QString message;  // shown to the user as it stands
+    QString message; // shown to the user as it stands
     bool operator==(const UpdateCheckFailed&) const = default;
 };
 

@@ -15,7 +15,7 @@ namespace {
 
 const char* kTooLargeProperty = "tandryDocumentTooLarge";
 
-}  // namespace
+} // namespace
 
 UpdateService::UpdateService(UpdateConfig config, QNetworkAccessManager* network, QObject* parent)
     : QObject(parent), m_config(std::move(config)), m_network(network) {
@@ -46,10 +46,10 @@ QCoro::Task<UpdateStatus> UpdateService::checkForUpdate() {
     });
 
     co_await reply.get();
-    if (!reply)  // the network manager went away with the reply (shutdown)
+    if (!reply) // the network manager went away with the reply (shutdown)
         co_return UpdateCheckFailed{kConnectionFailedMessage};
     reply->deleteLater();
-    if (!self)  // the service was destroyed while a borrowed manager kept the request alive
+    if (!self) // the service was destroyed while a borrowed manager kept the request alive
         co_return UpdateCheckFailed{kConnectionFailedMessage};
 
     if (reply->property(kTooLargeProperty).toBool()) {
@@ -66,7 +66,7 @@ QCoro::Task<UpdateStatus> UpdateService::checkForUpdate() {
     if (const auto* error = std::get_if<ReleaseDocumentError>(&parsed)) {
         qCInfo(lcUpdates) << "Release document rejected:" << error->message;
         co_return UpdateCheckFailed{error->kind == ReleaseDocumentError::Kind::format ? kMalformedMessage
-                                                                                        : kUnexpectedFailureMessage};
+                                                                                      : kUnexpectedFailureMessage};
     }
     co_return evaluate(std::get<LatestRelease>(parsed));
 }

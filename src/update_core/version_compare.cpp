@@ -55,12 +55,12 @@ int compareIdentifiers(const QString& a, const QString& b) {
     if (aNumeric && bNumeric)
         return compareNumbers(withoutLeadingZeros(a), withoutLeadingZeros(b));
     if (aNumeric != bNumeric)
-        return aNumeric ? -1 : 1;  // numeric identifiers sort before alphanumeric ones
-    const int order = QString::compare(a, b, Qt::CaseSensitive);  // ASCII order
+        return aNumeric ? -1 : 1;                                // numeric identifiers sort before alphanumeric ones
+    const int order = QString::compare(a, b, Qt::CaseSensitive); // ASCII order
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<SemanticVersion> SemanticVersion::parse(const QString& text) {
     QStringView rest(text);

@@ -8,10 +8,10 @@
 // '-' and an optional build part after '+'. Numbers may be arbitrarily long;
 // they are compared by value, never converted to a machine integer.
 struct SemanticVersion {
-    QString major;  // decimal digits without leading zeros ("0" for zero)
+    QString major; // decimal digits without leading zeros ("0" for zero)
     QString minor;
     QString patch;
-    QStringList preRelease;  // dot-separated identifiers, empty when there is none
+    QStringList preRelease; // dot-separated identifiers, empty when there is none
     QStringList build;
 
     // None when `text` is not exactly of that form (no trimming, no leading "v", no "1.4").

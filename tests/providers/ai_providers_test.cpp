@@ -43,7 +43,7 @@ TEST_F(ModelConfigNotifierTest, SetConfigPublishesFirstThenStoresTheExactText) {
         QObject::connect(&notifier, &StateNotifierBase::changed, [&] {
             ++notifications;
             EXPECT_EQ(notifier.value(), next);
-            EXPECT_FALSE(store.contains(ModelConfigNotifier::kPreferenceKey));  // not written yet
+            EXPECT_FALSE(store.contains(ModelConfigNotifier::kPreferenceKey)); // not written yet
         });
         notifier.setConfig(next);
         EXPECT_EQ(notifications, 1);
@@ -99,11 +99,12 @@ TEST_F(ModelConfigNotifierTest, UnreadableStoredTextLeavesTheDefaultUntilTheNext
         PreferenceStore store(path());
         ModelConfigNotifier notifier(store);
         EXPECT_EQ(notifier.value(), ModelConfig::forProvider());
-        EXPECT_EQ(store.getString(ModelConfigNotifier::kPreferenceKey), text);  // left alone until a save
+        EXPECT_EQ(store.getString(ModelConfigNotifier::kPreferenceKey), text); // left alone until a save
 
         notifier.setConfig(notifier.value().withProvider(AiProvider::anthropic));
-        EXPECT_EQ(ModelConfig::parseText(*store.getString(ModelConfigNotifier::kPreferenceKey)).value().activeProvider(),
-                  AiProvider::anthropic);
+        EXPECT_EQ(
+            ModelConfig::parseText(*store.getString(ModelConfigNotifier::kPreferenceKey)).value().activeProvider(),
+            AiProvider::anthropic);
     }
 }
 
@@ -122,7 +123,8 @@ TEST_F(ModelConfigNotifierTest, BadTypedBaseUrlIsReportedAndChangesNothing) {
     const Result<ModelConfig> good = notifier.setBaseUrl(QStringLiteral(" http://10.0.0.2:11434 "));
     ASSERT_TRUE(good.isOk());
     EXPECT_EQ(notifier.value().effectiveBaseUrl(), QStringLiteral("http://10.0.0.2:11434"));
-    EXPECT_TRUE(store.getString(ModelConfigNotifier::kPreferenceKey)->contains("\"baseUrl\":\"http://10.0.0.2:11434\""));
+    EXPECT_TRUE(
+        store.getString(ModelConfigNotifier::kPreferenceKey)->contains("\"baseUrl\":\"http://10.0.0.2:11434\""));
 }
 
-}  // namespace
+} // namespace

@@ -46,8 +46,8 @@ TEST_F(SettingsProviderTest, EmptyStoreGivesDefaultsAndStoresTheLocaleLanguage) 
 
 TEST_F(SettingsProviderTest, InitialTranslationLanguageFollowsTheLocale) {
     const std::pair<const char*, QStringList> cases[] = {
-        {"zh", {"zh-Hans"}}, {"ZH", {"zh-Hans"}}, {"pt", {"pt"}}, {"iw", {"he"}}, {"in", {"id"}}, {"mo", {"ro"}},
-        {"ji", {}},          {"xx", {}},          {"", {}},       {"zh-hant", {}},
+        {"zh", {"zh-Hans"}}, {"ZH", {"zh-Hans"}}, {"pt", {"pt"}}, {"iw", {"he"}}, {"in", {"id"}},
+        {"mo", {"ro"}},      {"ji", {}},          {"xx", {}},     {"", {}},       {"zh-hant", {}},
     };
     for (const auto& [locale, languages] : cases) {
         SCOPED_TRACE(locale);
@@ -124,9 +124,13 @@ TEST_F(SettingsProviderTest, DamagedValuesFallBackToDefaultsWithoutWritingBack) 
         {R"({"theme_mode": 7})", [](const AppSettings& s) { EXPECT_EQ(s.themeMode, ThemeMode::system); }},
         {R"({"theme_mode": "dark"})", [](const AppSettings& s) { EXPECT_EQ(s.themeMode, ThemeMode::system); }},
         {R"({"palette_window_width": 800})",
-         [](const AppSettings& s) { EXPECT_EQ(s.paletteSize, (PaletteSize{800, 450})); }},
+         [](const AppSettings& s) {
+             EXPECT_EQ(s.paletteSize, (PaletteSize{800, 450}));
+         }},
         {R"({"palette_window_height": "tall"})",
-         [](const AppSettings& s) { EXPECT_EQ(s.paletteSize, (PaletteSize{550, 450})); }},
+         [](const AppSettings& s) {
+             EXPECT_EQ(s.paletteSize, (PaletteSize{550, 450}));
+         }},
         {R"({"auto_paste_enabled": "false"})", [](const AppSettings& s) { EXPECT_TRUE(s.autoPasteEnabled); }},
     };
     for (const Case& c : cases) {
@@ -158,9 +162,14 @@ TEST_F(SettingsProviderTest, SettersReplaceMemoryAndWriteTheirKey) {
          "auto_paste_enabled", false},
         {"theme", [](auto& n) { n.setThemeMode(ThemeMode::light); },
          [](auto& s) { return s.themeMode == ThemeMode::light; }, "theme_mode", 1},
-        {"languages", [](auto& n) { n.setTranslationLanguages({"ko", "en"}); },
-         [](auto& s) { return s.translationLanguages == QStringList{"ko", "en"}; }, "translation_languages",
-         Json::array({"ko", "en"})},
+        {"languages",
+         [](auto& n) {
+             n.setTranslationLanguages({"ko", "en"});
+         },
+         [](auto& s) {
+             return s.translationLanguages == QStringList{"ko", "en"};
+         },
+         "translation_languages", Json::array({"ko", "en"})},
         {"hotkey", [&](auto& n) { n.setHotkey(chord); }, [&](auto& s) { return s.hotkey == chord; }, "global_hotkey",
          R"({"identifier":"h1","key":{"usageCode":458766},"modifiers":["control"],"scope":"system"})"},
         {"onboarding", [](auto& n) { n.setOnboardingCompleted(); }, [](auto& s) { return s.hasCompletedOnboarding; },
@@ -196,7 +205,9 @@ TEST_F(SettingsProviderTest, SettersReplaceMemoryAndWriteTheirKey) {
         const Json file = readFile();
         ASSERT_TRUE(file.contains(c.key));
         EXPECT_EQ(file[c.key], c.stored);
-        EXPECT_EQ(file[c.key].type(), c.stored.type());
+        // nlohmann compares 1 and 1.0 as equal; the stored kind must match too.
+        EXPECT_EQ(file[c.key].is_number_float(), c.stored.is_number_float());
+        EXPECT_EQ(file[c.key].is_number_integer(), c.stored.is_number_integer());
         // A later start sees the same record.
         PreferenceStore again(path());
         EXPECT_EQ(AppSettingsNotifier(again, "de").value(), notifier.value());
@@ -219,7 +230,10 @@ TEST_F(SettingsProviderTest, UnconditionalSettersWriteEvenAnEqualValue) {
 
 TEST_F(SettingsProviderTest, ConditionalSettersIgnoreAnEqualValue) {
     const std::pair<const char*, std::function<void(AppSettingsNotifier&)>> cases[] = {
-        {"size", [](auto& n) { n.setPaletteSize({550, 450}); }},
+        {"size",
+         [](auto& n) {
+             n.setPaletteSize({550, 450});
+         }},
         {"position", [](auto& n) { n.setPalettePosition(PalettePosition::center); }},
         {"preview", [](auto& n) { n.setPalettePreviewHeight(160); }},
         {"update checks", [](auto& n) { n.setAutoUpdateCheckEnabled(true); }},

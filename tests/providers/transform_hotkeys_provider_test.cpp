@@ -99,8 +99,8 @@ TEST(TransformHotkeyTest, FromJsonChecksEachMember) {
 }
 
 TEST(TransformHotkeyTest, StoredListIsReadTolerantly) {
-    const QString good =
-        QStringLiteral(R"({"transformId":"a","hotKey":{"identifier":"h","key":{"usageCode":458766}},"skipPreview":true})");
+    const QString good = QStringLiteral(
+        R"({"transformId":"a","hotKey":{"identifier":"h","key":{"usageCode":458766}},"skipPreview":true})");
     const std::pair<std::optional<QString>, QStringList> cases[] = {
         {std::nullopt, {}},
         {QString(), {}},
@@ -170,7 +170,8 @@ TEST_F(TransformHotkeysProviderTest, RemoveWritesEvenWhenNothingWasRemoved) {
     store.flush();
     EXPECT_EQ(changed.count(), 2);
     EXPECT_TRUE(QFile::exists(path()));
-    EXPECT_EQ(PreferenceStore(path()).getString("transform_hotkeys"), transformHotkeysToStoredText({assignment("b", "2")}));
+    EXPECT_EQ(PreferenceStore(path()).getString("transform_hotkeys"),
+              transformHotkeysToStoredText({assignment("b", "2")}));
 }
 
 TEST_F(TransformHotkeysProviderTest, PruneUnknownWritesOnlyWhenSomethingWasDropped) {

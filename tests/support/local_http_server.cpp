@@ -15,22 +15,38 @@ constexpr qsizetype kMaxHeadBytes = 64 * 1024;
 
 QByteArray reasonPhrase(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 408: return "Request Timeout";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 408:
+        return "Request Timeout";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -78,7 +94,7 @@ std::optional<QByteArray> decodeChunked(const QByteArray& data, qsizetype& consu
     }
 }
 
-}  // namespace
+} // namespace
 
 // ------------------------------------------------------------------ HttpRequest
 
@@ -219,7 +235,7 @@ void LocalHttpServer::onReadyRead(Connection* connection) {
     QTcpSocket* socket = connection->socket;
     connection->buffer += socket->readAll();
     if (connection->requestDone)
-        return;  // one request per connection
+        return; // one request per connection
 
     const qsizetype headEnd = connection->buffer.indexOf("\r\n\r\n");
     if (headEnd < 0) {
@@ -245,7 +261,7 @@ void LocalHttpServer::onReadyRead(Connection* connection) {
         qsizetype consumed = 0;
         const auto body = decodeChunked(rest, consumed);
         if (!body)
-            return;  // wait for more
+            return; // wait for more
         request.body = *body;
     } else {
         const qsizetype length = request.header("Content-Length").toLongLong();
@@ -277,7 +293,8 @@ void LocalHttpServer::respond(Connection* connection, const HttpResponse& respon
                           (response.reason.isEmpty() ? reasonPhrase(response.status) : response.reason) + "\r\n";
         for (const auto& header : response.headers)
             head += header.first + ": " + header.second + "\r\n";
-        if (response.framing == HttpResponse::Framing::contentLength && !hasHeaderIn(response.headers, "Content-Length")) {
+        if (response.framing == HttpResponse::Framing::contentLength &&
+            !hasHeaderIn(response.headers, "Content-Length")) {
             qsizetype length = 0;
             for (const QByteArray& fragment : response.fragments)
                 length += fragment.size();
@@ -291,7 +308,7 @@ void LocalHttpServer::respond(Connection* connection, const HttpResponse& respon
         for (const QByteArray& fragment : response.fragments) {
             if (response.framing == HttpResponse::Framing::chunked) {
                 if (fragment.isEmpty())
-                    continue;  // an empty chunk would end the body
+                    continue; // an empty chunk would end the body
                 connection->steps.append(
                     Step{response.fragmentDelay, QByteArray::number(fragment.size(), 16) + "\r\n" + fragment + "\r\n"});
             } else {

@@ -14,9 +14,9 @@ class QTcpSocket;
 // One request as the server received it.
 struct HttpRequest {
     QByteArray method;
-    QByteArray target;  // path and query as sent, e.g. "/v1/chat?x=1"
+    QByteArray target; // path and query as sent, e.g. "/v1/chat?x=1"
     QList<QPair<QByteArray, QByteArray>> headers;
-    QByteArray body;  // de-chunked when the client sent it chunked
+    QByteArray body; // de-chunked when the client sent it chunked
 
     // First header with this name (case-insensitive); empty when absent.
     QByteArray header(const QByteArray& name) const;
@@ -29,32 +29,34 @@ struct HttpRequest {
 // response ("Connection: close"), so each request arrives on a fresh connection.
 struct HttpResponse {
     enum class Action {
-        reply,              // send the response below
-        closeWithoutReply,  // close the connection as soon as the request is read
-        neverReply,         // keep the connection open and send nothing (for time-outs and cancelling)
+        reply,             // send the response below
+        closeWithoutReply, // close the connection as soon as the request is read
+        neverReply,        // keep the connection open and send nothing (for time-outs and cancelling)
     };
     enum class Framing {
-        contentLength,   // "Content-Length" of the whole body (unless a header already gives one)
-        chunked,         // "Transfer-Encoding: chunked", one chunk per fragment
-        closeDelimited,  // no length: the body ends when the connection closes
+        contentLength,  // "Content-Length" of the whole body (unless a header already gives one)
+        chunked,        // "Transfer-Encoding: chunked", one chunk per fragment
+        closeDelimited, // no length: the body ends when the connection closes
     };
     enum class Ending {
-        complete,  // finish the body properly, then close
-        abort,     // close right after the last fragment (no final chunk; may be short of Content-Length)
-        stall,     // after the last fragment keep the connection open and send nothing more
+        complete, // finish the body properly, then close
+        abort,    // close right after the last fragment (no final chunk; may be short of Content-Length).
+                  // Note: QNetworkReply does not reliably report a chunked body cut off this way as
+                  // an error, so clients must detect truncation from their own end markers.
+        stall,    // after the last fragment keep the connection open and send nothing more
     };
 
     Action action = Action::reply;
     int status = 200;
-    QByteArray reason;  // standard phrase when empty
+    QByteArray reason; // standard phrase when empty
     QList<QPair<QByteArray, QByteArray>> headers;
     // The body, written in these pieces. Pieces are separate socket writes, so
     // with a delay between them a client sees them in separate reads.
     QList<QByteArray> fragments;
     Framing framing = Framing::contentLength;
     Ending ending = Ending::complete;
-    std::chrono::milliseconds headDelay{0};      // before the status line
-    std::chrono::milliseconds fragmentDelay{0};  // before every fragment
+    std::chrono::milliseconds headDelay{0};     // before the status line
+    std::chrono::milliseconds fragmentDelay{0}; // before every fragment
     // When not empty, sent verbatim instead of status line, headers and body (for broken servers).
     QByteArray raw;
 

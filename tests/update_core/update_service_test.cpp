@@ -2,8 +2,10 @@
 
 #include "support/local_http_server.h"
 
+#include <QCoroNetworkReply>
 #include <QCoroTask>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,7 +18,9 @@ protected:
 
     UpdateStatus check(const QString& currentVersion, const HttpResponse& response,
                        std::chrono::milliseconds timeout = UpdateService::kDefaultTransferTimeout) {
-        server.enqueue(response);
+        // Every attempt gets the same answer: the network stack retries a request
+        // once when the connection closes before any reply.
+        server.setHandler([response](const HttpRequest&) { return response; });
         UpdateService service(buildTandryUpdateConfig(currentVersion, server.baseUrl().toString()));
         service.setTransferTimeout(timeout);
         return QCoro::waitFor(service.checkForUpdate());
@@ -43,7 +47,7 @@ TEST_F(UpdateServiceTest, ComparesTheDocumentVersionWithTheRunningOne) {
     struct Case {
         const char* running;
         const char* latest;
-        int outcome;  // index into UpdateStatus
+        int outcome; // index into UpdateStatus
     };
     const Case cases[] = {
         {"1.4.2", "1.5.0", 0},        {"1.4.2", "1.4.2", 1},        {"1.4.2", "1.4.1", 2},
@@ -54,10 +58,12 @@ TEST_F(UpdateServiceTest, ComparesTheDocumentVersionWithTheRunningOne) {
         const QByteArray body = QByteArray(R"({"version":")") + c.latest + R"("})";
         const UpdateStatus status = check(QString::fromUtf8(c.running), HttpResponse::json(body));
         ASSERT_EQ(status.index(), size_t(c.outcome)) << failure(status).toStdString();
-        if (const auto* available = std::get_if<UpdateAvailable>(&status))
+        if (const auto* available = std::get_if<UpdateAvailable>(&status)) {
             EXPECT_EQ(available->release.version, QString::fromUtf8(c.latest));
-        if (const auto* upToDate = std::get_if<UpdateUpToDate>(&status))
+        }
+        if (const auto* upToDate = std::get_if<UpdateUpToDate>(&status)) {
             EXPECT_EQ(upToDate->currentVersion, QString::fromUtf8(c.running));
+        }
         if (const auto* ahead = std::get_if<UpdateAheadOfLatest>(&status)) {
             EXPECT_EQ(ahead->currentVersion, QString::fromUtf8(c.running));
             EXPECT_EQ(ahead->release.version, QString::fromUtf8(c.latest));
@@ -86,8 +92,14 @@ TEST_F(UpdateServiceTest, ReadsAFullDocumentSentInFragments) {
 
 TEST_F(UpdateServiceTest, MalformedDocumentsGiveTheMalformedMessage) {
     const char* bodies[] = {
-        R"({"downloads":{}})", R"({"version":""})", R"({"version":7})", R"(["1.5.0"])", R"("1.5.0")",
-        "<html>maintenance</html>", "", R"({"version":"1.5.0")",
+        R"({"downloads":{}})",
+        R"({"version":""})",
+        R"({"version":7})",
+        R"(["1.5.0"])",
+        R"("1.5.0")",
+        "<html>maintenance</html>",
+        "",
+        R"({"version":"1.5.0")",
     };
     for (const char* body : bodies) {
         SCOPED_TRACE(body);
@@ -118,7 +130,8 @@ TEST_F(UpdateServiceTest, UnparsableVersionsCannotBeCompared) {
 }
 
 TEST_F(UpdateServiceTest, TransportFailuresGiveTheConnectionMessage) {
-    const QString connectionMessage = QStringLiteral("Couldn't check for updates. Check your connection and try again.");
+    const QString connectionMessage =
+        QStringLiteral("Couldn't check for updates. Check your connection and try again.");
     struct Case {
         const char* name;
         HttpResponse response;
@@ -146,15 +159,15 @@ TEST_F(UpdateServiceTest, StalledServerTimesOut) {
 TEST_F(UpdateServiceTest, RefusedConnectionGivesTheConnectionMessage) {
     const quint16 port = LocalHttpServer::unusedPort();
     ASSERT_NE(port, 0);
-    UpdateService service(buildTandryUpdateConfig(QStringLiteral("1.4.2"), QStringLiteral("http://127.0.0.1:%1").arg(port)));
+    UpdateService service(
+        buildTandryUpdateConfig(QStringLiteral("1.4.2"), QStringLiteral("http://127.0.0.1:%1").arg(port)));
     EXPECT_EQ(failure(QCoro::waitFor(service.checkForUpdate())),
               QStringLiteral("Couldn't check for updates. Check your connection and try again."));
 }
 
 TEST_F(UpdateServiceTest, OversizedDocumentIsRejectedWithoutReadingItAll) {
     QByteArray padding(UpdateService::kMaxDocumentBytes + 1, ' ');
-    const UpdateStatus status =
-        check(QStringLiteral("1.4.2"), HttpResponse::json(R"({"version":"1.5.0"})" + padding));
+    const UpdateStatus status = check(QStringLiteral("1.4.2"), HttpResponse::json(R"({"version":"1.5.0"})" + padding));
     EXPECT_EQ(failure(status), QStringLiteral("The update information was malformed. Please try again later."));
 }
 
@@ -186,4 +199,59 @@ TEST(UpdateEvaluateTest, EvaluatesWithoutTheNetwork) {
     EXPECT_EQ(service.evaluate(release), UpdateStatus(UpdateUpToDate{QStringLiteral("1.4.2")}));
 }
 
-}  // namespace
+// The server is shared by every HTTP client test; these pin down the parts
+// the update check does not exercise (streams, request bodies, client aborts).
+class LocalHttpServerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.listen()); }
+
+    // Waits for `reply` to finish; answers its error and whole body.
+    std::pair<QNetworkReply::NetworkError, QByteArray> fetch(QNetworkReply* reply) {
+        std::unique_ptr<QNetworkReply> owned(reply);
+        QCoro::waitFor(qCoro(reply).waitForFinished());
+        return {reply->error(), reply->readAll()};
+    }
+
+    QNetworkAccessManager network;
+    LocalHttpServer server;
+};
+
+TEST_F(LocalHttpServerTest, StreamsChunksAndRecordsRequestBodies) {
+    server.enqueue(HttpResponse::stream({"data: a\n\n", "", "data: \xc3", "\xa9\n\n"}, 5ms));
+    QNetworkRequest request(server.url(QStringLiteral("/v1/chat?x=1")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    request.setRawHeader("Authorization", "Bearer k");
+    const auto [error, body] = fetch(network.post(request, QByteArray(R"({"stream":true})")));
+    EXPECT_EQ(error, QNetworkReply::NoError);
+    EXPECT_EQ(body, "data: a\n\ndata: \xc3\xa9\n\n");
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests()[0].method, "POST");
+    EXPECT_EQ(server.requests()[0].path(), "/v1/chat");
+    EXPECT_EQ(server.requests()[0].header("authorization"), "Bearer k");
+    EXPECT_EQ(server.requests()[0].body, R"({"stream":true})");
+}
+
+TEST_F(LocalHttpServerTest, AbortedStreamEndsAfterThePartialBody) {
+    HttpResponse response = HttpResponse::stream({"part one "}, 0ms);
+    response.ending = HttpResponse::Ending::abort;
+    server.setHandler([response](const HttpRequest&) { return response; });
+    // Qt reports a chunked body cut off by the peer sometimes as an error and
+    // sometimes as a normal end, so only the delivered bytes are certain.
+    const auto [error, body] = fetch(network.get(QNetworkRequest(server.url(QStringLiteral("/s")))));
+    Q_UNUSED(error);
+    EXPECT_EQ(body, "part one ");
+}
+
+TEST_F(LocalHttpServerTest, NoticesWhenTheClientGivesUp) {
+    HttpResponse response = HttpResponse::stream({"first"}, 0ms);
+    response.ending = HttpResponse::Ending::stall;
+    server.enqueue(response);
+    QNetworkReply* reply = network.get(QNetworkRequest(server.url(QStringLiteral("/s"))));
+    QCoro::waitFor(qCoro(reply).waitForReadyRead(5000ms));
+    EXPECT_EQ(reply->readAll(), "first");
+    reply->abort();
+    EXPECT_TRUE(server.waitForClientAborts(1));
+    delete reply;
+}
+
+} // namespace

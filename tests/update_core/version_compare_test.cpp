@@ -37,10 +37,9 @@ TEST(VersionCompareTest, IsVersionAfterFollowsTheSkipRules) {
 
 TEST(VersionCompareTest, PrecedenceFollowsSemanticVersioning) {
     // The precedence chain given by Semantic Versioning 2.0.0, plus numeric fields compared as numbers.
-    const char* ascending[] = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
-                               "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",     "1.0.0",
-                               "1.0.9",       "1.0.10",        "1.2.0",          "1.10.0",
-                               "2.0.0",       "10.0.0"};
+    const char* ascending[] = {
+        "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",
+        "1.0.0",       "1.0.9",         "1.0.10",           "1.2.0",      "1.10.0",       "2.0.0",         "10.0.0"};
     for (size_t i = 0; i + 1 < std::size(ascending); ++i) {
         SCOPED_TRACE(std::string(ascending[i]) + " < " + ascending[i + 1]);
         EXPECT_LT(order(ascending[i], ascending[i + 1]), 0);
@@ -53,13 +52,13 @@ TEST(VersionCompareTest, PrecedenceFollowsSemanticVersioning) {
     EXPECT_EQ(order("01.002.0003", "1.2.3"), 0);
     EXPECT_LT(order("1.0.0-2", "1.0.0-10"), 0);
     EXPECT_LT(order("1.0.0-999", "1.0.0-a"), 0);
-    EXPECT_LT(order("1.0.0-B", "1.0.0-a"), 0);  // ASCII order
+    EXPECT_LT(order("1.0.0-B", "1.0.0-a"), 0); // ASCII order
 }
 
 TEST(VersionCompareTest, OnlyExactSemanticVersionsParse) {
-    const char* rejected[] = {"",       "1.4",          "v1.4.2",      " 1.4.2",  "1.4.2 ",   "1.4.2.0",
-                              "1.4.2-", "1.4.2+",       "1.4.2-beta..1", "1.4.2-beta_1", "1.a.2", "1..2",
-                              "-1.4.2", "1.4.2-beta+",  "banana",      "١.٢.٣",  "1.4.2-ü"};
+    const char* rejected[] = {"",       "1.4",         "v1.4.2",        " 1.4.2",       "1.4.2 ", "1.4.2.0",
+                              "1.4.2-", "1.4.2+",      "1.4.2-beta..1", "1.4.2-beta_1", "1.a.2",  "1..2",
+                              "-1.4.2", "1.4.2-beta+", "banana",        "١.٢.٣",        "1.4.2-ü"};
     for (const char* text : rejected) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(SemanticVersion::parse(QString::fromUtf8(text)).has_value());
@@ -74,4 +73,4 @@ TEST(VersionCompareTest, OnlyExactSemanticVersionsParse) {
     EXPECT_TRUE(SemanticVersion::parse(QStringLiteral("1.0.0-x-y-z.--")).has_value());
 }
 
-}  // namespace
+} // namespace

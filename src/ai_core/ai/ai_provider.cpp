@@ -12,7 +12,7 @@ struct ProviderTraits {
     bool acceptsApiKey;
     bool isLocal;
     bool supportsBaseUrl;
-    const char* defaultBaseUrl;  // nullptr: the vendor client's own endpoint
+    const char* defaultBaseUrl; // nullptr: the vendor client's own endpoint
 };
 
 // Local servers are addressed by the numeric loopback address: "localhost" may
@@ -33,7 +33,7 @@ const ProviderTraits& traits(AiProvider provider) {
     return table[static_cast<int>(provider)];
 }
 
-}  // namespace
+} // namespace
 
 QString aiProviderKey(AiProvider provider) {
     return QString::fromLatin1(traits(provider).key);

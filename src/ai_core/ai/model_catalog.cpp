@@ -31,7 +31,7 @@ QList<CatalogModel> imageModels(AiProvider provider) {
     return {};
 }
 
-}  // namespace
+} // namespace
 
 QString modelTierGroupKey(ModelTierGroup group) {
     return group == ModelTierGroup::image ? QStringLiteral("image") : QStringLiteral("textVision");

@@ -21,8 +21,7 @@ QString optionalTextString(const std::optional<QString>& text) {
 }
 
 // Sets `key` in an insertion-ordered list of pairs: an existing key keeps its place.
-template <typename K, typename V>
-void putEntry(QList<std::pair<K, V>>& entries, K key, V value) {
+template <typename K, typename V> void putEntry(QList<std::pair<K, V>>& entries, K key, V value) {
     for (auto& entry : entries) {
         if (entry.first == key) {
             entry.second = std::move(value);
@@ -32,8 +31,7 @@ void putEntry(QList<std::pair<K, V>>& entries, K key, V value) {
     entries.append({key, std::move(value)});
 }
 
-template <typename K, typename V>
-bool sameEntries(const QList<std::pair<K, V>>& a, const QList<std::pair<K, V>>& b) {
+template <typename K, typename V> bool sameEntries(const QList<std::pair<K, V>>& a, const QList<std::pair<K, V>>& b) {
     if (a.size() != b.size())
         return false;
     for (const auto& entry : a) {
@@ -45,7 +43,7 @@ bool sameEntries(const QList<std::pair<K, V>>& a, const QList<std::pair<K, V>>& 
     return true;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- ProviderConfig
 
@@ -112,7 +110,8 @@ Result<ProviderConfig> ProviderConfig::fromJson(const json& object) {
             else if (it->is_null())
                 tierModels.append({*tier, std::nullopt});
             else
-                return Result<ProviderConfig>::failure(QStringLiteral("model of tier \"%1\" is not text").arg(fromStd(it.key())));
+                return Result<ProviderConfig>::failure(
+                    QStringLiteral("model of tier \"%1\" is not text").arg(fromStd(it.key())));
         }
     }
 
@@ -142,7 +141,8 @@ size_t qHash(const ProviderConfig& config, size_t seed) {
     // Entries are combined with a commutative sum so the order of insertion does not matter.
     size_t entries = 0;
     for (const auto& entry : config.tierModels())
-        entries += qHashMulti(0, static_cast<int>(entry.first), entry.second.value_or(QString()), entry.second.has_value());
+        entries +=
+            qHashMulti(0, static_cast<int>(entry.first), entry.second.value_or(QString()), entry.second.has_value());
     return qHashMulti(seed, entries, config.baseUrl().value_or(QString()), config.baseUrl().has_value());
 }
 
@@ -157,9 +157,10 @@ ModelConfig::ModelConfig(AiProvider activeProvider, const QList<ProviderEntry>& 
 }
 
 ModelConfig ModelConfig::forProvider() {
-    return ModelConfig(AiProvider::gemini,
-                       {{AiProvider::gemini, ProviderConfig::defaultsFor(AiProvider::gemini, ModelTierGroup::textVision)}},
-                       ModelTierGroup::textVision);
+    return ModelConfig(
+        AiProvider::gemini,
+        {{AiProvider::gemini, ProviderConfig::defaultsFor(AiProvider::gemini, ModelTierGroup::textVision)}},
+        ModelTierGroup::textVision);
 }
 
 std::optional<ProviderConfig> ModelConfig::providerConfig(AiProvider provider) const {

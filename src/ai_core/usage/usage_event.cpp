@@ -40,9 +40,9 @@ std::string utf8(const QString& text) { return text.toStdString(); }
 
 } // namespace
 
-UsageEvent::UsageEvent(const QDateTime& timestamp, QString provider, QString modelId, qint64 inputTokens,
+UsageEvent::UsageEvent(const QDateTime& timestamp, AiProvider provider, QString modelId, qint64 inputTokens,
                        qint64 outputTokens, double costUsd, QString taskLabel, nlohmann::ordered_json extra)
-    : m_timestamp(timestamp.toUTC()), m_provider(std::move(provider)), m_modelId(std::move(modelId)),
+    : m_timestamp(timestamp.toUTC()), m_provider(provider), m_modelId(std::move(modelId)),
       m_inputTokens(inputTokens), m_outputTokens(outputTokens), m_costUsd(costUsd), m_taskLabel(std::move(taskLabel)),
       m_extra(extra.is_object() ? std::move(extra) : Json::object()) {}
 
@@ -55,14 +55,14 @@ bool UsageEvent::operator==(const UsageEvent& other) const {
 QString UsageEvent::toString() const {
     return QStringLiteral("UsageEvent(timestamp: %1, provider: %2, modelId: %3, inputTokens: %4, outputTokens: %5, "
                           "costUsd: %6, taskLabel: %7, extra: %8)")
-        .arg(isotime::formatUtc(m_timestamp), m_provider, m_modelId, QString::number(m_inputTokens),
+        .arg(isotime::formatUtc(m_timestamp), aiProviderKey(m_provider), m_modelId, QString::number(m_inputTokens),
              QString::number(m_outputTokens), dumpJson(Json(m_costUsd)), m_taskLabel, dumpJson(m_extra));
 }
 
 nlohmann::ordered_json UsageEvent::toJson() const {
     Json json = Json::object();
     json["timestamp"] = utf8(isotime::formatUtc(m_timestamp));
-    json["provider"] = utf8(m_provider);
+    json["provider"] = utf8(aiProviderKey(m_provider));
     json["modelId"] = utf8(m_modelId);
     json["inputTokens"] = m_inputTokens;
     json["outputTokens"] = m_outputTokens;
@@ -96,7 +96,8 @@ Result<UsageEvent> UsageEvent::fromJson(const nlohmann::ordered_json& json) {
     const std::optional<QDateTime> timestamp = timestampText ? isotime::parse(*timestampText) : std::nullopt;
     if (!timestamp)
         return fail("timestamp");
-    const std::optional<QString> provider = text("provider");
+    const std::optional<QString> providerKey = text("provider");
+    const std::optional<AiProvider> provider = providerKey ? aiProviderFromKey(*providerKey) : std::nullopt;
     if (!provider)
         return fail("provider");
     const std::optional<QString> modelId = text("modelId");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai_core/ai/ai_provider.h"
 #include "core/utils/result.h"
 
 #include <QDateTime>
@@ -12,14 +13,13 @@
 // key order.
 class UsageEvent final {
 public:
-    // `timestamp` is kept in UTC whatever zone it comes in. `provider` is the
-    // provider key ("openai", "ollama", ...). An `extra` that is not a JSON
-    // object is replaced by an empty one.
-    UsageEvent(const QDateTime& timestamp, QString provider, QString modelId, qint64 inputTokens, qint64 outputTokens,
+    // `timestamp` is kept in UTC whatever zone it comes in. An `extra` that is
+    // not a JSON object is replaced by an empty one.
+    UsageEvent(const QDateTime& timestamp, AiProvider provider, QString modelId, qint64 inputTokens, qint64 outputTokens,
                double costUsd, QString taskLabel, nlohmann::ordered_json extra = nlohmann::ordered_json::object());
 
     const QDateTime& timestamp() const { return m_timestamp; }
-    const QString& provider() const { return m_provider; }
+    AiProvider provider() const { return m_provider; }
     const QString& modelId() const { return m_modelId; }
     qint64 inputTokens() const { return m_inputTokens; }
     qint64 outputTokens() const { return m_outputTokens; }
@@ -36,15 +36,16 @@ public:
     QString toString() const;
 
     // {"timestamp", "provider", "modelId", "inputTokens", "outputTokens",
-    // "costUsd", "taskLabel", "extra"}, the timestamp as ISO 8601 UTC text.
+    // "costUsd", "taskLabel", "extra"}: the timestamp as ISO 8601 UTC text,
+    // the provider as its key.
     nlohmann::ordered_json toJson() const;
-    // Fails on a missing or mistyped field or an unreadable timestamp; a
-    // missing "extra" reads as empty.
+    // Fails on a missing or mistyped field, an unreadable timestamp or an
+    // unknown provider key; a missing "extra" reads as empty.
     static Result<UsageEvent> fromJson(const nlohmann::ordered_json& json);
 
 private:
     QDateTime m_timestamp;
-    QString m_provider;
+    AiProvider m_provider;
     QString m_modelId;
     qint64 m_inputTokens;
     qint64 m_outputTokens;

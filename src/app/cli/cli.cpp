@@ -1,6 +1,8 @@
 #include "app/cli/cli.h"
 
 #include "core/models/transform_category.h"
+#include "providers/app_state.h"
+#include "providers/transform_providers.h"
 #include "services/transform_engine/transform_registry.h"
 
 #include <QCoreApplication>
@@ -56,13 +58,9 @@ std::optional<QString> decodeStrictUtf8(const QByteArray& bytes) {
     return text;
 }
 
-QList<TransformDefinition> catalogue() {
-    return TransformRegistry().all();
-}
-
-int runList() {
+int runList(AppState& state) {
     QString out;
-    for (const TransformDefinition& transform : catalogue()) {
+    for (const TransformDefinition& transform : state.allTransforms().value()) {
         out += transform.id + u'\t' + transform.name + u'\t' + transformCategoryLabel(transform.category) + u'\t' +
                (transform.isAi ? QStringLiteral("ai") : QStringLiteral("local")) + u'\n';
     }
@@ -70,7 +68,7 @@ int runList() {
     return 0;
 }
 
-int runTransform(const QStringList& args) {
+int runTransform(AppState& state, const QStringList& args) {
     // args: ID [--arg TEXT]
     QString id;
     std::optional<QString> argument;
@@ -93,7 +91,7 @@ int runTransform(const QStringList& args) {
     if (id.isEmpty())
         return usageError(QStringLiteral("Missing transform ID"));
 
-    const std::optional<TransformDefinition> transform = findTransform(catalogue(), id);
+    const std::optional<TransformDefinition> transform = findTransform(state.allTransforms().value(), id);
     if (!transform) {
         writeErr(QStringLiteral("Unknown transform: ") + id + u'\n');
         return kExitUsage;
@@ -145,9 +143,12 @@ int runCli(int argc, char** argv) {
     if (command == u"list") {
         if (!args.isEmpty())
             return usageError(QStringLiteral("list takes no arguments"));
-        return runList();
+        AppState state;
+        return runList(state);
     }
-    if (command == u"transform")
-        return runTransform(args);
+    if (command == u"transform") {
+        AppState state;
+        return runTransform(state, args);
+    }
     return usageError(QStringLiteral("Unknown command: ") + command);
 }

@@ -54,6 +54,8 @@ public:
     // the operation with the reason; the next call tries to open it again.
     template <typename T>
     QCoro::Task<Result<T>> run(std::function<Result<T>(QSqlDatabase&)> work) {
+        // Deliberately not a coroutine itself: GCC 12 mis-binds coroutine
+        // parameters captured by lambdas in the coroutine body.
         auto promise = std::make_shared<QPromise<Result<T>>>();
         QFuture<Result<T>> future = promise->future();
         promise->start();
@@ -61,10 +63,17 @@ public:
             promise->addResult(connection ? work(*connection) : Result<T>::failure(openError));
             promise->finish();
         });
-        co_return co_await future;
+        return _awaitResult(std::move(future));
     }
 
 private:
+    template <typename T>
+    static QCoro::Task<Result<T>> _awaitResult(QFuture<Result<T>> future) {
+        // The future's watcher lives on this thread, so the result is handed
+        // over here and not on the database thread.
+        co_return co_await future;
+    }
+
     void _post(database_detail::Job job);
 
     QString m_directory;

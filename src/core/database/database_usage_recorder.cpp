@@ -3,36 +3,24 @@
 #include "core/database/daos/usage_dao.h"
 #include "core/utils/iso_timestamp.h"
 
-#include <QStringList>
 #include <algorithm>
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Provider keys a stored row may name; anything else was written by a build
-// that knew other providers and is attributed to the default one.
-bool isKnownProvider(const QString& key) {
-    static const QStringList keys = {
-        QStringLiteral("openai"),     QStringLiteral("anthropic"), QStringLiteral("gemini"),
-        QStringLiteral("grok"),       QStringLiteral("openrouter"), QStringLiteral("ollama"),
-        QStringLiteral("lmstudio"),   QStringLiteral("llamacpp"),  QStringLiteral("other"),
-    };
-    return keys.contains(key);
-}
-
-const QString kDefaultProvider = QStringLiteral("openai");
-
 } // namespace
 
 DatabaseUsageRecorder::DatabaseUsageRecorder(UsageDao& dao) : m_dao(dao) {}
 
 QCoro::Task<Result<std::monostate>> DatabaseUsageRecorder::record(UsageEvent event) {
+    const QString timestamp = isotime::formatUtc(event.timestamp());
+    const QString provider = aiProviderKey(event.provider());
     const QString extra =
         QString::fromStdString(event.extra().dump(-1, ' ', false, Json::error_handler_t::replace));
-    const Result<qint64> inserted =
-        co_await m_dao.insertEvent(isotime::formatUtc(event.timestamp()), event.provider(), event.modelId(),
-                                   event.inputTokens(), event.outputTokens(), event.costUsd(), event.taskLabel(), extra);
+    const Result<qint64> inserted = co_await m_dao.insertEvent(timestamp, provider, event.modelId(), event.inputTokens(),
+                                                               event.outputTokens(), event.costUsd(), event.taskLabel(),
+                                                               extra);
     if (!inserted)
         co_return Result<std::monostate>::failure(inserted.error());
     co_return Result<std::monostate>::success({});
@@ -60,13 +48,15 @@ QCoro::Task<Result<QList<UsageEvent>>> DatabaseUsageRecorder::query(std::optiona
     co_return Result<QList<UsageEvent>>::success(std::move(events));
 }
 
-QCoro::Task<Result<std::monostate>> DatabaseUsageRecorder::clear() { co_return co_await m_dao.clearAll(); }
+QCoro::Task<Result<std::monostate>> DatabaseUsageRecorder::clear() { return m_dao.clearAll(); }
 
 Result<UsageEvent> DatabaseUsageRecorder::_toEvent(const UsageEventRow& row) {
     const std::optional<QDateTime> timestamp = isotime::parse(row.timestamp);
     if (!timestamp)
         return Result<UsageEvent>::failure(QStringLiteral("Invalid usage timestamp: ") + row.timestamp);
-    const QString provider = isKnownProvider(row.provider) ? row.provider : kDefaultProvider;
+    // A key this build does not know (written by another version) is
+    // attributed to the default provider rather than failing the summary.
+    const AiProvider provider = aiProviderFromKey(row.provider).value_or(AiProvider::openai);
     return Result<UsageEvent>::success(UsageEvent(*timestamp, provider, row.modelId, row.inputTokens,
                                                   row.outputTokens, row.costUsd, row.taskLabel,
                                                   _decodeExtra(row.extra)));

@@ -218,8 +218,7 @@ std::span<const KeyInfo> allKeys() {
 
 namespace {
 
-template <typename Predicate>
-const KeyInfo* findKey(Predicate matches) {
+template <typename Predicate> const KeyInfo* findKey(Predicate matches) {
     for (const KeyInfo& key : kKeys) {
         if (matches(key))
             return &key;

@@ -9,9 +9,9 @@
 // The modifiers a hotkey chord can hold, in the order a recorded chord lists them.
 enum class HotkeyModifier { alt, capsLock, control, fn, meta, shift };
 
-inline constexpr HotkeyModifier kAllHotkeyModifiers[] = {HotkeyModifier::alt,  HotkeyModifier::capsLock,
+inline constexpr HotkeyModifier kAllHotkeyModifiers[] = {HotkeyModifier::alt,     HotkeyModifier::capsLock,
                                                          HotkeyModifier::control, HotkeyModifier::fn,
-                                                         HotkeyModifier::meta, HotkeyModifier::shift};
+                                                         HotkeyModifier::meta,    HotkeyModifier::shift};
 
 // Stored name: "alt", "capsLock", "control", "fn", "meta", "shift".
 QString hotkeyModifierName(HotkeyModifier modifier);
@@ -33,17 +33,17 @@ inline constexpr quint32 kHidKeyboardPage = 0x00070000;
 // id is the Unicode code point of the key's unshifted character for printable
 // keys and a fixed id in the 0x001'0000'0000 (named keys) or 0x002'0000'0000
 // (keys that differ only by position: numpad, left/right modifiers) planes
-// otherwise; these are the ids the keyboard layer of the original recorder
-// used, so chords stored by earlier versions keep their meaning.
+// otherwise. The ids follow the widely used Flutter/Chromium key-code scheme,
+// so chords already stored with them keep their meaning.
 struct KeyInfo {
-    const char* name;          // stable identifier: "keyK", "comma", "numpad1"
-    const char* displayName;   // "K", "Comma", "Numpad 1"
-    quint32 usage;             // kHidKeyboardPage | HID usage
-    quint64 logicalId;         // logical key id
-    quint32 x11Keysym;         // keysym on a US layout (NumLock on for the keypad)
-    quint16 evdevCode;         // Linux input code; the X11 keycode is this + 8
-    quint8 windowsVirtualKey;  // VK_* code, 0 when Windows has none
-    quint16 windowsScanCode;   // set-1 scan code; 0xE0xx for extended keys
+    const char* name;                       // stable identifier: "keyK", "comma", "numpad1"
+    const char* displayName;                // "K", "Comma", "Numpad 1"
+    quint32 usage;                          // kHidKeyboardPage | HID usage
+    quint64 logicalId;                      // logical key id
+    quint32 x11Keysym;                      // keysym on a US layout (NumLock on for the keypad)
+    quint16 evdevCode;                      // Linux input code; the X11 keycode is this + 8
+    quint8 windowsVirtualKey;               // VK_* code, 0 when Windows has none
+    quint16 windowsScanCode;                // set-1 scan code; 0xE0xx for extended keys
     std::optional<HotkeyModifier> modifier; // the modifier this key is, if any
 
     quint32 x11Keycode() const { return quint32(evdevCode) + 8; }

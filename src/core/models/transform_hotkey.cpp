@@ -11,7 +11,9 @@ Json TransformHotkey::toJson() const {
 }
 
 Result<TransformHotkey> TransformHotkey::fromJson(const Json& json) {
-    const auto invalid = [] { return Result<TransformHotkey>::failure(QStringLiteral("Invalid TransformHotkey JSON")); };
+    const auto invalid = [] {
+        return Result<TransformHotkey>::failure(QStringLiteral("Invalid TransformHotkey JSON"));
+    };
     if (!json.is_object())
         return invalid();
     const auto idIt = json.find("transformId");

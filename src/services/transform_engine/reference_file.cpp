@@ -21,8 +21,8 @@ ReferenceFileResult readReferenceFileBlocking(const QString& path) {
     // An I/O error means "unreadable" only while the file is still there;
     // otherwise it vanished between the checks and is simply missing.
     const auto ioFailure = [&path] {
-        return ReferenceFileResult::failure(
-            path, fileExists(path) ? ReferenceFileProblem::unreadable : ReferenceFileProblem::missing);
+        return ReferenceFileResult::failure(path, fileExists(path) ? ReferenceFileProblem::unreadable
+                                                                   : ReferenceFileProblem::missing);
     };
 
     const QFileInfo info(path);
@@ -99,7 +99,8 @@ QString ReferenceFileException::shortMessage() const {
                QStringLiteral(").");
     case ReferenceFileProblem::notText:
         return QStringLiteral("The reference file ") + name +
-               QStringLiteral(" doesn't look like a text file. Use a Markdown (.md) or plain-text (.txt) file instead.");
+               QStringLiteral(
+                   " doesn't look like a text file. Use a Markdown (.md) or plain-text (.txt) file instead.");
     case ReferenceFileProblem::tooLarge:
         return QStringLiteral("The reference file ") + name + QStringLiteral(" is larger than ") +
                formatFileSize(kReferenceFileSizeLimit) + QStringLiteral(". Trim it or use a smaller file.");

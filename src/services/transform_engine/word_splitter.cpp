@@ -51,12 +51,13 @@ CaseClass caseClassOf(char16_t unit) {
 }
 
 bool isWordSeparator(char16_t unit) {
-    return unit == u'_' || unit == u'-' || unit == u'.' || isEcmaWhitespace(unit);
+    if (unit < 0x80)
+        return unit == u'_' || unit == u'-' || unit == u'.' || unit == u' ' || (unit >= u'\t' && unit <= u'\r');
+    return isEcmaWhitespace(unit);
 }
 
 // Calls visit(part) for every raw (not yet lower-cased) word of the text.
-template <typename Visit>
-void forEachRawWord(QStringView text, Visit&& visit) {
+template <typename Visit> void forEachRawWord(QStringView text, Visit&& visit) {
     const qsizetype size = text.size();
     qsizetype i = 0;
     while (i < size) {
@@ -74,8 +75,8 @@ void forEachRawWord(QStringView text, Visit&& visit) {
         for (qsizetype j = pieceStart + 1; j < pieceEnd; ++j) {
             const CaseClass current = caseClassOf(text[j].unicode());
             if (current == upperCase) {
-                const bool cut = previous != upperCase ||
-                                 (j + 1 < pieceEnd && caseClassOf(text[j + 1].unicode()) == lowerCase);
+                const bool cut =
+                    previous != upperCase || (j + 1 < pieceEnd && caseClassOf(text[j + 1].unicode()) == lowerCase);
                 if (cut) {
                     visit(text.mid(partStart, j - partStart));
                     partStart = j;

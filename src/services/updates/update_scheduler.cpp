@@ -9,12 +9,8 @@
 UpdateScheduler::UpdateScheduler(UpdateChannel channel, CheckFunction check, UpdateSchedulerSettings settings,
                                  PreferenceStore& store, const Clock& clock, StateNotifierBase* settingsSource,
                                  QObject* parent, std::chrono::milliseconds tickInterval)
-    : StateNotifier(std::nullopt, parent),
-      m_channel(channel),
-      m_check(std::move(check)),
-      m_settings(std::move(settings)),
-      m_store(store),
-      m_clock(clock) {
+    : StateNotifier(std::nullopt, parent), m_channel(channel), m_check(std::move(check)),
+      m_settings(std::move(settings)), m_store(store), m_clock(clock) {
     m_lastSeenEnabled = m_settings.autoUpdateCheckEnabled && m_settings.autoUpdateCheckEnabled();
     m_timer.setSingleShot(false);
     m_timer.setTimerType(Qt::VeryCoarseTimer);

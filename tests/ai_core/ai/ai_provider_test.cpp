@@ -66,10 +66,9 @@ TEST(AiProviderTest, DefaultBaseUrlsPointAtTheDocumentedEndpoints) {
         EXPECT_EQ(url.scheme(), QString::fromLatin1(c.scheme));
         EXPECT_EQ(url.port(), c.port);
         EXPECT_EQ(url.path(), QString::fromLatin1(c.path));
-        if (aiProviderIsLocal(c.provider))
-            EXPECT_EQ(url.host(), QStringLiteral("127.0.0.1"));
-        else
-            EXPECT_EQ(url.host(), QStringLiteral("openrouter.ai"));
+        const QString host =
+            aiProviderIsLocal(c.provider) ? QStringLiteral("127.0.0.1") : QStringLiteral("openrouter.ai");
+        EXPECT_EQ(url.host(), host);
     }
 }
 
@@ -82,4 +81,4 @@ TEST(AiProviderTest, FromKeyMatchesExactlyAndCaseSensitively) {
     EXPECT_EQ(aiProviderFromKey(QString()), std::nullopt);
 }
 
-}  // namespace
+} // namespace

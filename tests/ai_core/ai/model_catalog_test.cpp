@@ -58,4 +58,4 @@ TEST(ModelCatalogTest, GroupKeysRoundTripExactly) {
     EXPECT_EQ(modelTierGroupFromKey(QStringLiteral("textvision")), std::nullopt);
 }
 
-}  // namespace
+} // namespace

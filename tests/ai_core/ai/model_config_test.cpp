@@ -69,20 +69,22 @@ TEST(ModelConfigTest, ClearingATierModelFallsBackToTheCatalogue) {
     config = config.withModel(ModelTier::standard, std::nullopt);
     EXPECT_EQ(config.modelFor(ModelTier::standard), QStringLiteral("gemini-3.5-flash"));
     // The cleared tier keeps its place in the map and is stored as null.
-    EXPECT_EQ(QString::fromStdString(config.toJson()["providers"]["gemini"]["tierModels"].dump()),
-              QStringLiteral(R"({"light":"gemini-3.1-flash-lite","standard":null,"advanced":"gemini-3.1-pro-preview"})"));
+    EXPECT_EQ(
+        QString::fromStdString(config.toJson()["providers"]["gemini"]["tierModels"].dump()),
+        QStringLiteral(R"({"light":"gemini-3.1-flash-lite","standard":null,"advanced":"gemini-3.1-pro-preview"})"));
 }
 
 TEST(ModelConfigTest, WithModelWritesAnEntryForAnAbsentActiveProvider) {
-    const ModelConfig config = ModelConfig(AiProvider::lmstudio, {}).withModel(ModelTier::advanced, QStringLiteral("qwen"));
+    const ModelConfig config =
+        ModelConfig(AiProvider::lmstudio, {}).withModel(ModelTier::advanced, QStringLiteral("qwen"));
     ASSERT_TRUE(config.providerConfig(AiProvider::lmstudio).has_value());
     EXPECT_EQ(config.providerConfig(AiProvider::lmstudio)->tierModel(ModelTier::advanced), QStringLiteral("qwen"));
     EXPECT_EQ(config.modelFor(ModelTier::light), std::nullopt);
 }
 
 TEST(ModelConfigTest, OlderFormIsConvertedLeniently) {
-    const ModelConfig config = parsed(
-        R"({"provider":"openai","tierModels":{"light":"gpt-4.1-mini","turbo":"x","standard":7}})");
+    const ModelConfig config =
+        parsed(R"({"provider":"openai","tierModels":{"light":"gpt-4.1-mini","turbo":"x","standard":7}})");
     EXPECT_EQ(config.activeProvider(), AiProvider::openai);
     EXPECT_EQ(config.group(), ModelTierGroup::textVision);
     EXPECT_EQ(config.modelFor(ModelTier::light), QStringLiteral("gpt-4.1-mini"));
@@ -187,8 +189,8 @@ TEST(ModelConfigTest, TextFormsNameEveryField) {
 
 TEST(ModelConfigTest, TypedBaseUrlsAreCheckedBeforeTheyAreKept) {
     const ModelConfig start = ModelConfig::forProvider().withProvider(AiProvider::other);
-    const char* bad[] = {"ftp://files.example/v1", "localhost:11434", "not a url", "http://", "/v1",
-                         "javascript:alert(1)", "http://exa mple.com"};
+    const char* bad[] = {"ftp://files.example/v1", "localhost:11434",    "not a url", "http://", "/v1",
+                         "javascript:alert(1)",    "http://exa mple.com"};
     for (const char* text : bad) {
         SCOPED_TRACE(text);
         Result<ModelConfig> result = start.withCheckedBaseUrl(QString::fromUtf8(text));
@@ -205,4 +207,4 @@ TEST(ModelConfigTest, TypedBaseUrlsAreCheckedBeforeTheyAreKept) {
     EXPECT_EQ(ModelConfig::parseBaseUrl(QStringLiteral("http://127.0.0.1:1234/v1")).value().port(), 1234);
 }
 
-}  // namespace
+} // namespace

@@ -1,5 +1,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -10,8 +13,10 @@ struct CliRun {
     QByteArray err;
 };
 
-CliRun runCli(const QStringList& args, const QByteArray& input = {}) {
+CliRun runCli(const QStringList& args, const QByteArray& input = {},
+             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(TANDRY_CLI_PATH), args);
     EXPECT_TRUE(process.waitForStarted(10000));
     process.write(input);
@@ -138,4 +143,26 @@ TEST(Cli, OutputHasNoAddedNewlineAndEmptyInputWorks) {
     const CliRun version = runCli({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.startsWith("tandry-text "));
+}
+
+TEST(Cli, ListShowsPresetsAndFavouritesFromThePreferenceFile) {
+    QTemporaryDir profile;
+    ASSERT_TRUE(QDir().mkpath(profile.filePath(QStringLiteral("config/tandry-text"))));
+    QFile prefs(profile.filePath(QStringLiteral("config/tandry-text/preferences.json")));
+    ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+    prefs.write(R"({"custom_presets":"[{\"id\":\"custom.preset.1\",\"name\":\"Email Reply\",)"
+                R"(\"instruction\":\"Reply politely\",\"tier\":\"light\"}]",)"
+                R"("translation_languages":["de","xx","ja"]})");
+    prefs.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), profile.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), profile.filePath(QStringLiteral("data")));
+
+    const CliRun run = runCli({QStringLiteral("list")}, {}, env);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 65);
+    EXPECT_EQ(lines[62], QStringLiteral("custom.preset.1\tCustom: Email Reply\tCustom\tai"));
+    EXPECT_EQ(lines[63], QStringLiteral("translate.de\tTranslate to German\tTranslation\tai"));
+    EXPECT_EQ(lines[64], QStringLiteral("translate.ja\tTranslate to Japanese\tTranslation\tai"));
 }

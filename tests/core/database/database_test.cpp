@@ -15,6 +15,7 @@
 #include <QVariant>
 #include <gtest/gtest.h>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -86,8 +87,9 @@ void expectColumns(const QList<Column>& actual, const QList<Column>& expected) {
         EXPECT_EQ(actual[i].type, expected[i].type);
         EXPECT_EQ(actual[i].notNull, expected[i].notNull);
         EXPECT_EQ(actual[i].defaultValue.isNull(), expected[i].defaultValue.isNull());
-        if (!expected[i].defaultValue.isNull())
+        if (!expected[i].defaultValue.isNull()) {
             EXPECT_EQ(actual[i].defaultValue.toString(), expected[i].defaultValue.toString());
+        }
         EXPECT_EQ(actual[i].primaryKey, expected[i].primaryKey);
     }
 }
@@ -219,9 +221,9 @@ TEST_F(DatabaseTest, WorkRunsOnTheDatabaseThreadAndResultsArriveOnTheCallingThre
 TEST_F(DatabaseTest, StatementsRunInTheOrderTheyWereIssued) {
     AppDatabase db(dataDir());
     // Tasks start at once; none is awaited before the read is issued.
-    QList<QCoro::Task<Result<qint64>>> inserts;
+    std::vector<QCoro::Task<Result<qint64>>> inserts;
     for (int i = 0; i < 5; ++i)
-        inserts.append(db.historyDao().insertRecord(QString::number(i), "x", "t", "T"));
+        inserts.push_back(db.historyDao().insertRecord(QString::number(i), "x", "t", "T"));
     const auto rows = awaitTask(db.historyDao().recentHistory());
     ASSERT_TRUE(rows.isOk());
     ASSERT_EQ(rows.value().size(), 5);

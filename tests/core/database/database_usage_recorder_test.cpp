@@ -49,7 +49,7 @@ TEST_F(DatabaseUsageRecorderTest, RecordStoresUtcTimestampProviderKeyAndExtraJso
     Json extra = Json::object();
     extra["note"] = "x";
     extra["n"] = 2;
-    const UsageEvent event(local, "anthropic", "claude-sonnet-4-5", 1200, 345, 0.0123, "ai.summary", extra);
+    const UsageEvent event(local, AiProvider::anthropic, "claude-sonnet-4-5", 1200, 345, 0.0123, "ai.summary", extra);
     const auto recorded = awaitTask(recorder.record(event));
     ASSERT_TRUE(recorded.isOk()) << recorded.error().toStdString();
 
@@ -85,7 +85,7 @@ TEST_F(DatabaseUsageRecorderTest, QueryKeepsEventsNotBeforeTheCutoffNewestFirst)
         ASSERT_TRUE(events.isOk());
         QStringList providers;
         for (const UsageEvent& e : events.value())
-            providers << e.provider();
+            providers << aiProviderKey(e.provider());
         EXPECT_EQ(providers, c.providers) << (c.since ? c.since->toString(Qt::ISODateWithMs).toStdString() : "none");
     }
 }
@@ -96,8 +96,8 @@ TEST_F(DatabaseUsageRecorderTest, UnknownProviderReadsAsOpenai) {
     const auto events = awaitTask(recorder.query(std::nullopt));
     ASSERT_TRUE(events.isOk());
     ASSERT_EQ(events.value().size(), 2);
-    EXPECT_EQ(events.value()[0].provider(), QStringLiteral("other"));
-    EXPECT_EQ(events.value()[1].provider(), QStringLiteral("openai"));
+    EXPECT_EQ(events.value()[0].provider(), AiProvider::other);
+    EXPECT_EQ(events.value()[1].provider(), AiProvider::openai);
 }
 
 TEST_F(DatabaseUsageRecorderTest, ExtraThatIsNotAJsonObjectReadsAsEmpty) {

@@ -19,8 +19,8 @@ QStringList codesOf(const QList<Language>& languages) {
 }
 
 TEST(LanguageCatalog, ListsTheLanguagesInPickerOrder) {
-    const QStringList expected = {"en", "es", "fr", "de", "it", "pt", "nl", "pl", "sv", "da",
-                                  "no", "fi", "cs", "el", "ro", "hu", "tr", "ru", "uk", "ar",
+    const QStringList expected = {"en", "es", "fr", "de", "it", "pt", "nl", "pl",      "sv",     "da",
+                                  "no", "fi", "cs", "el", "ro", "hu", "tr", "ru",      "uk",     "ar",
                                   "he", "hi", "th", "vi", "id", "ja", "ko", "zh-Hans", "zh-Hant"};
     EXPECT_EQ(codesOf(LanguageCatalog::all()), expected);
 }

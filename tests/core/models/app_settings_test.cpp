@@ -38,8 +38,10 @@ TEST(AppSettingsTest, ClearFlagsWinOverGivenValues) {
     EXPECT_EQ(withBoth.hotkey, chord);
     EXPECT_EQ(withBoth.modelTierOverride, ModelTier::light);
 
-    const AppSettings cleared = withBoth.copyWith(
-        {.hotkey = chord, .clearHotkey = true, .modelTierOverride = ModelTier::advanced, .clearModelTierOverride = true});
+    const AppSettings cleared = withBoth.copyWith({.hotkey = chord,
+                                                   .clearHotkey = true,
+                                                   .modelTierOverride = ModelTier::advanced,
+                                                   .clearModelTierOverride = true});
     EXPECT_EQ(cleared.hotkey, std::nullopt);
     EXPECT_EQ(cleared.modelTierOverride, std::nullopt);
 }
@@ -86,8 +88,11 @@ TEST(AppSettingsTest, ThemeModeIndexes) {
     EXPECT_EQ(themeModeIndex(ThemeMode::system), 0);
     EXPECT_EQ(themeModeIndex(ThemeMode::light), 1);
     EXPECT_EQ(themeModeIndex(ThemeMode::dark), 2);
-    const std::pair<qint64, ThemeMode> cases[] = {
-        {0, ThemeMode::system}, {1, ThemeMode::light}, {2, ThemeMode::dark}, {3, ThemeMode::system}, {-1, ThemeMode::system}};
+    const std::pair<qint64, ThemeMode> cases[] = {{0, ThemeMode::system},
+                                                  {1, ThemeMode::light},
+                                                  {2, ThemeMode::dark},
+                                                  {3, ThemeMode::system},
+                                                  {-1, ThemeMode::system}};
     for (const auto& [index, mode] : cases)
         EXPECT_EQ(themeModeFromIndex(index), mode) << index;
 }

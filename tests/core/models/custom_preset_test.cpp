@@ -27,8 +27,7 @@ TEST(CustomPreset, ToJsonKeepsKeyOrderAndLeavesOutMissingFile) {
 }
 
 TEST(CustomPreset, JsonRoundTripKeepsEveryField) {
-    for (const CustomPreset& preset :
-         {samplePreset(), samplePreset(QString::fromUtf16(u"/home/u/Glossär 日本.md"))}) {
+    for (const CustomPreset& preset : {samplePreset(), samplePreset(QString::fromUtf16(u"/home/u/Glossär 日本.md"))}) {
         const Result<CustomPreset> read = CustomPreset::fromJson(preset.toJson());
         ASSERT_TRUE(read.isOk());
         EXPECT_EQ(read.value(), preset);
@@ -117,9 +116,9 @@ TEST(CustomPreset, CopyWithKeepsIdAndResolvesReferenceFile) {
         linked.copyWith(QStringLiteral("N"), QStringLiteral("I"), ModelTier::light, QStringLiteral("/new.md"), true)
             .referenceFile,
         std::nullopt);
-    EXPECT_EQ(linked.copyWith(QStringLiteral("N"), QStringLiteral("I"), ModelTier::light, std::nullopt, true)
-                  .referenceFile,
-              std::nullopt);
+    EXPECT_EQ(
+        linked.copyWith(QStringLiteral("N"), QStringLiteral("I"), ModelTier::light, std::nullopt, true).referenceFile,
+        std::nullopt);
 }
 
 TEST(CustomPreset, EqualityAndHashCoverAllFields) {
@@ -178,12 +177,11 @@ TEST(CustomPreset, StoredTextIsCompactArrayInListOrderAndReadsBack) {
     const QList<CustomPreset> presets{samplePreset(), second};
 
     const QString stored = customPresetsToStoredText(presets);
-    EXPECT_EQ(stored,
-              QString::fromUtf16(u"[{\"id\":\"custom.preset.1700000000000000\",\"name\":\"Email Reply\","
-                                 u"\"instruction\":\"Reply politely\",\"tier\":\"advanced\"},"
-                                 u"{\"id\":\"custom.preset.2\",\"name\":\"Café \\\"quoted\\\"\","
-                                 u"\"instruction\":\"Reply politely\",\"tier\":\"advanced\","
-                                 u"\"referenceFile\":\"/x/ref.md\"}]"));
+    EXPECT_EQ(stored, QString::fromUtf16(u"[{\"id\":\"custom.preset.1700000000000000\",\"name\":\"Email Reply\","
+                                         u"\"instruction\":\"Reply politely\",\"tier\":\"advanced\"},"
+                                         u"{\"id\":\"custom.preset.2\",\"name\":\"Café \\\"quoted\\\"\","
+                                         u"\"instruction\":\"Reply politely\",\"tier\":\"advanced\","
+                                         u"\"referenceFile\":\"/x/ref.md\"}]"));
     EXPECT_EQ(customPresetsFromStoredText(stored), presets);
     EXPECT_EQ(customPresetsToStoredText({}), QStringLiteral("[]"));
 }

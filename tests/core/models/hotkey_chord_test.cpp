@@ -108,10 +108,12 @@ TEST(HotkeyChordTest, ReadingFollowsTheTolerances) {
         SCOPED_TRACE(c.json);
         const Result<HotkeyChord> read = HotkeyChord::fromJsonText(QString::fromUtf8(c.json));
         ASSERT_EQ(read.isOk(), c.expected.has_value()) << read.error().toStdString();
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(read.value(), *c.expected);
-        if (c.error)
+        }
+        if (c.error) {
             EXPECT_EQ(read.error().toStdString(), c.error);
+        }
     }
 }
 
@@ -139,8 +141,8 @@ TEST(HotkeyChordTest, ChordEqualityIgnoresOrderIdentifierAndScope) {
         {"scope", chord(k, ctrlShift, "1", HotkeyScope::inapp), chord(k, ctrlShift, "2"), true},
         {"no list vs empty list", chord(k, std::nullopt), chord(k, Mods{}), true},
         {"other key", chord(k, ctrlShift), chord(KeyboardKey::physical(kUsageComma), ctrlShift), false},
-        {"default vs recorded comma", HotkeyChord::defaultChord(),
-         chord(KeyboardKey::physical(kUsageComma), shiftCtrl), true},
+        {"default vs recorded comma", HotkeyChord::defaultChord(), chord(KeyboardKey::physical(kUsageComma), shiftCtrl),
+         true},
         {"logical K vs physical K", chord(KeyboardKey::logical('k'), ctrlShift), chord(k, ctrlShift), true},
         {"logical without physical", chord(KeyboardKey::logical('!'), ctrlShift),
          chord(KeyboardKey::logical('!'), shiftCtrl), true},

@@ -2,11 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QRegularExpression>
 #include <QTest>
-#include <QtCore/qmessagelogcontext.h>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <limits>

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -57,12 +58,10 @@ TEST(ReferenceFileSize, FormatsBytesKilobytesAndMegabytes) {
         QString expected;
     };
     const Case cases[] = {
-        {0, QStringLiteral("0 B")},          {512, QStringLiteral("512 B")},
-        {1023, QStringLiteral("1023 B")},    {1024, QStringLiteral("1 KB")},
-        {1536, QStringLiteral("1.5 KB")},    {2048, QStringLiteral("2 KB")},
-        {10342, QStringLiteral("10.1 KB")},  {1048575, QStringLiteral("1024 KB")},
-        {1048576, QStringLiteral("1 MB")},   {1572864, QStringLiteral("1.5 MB")},
-        {5347737, QStringLiteral("5.1 MB")},
+        {0, QStringLiteral("0 B")},          {512, QStringLiteral("512 B")},       {1023, QStringLiteral("1023 B")},
+        {1024, QStringLiteral("1 KB")},      {1536, QStringLiteral("1.5 KB")},     {2048, QStringLiteral("2 KB")},
+        {10342, QStringLiteral("10.1 KB")},  {1048575, QStringLiteral("1024 KB")}, {1048576, QStringLiteral("1 MB")},
+        {1572864, QStringLiteral("1.5 MB")}, {5347737, QStringLiteral("5.1 MB")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(formatFileSize(c.bytes), c.expected) << c.bytes;
@@ -80,7 +79,9 @@ TEST(ReferenceFileDecode, HandlesBomZeroBytesAndMalformedUtf8) {
         // Only one mark is dropped; a second one is content.
         {QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFx"), QString::fromUtf16(u"\uFEFFx")},
         {QByteArray("caf\xC3\xA9 \xE2\x80\x94 ok"), QString::fromUtf16(u"café — ok")},
-        {QByteArray("a\xFF" "b"), QString::fromUtf16(u"a\uFFFDb")},
+        {QByteArray("a\xFF"
+                    "b"),
+         QString::fromUtf16(u"a\uFFFDb")},
         {QByteArray("x\xC3"), QString::fromUtf16(u"x\uFFFD")},
         {QByteArray(), QString()},
         {QByteArray("a\0b", 3), std::nullopt},
@@ -107,7 +108,8 @@ TEST_F(ReferenceFileTest, ReadsUtf8FileWithoutByteOrderMark) {
 }
 
 TEST_F(ReferenceFileTest, InvalidUtf8BecomesReplacementCharacter) {
-    const QString path = writeFile(QStringLiteral("odd.txt"), QByteArray("a\xC0\xFF" "b"));
+    const QString path = writeFile(QStringLiteral("odd.txt"), QByteArray("a\xC0\xFF"
+                                                                         "b"));
     const ReferenceFileResult result = QCoro::waitFor(readReferenceFile(path));
     ASSERT_TRUE(result.isOk());
     EXPECT_TRUE(result.value().startsWith(QLatin1Char('a')));
@@ -162,12 +164,18 @@ TEST_F(ReferenceFileTest, MissingFileAndFolderAreMissing) {
 TEST_F(ReferenceFileTest, UnreadableFileIsUnreadable) {
     const QString path = writeFile(QStringLiteral("locked.md"), QByteArray("secret"));
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
+    QString unreadable = path;
     QFile probe(path);
-    if (probe.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "running with privileges that ignore file permissions";
-    const ReferenceFileResult result = QCoro::waitFor(readReferenceFile(path));
+    if (probe.open(QIODevice::ReadOnly)) {
+        // Privileges ignore file permissions here. A process's own memory file
+        // still exists and opens, but reading from its start fails.
+        unreadable = QStringLiteral("/proc/self/mem");
+        if (!QFileInfo(unreadable).isFile())
+            GTEST_SKIP() << "no file here that exists but cannot be read";
+    }
+    const ReferenceFileResult result = QCoro::waitFor(readReferenceFile(unreadable));
     ASSERT_FALSE(result.isOk());
-    EXPECT_EQ(result.error(), (ReferenceFileException{path, ReferenceFileProblem::unreadable}));
+    EXPECT_EQ(result.error(), (ReferenceFileException{unreadable, ReferenceFileProblem::unreadable}));
 }
 
 TEST_F(ReferenceFileTest, CheckReportsExistenceSizeAndFolder) {

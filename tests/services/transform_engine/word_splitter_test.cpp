@@ -61,16 +61,17 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{QString::fromUtf16(u"STRA\u00DFE"),
                   {QStringLiteral("str"), QString::fromUtf16(u"a\u00DF"), QStringLiteral("e")}},
         // Emoji have no case: the surrogate pair stays within its word.
-        SplitCase{QString::fromUtf16(u"go\U0001F600Now"), {QString::fromUtf16(u"go\U0001F600"), QStringLiteral("now")}}));
+        SplitCase{QString::fromUtf16(u"go\U0001F600Now"),
+                  {QString::fromUtf16(u"go\U0001F600"), QStringLiteral("now")}}));
 
 TEST(ForEachWord, VisitsTheSameWordsAsTheList) {
     const QString text = QStringLiteral("parseHTTPResponse_fast-path v2.0");
     QStringList visited;
     forEachWord(text, [&](QStringView word) { visited.append(word.toString()); });
     EXPECT_EQ(visited, splitIntoWords(text));
-    EXPECT_EQ(visited, (QStringList{QStringLiteral("parse"), QStringLiteral("http"), QStringLiteral("response"),
-                                    QStringLiteral("fast"), QStringLiteral("path"), QStringLiteral("v2"),
-                                    QStringLiteral("0")}));
+    EXPECT_EQ(visited,
+              (QStringList{QStringLiteral("parse"), QStringLiteral("http"), QStringLiteral("response"),
+                           QStringLiteral("fast"), QStringLiteral("path"), QStringLiteral("v2"), QStringLiteral("0")}));
 }
 
 } // namespace

@@ -51,7 +51,8 @@ protected:
             ++checks;
             if (checkDelay.count() > 0)
                 co_await QCoro::sleepFor(checkDelay);
-            co_return next;
+            UpdateStatus answer = next; // QCoro 0.8 moves from a co_returned lvalue: hand it a copy
+            co_return answer;
         };
         return std::make_unique<UpdateScheduler>(UpdateChannel::direct, check, settings.bindings(), store, clock,
                                                  &settings, nullptr, tick);
@@ -79,7 +80,7 @@ TEST_F(UpdateSchedulerTest, FirstStartChecksRecordsAndAnnounces) {
     ASSERT_TRUE(scheduler->value().has_value());
     EXPECT_EQ(scheduler->value()->version, QStringLiteral("1.5.0"));
 
-    QCoro::waitFor(scheduler->start());  // later calls do nothing
+    QCoro::waitFor(scheduler->start()); // later calls do nothing
     EXPECT_EQ(checks, 1);
 }
 
@@ -139,7 +140,7 @@ TEST_F(UpdateSchedulerTest, SkippedVersionIsNotAnnouncedButANewerOneIs) {
 
 TEST_F(UpdateSchedulerTest, SkipCurrentStoresTheVersionAndHidesTheBanner) {
     auto scheduler = makeScheduler();
-    scheduler->skipCurrent();  // nothing shown: nothing to skip
+    scheduler->skipCurrent(); // nothing shown: nothing to skip
     EXPECT_TRUE(settings.skipCalls.isEmpty());
 
     QCoro::waitFor(scheduler->start());
@@ -151,7 +152,7 @@ TEST_F(UpdateSchedulerTest, SkipCurrentStoresTheVersionAndHidesTheBanner) {
     clock.advance(25h);
     QCoro::waitFor(scheduler->runCheck());
     EXPECT_EQ(checks, 2);
-    EXPECT_EQ(scheduler->value(), std::nullopt);  // same release, skipped
+    EXPECT_EQ(scheduler->value(), std::nullopt); // same release, skipped
 }
 
 TEST_F(UpdateSchedulerTest, DismissHidesUntilTheNextDailyCheck) {
@@ -185,7 +186,7 @@ TEST_F(UpdateSchedulerTest, TurningChecksOffRemovesTheBannerAndStopsTheTimer) {
     QCoro::waitFor(scheduler->runCheck());
     EXPECT_EQ(checks, 1);
 
-    settings.setAutoCheck(true);  // due again: the timer restarts and a check runs at once
+    settings.setAutoCheck(true); // due again: the timer restarts and a check runs at once
     EXPECT_TRUE(QTest::qWaitFor([&] { return checks == 2; }, 5000));
     EXPECT_TRUE(scheduler->isTimerActive());
     EXPECT_TRUE(scheduler->value().has_value());
@@ -215,7 +216,7 @@ TEST_F(UpdateSchedulerTest, EveryTickStartsADueCheck) {
     auto scheduler = makeScheduler(20ms);
     QCoro::waitFor(scheduler->start());
     EXPECT_EQ(checks, 1);
-    QTest::qWait(100);  // ticks inside the day do nothing
+    QTest::qWait(100); // ticks inside the day do nothing
     EXPECT_EQ(checks, 1);
     clock.advance(24h);
     EXPECT_TRUE(QTest::qWaitFor([&] { return checks == 2; }, 5000));
@@ -227,12 +228,12 @@ TEST_F(UpdateSchedulerTest, WorksEndToEndWithTheRealService) {
     server.enqueue(HttpResponse::json(R"({"version":"1.5.0"})"));
     UpdateService service(buildTandryUpdateConfig(QStringLiteral("1.4.2"), server.baseUrl().toString()));
     UpdateScheduler scheduler(
-        service.config().channel(), [&service] { return service.checkForUpdate(); }, settings.bindings(), store,
-        clock, &settings);
+        service.config().channel(), [&service] { return service.checkForUpdate(); }, settings.bindings(), store, clock,
+        &settings);
     QCoro::waitFor(scheduler.start());
     ASSERT_TRUE(scheduler.value().has_value());
     EXPECT_EQ(scheduler.value()->version, QStringLiteral("1.5.0"));
     EXPECT_EQ(server.requests().size(), 1);
 }
 
-}  // namespace
+} // namespace

@@ -32,6 +32,10 @@ std::optional<qint64> integerField(const Json& json, const char* key) {
     return it->get<qint64>();
 }
 
+// A null QString binds as SQL NULL; every text column is NOT NULL and an
+// empty text is a legitimate value (an empty output, for one).
+QString notNull(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+
 } // namespace
 
 nlohmann::ordered_json TransformHistoryData::toJson() const {
@@ -72,20 +76,21 @@ QCoro::Task<Result<qint64>> HistoryDao::insertRecord(QString inputText, QString 
                                                      QString transformName) {
     // Taken now, on the caller's thread, not when the worker gets to it.
     const QString createdAt = isotime::formatLocal(m_nowMicros());
-    co_return co_await m_database.run<qint64>(
+    return m_database.run<qint64>(
         [inputText = std::move(inputText), outputText = std::move(outputText), transformId = std::move(transformId),
          transformName = std::move(transformName), createdAt](QSqlDatabase& connection) {
             QSqlQuery query(connection);
-            query.prepare(QStringLiteral(
+            if (!query.prepare(QStringLiteral(
                 "INSERT INTO transform_history (transform_id, transform_name, input_text, output_text, "
-                "input_length, output_length, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)"));
-            query.addBindValue(transformId);
-            query.addBindValue(transformName);
-            query.addBindValue(inputText);
-            query.addBindValue(outputText);
+                "input_length, output_length, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)")))
+                return Result<qint64>::failure(failureText(query));
+            query.addBindValue(notNull(transformId));
+            query.addBindValue(notNull(transformName));
+            query.addBindValue(notNull(inputText));
+            query.addBindValue(notNull(outputText));
             query.addBindValue(static_cast<qint64>(inputText.size()));
             query.addBindValue(static_cast<qint64>(outputText.size()));
-            query.addBindValue(createdAt);
+            query.addBindValue(notNull(createdAt));
             if (!query.exec())
                 return Result<qint64>::failure(failureText(query));
             return Result<qint64>::success(query.lastInsertId().toLongLong());
@@ -93,13 +98,14 @@ QCoro::Task<Result<qint64>> HistoryDao::insertRecord(QString inputText, QString 
 }
 
 QCoro::Task<Result<QList<TransformHistoryData>>> HistoryDao::recentHistory() {
-    co_return co_await m_database.run<QList<TransformHistoryData>>([](QSqlDatabase& connection) {
+    return m_database.run<QList<TransformHistoryData>>([](QSqlDatabase& connection) {
         using Rows = Result<QList<TransformHistoryData>>;
         QSqlQuery query(connection);
         query.setForwardOnly(true);
-        query.prepare(QStringLiteral(
+        if (!query.prepare(QStringLiteral(
             "SELECT id, transform_id, transform_name, input_text, output_text, input_length, output_length, "
-            "created_at FROM transform_history ORDER BY created_at DESC, id DESC LIMIT ?"));
+            "created_at FROM transform_history ORDER BY created_at DESC, id DESC LIMIT ?")))
+            return Rows::failure(failureText(query));
         query.addBindValue(kRecentLimit);
         if (!query.exec())
             return Rows::failure(failureText(query));

@@ -31,6 +31,10 @@ std::optional<qint64> integerField(const Json& json, const char* key) {
     return it->get<qint64>();
 }
 
+// A null QString binds as SQL NULL; every text column is NOT NULL and an
+// empty text is a legitimate value (an empty output, for one).
+QString notNull(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+
 } // namespace
 
 nlohmann::ordered_json UsageEventRow::toJson() const {
@@ -71,21 +75,22 @@ UsageDao::UsageDao(AppDatabase& database) : m_database(database) {}
 QCoro::Task<Result<qint64>> UsageDao::insertEvent(QString timestamp, QString provider, QString modelId,
                                                   qint64 inputTokens, qint64 outputTokens, double costUsd,
                                                   QString taskLabel, QString extra) {
-    co_return co_await m_database.run<qint64>([timestamp = std::move(timestamp), provider = std::move(provider),
+    return m_database.run<qint64>([timestamp = std::move(timestamp), provider = std::move(provider),
                                                modelId = std::move(modelId), inputTokens, outputTokens, costUsd,
                                                taskLabel = std::move(taskLabel),
                                                extra = std::move(extra)](QSqlDatabase& connection) {
         QSqlQuery query(connection);
-        query.prepare(QStringLiteral("INSERT INTO usage_events (timestamp, provider, model_id, input_tokens, "
-                                     "output_tokens, cost_usd, task_label, extra) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-        query.addBindValue(timestamp);
-        query.addBindValue(provider);
-        query.addBindValue(modelId);
+        if (!query.prepare(QStringLiteral("INSERT INTO usage_events (timestamp, provider, model_id, input_tokens, "
+                                     "output_tokens, cost_usd, task_label, extra) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")))
+            return Result<qint64>::failure(failureText(query));
+        query.addBindValue(notNull(timestamp));
+        query.addBindValue(notNull(provider));
+        query.addBindValue(notNull(modelId));
         query.addBindValue(inputTokens);
         query.addBindValue(outputTokens);
         query.addBindValue(costUsd);
-        query.addBindValue(taskLabel);
-        query.addBindValue(extra);
+        query.addBindValue(notNull(taskLabel));
+        query.addBindValue(notNull(extra));
         if (!query.exec())
             return Result<qint64>::failure(failureText(query));
         return Result<qint64>::success(query.lastInsertId().toLongLong());
@@ -93,7 +98,7 @@ QCoro::Task<Result<qint64>> UsageDao::insertEvent(QString timestamp, QString pro
 }
 
 QCoro::Task<Result<QList<UsageEventRow>>> UsageDao::allEvents() {
-    co_return co_await m_database.run<QList<UsageEventRow>>([](QSqlDatabase& connection) {
+    return m_database.run<QList<UsageEventRow>>([](QSqlDatabase& connection) {
         using Rows = Result<QList<UsageEventRow>>;
         QSqlQuery query(connection);
         query.setForwardOnly(true);
@@ -116,7 +121,7 @@ QCoro::Task<Result<QList<UsageEventRow>>> UsageDao::allEvents() {
 }
 
 QCoro::Task<Result<std::monostate>> UsageDao::clearAll() {
-    co_return co_await m_database.run<std::monostate>([](QSqlDatabase& connection) {
+    return m_database.run<std::monostate>([](QSqlDatabase& connection) {
         QSqlQuery query(connection);
         if (!query.exec(QStringLiteral("DELETE FROM usage_events")))
             return Result<std::monostate>::failure(failureText(query));

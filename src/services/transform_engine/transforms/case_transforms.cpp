@@ -5,6 +5,8 @@
 
 #include <QStringView>
 
+#include <array>
+
 namespace {
 
 bool isAsciiLower(char16_t unit) {
@@ -13,6 +15,13 @@ bool isAsciiLower(char16_t unit) {
 
 bool isAsciiUpper(char16_t unit) {
     return unit >= u'A' && unit <= u'Z';
+}
+
+// ECMAScript white space, with the common ASCII case decided in line.
+bool isBlank(char16_t unit) {
+    if (unit < 0x80)
+        return unit == u' ' || (unit >= u'\t' && unit <= u'\r');
+    return isEcmaWhitespace(unit);
 }
 
 bool isAscii(QStringView text) {
@@ -40,15 +49,18 @@ void appendFirstUpper(QString& out, QStringView word) {
 }
 
 void appendAsciiLower(QString& out, QStringView text) {
+    const qsizetype offset = out.size();
+    out.resize(offset + text.size());
+    QChar* write = out.data() + offset;
     for (const QChar c : text)
-        out += isAsciiUpper(c.unicode()) ? QChar{char16_t(c.unicode() + 32)} : c;
+        *write++ = isAsciiUpper(c.unicode()) ? QChar{char16_t(c.unicode() + 32)} : c;
 }
 
 // Articles, short conjunctions and short prepositions stay small inside a title.
 bool isSmallWord(QStringView word) {
     static const char16_t* const kSmallWords[] = {
-        u"a",  u"an", u"the", u"and", u"but", u"or",  u"nor", u"as", u"at", u"by",
-        u"for", u"in", u"of", u"off", u"on",  u"per", u"to",  u"up", u"via",
+        u"a",   u"an", u"the", u"and", u"but", u"or",  u"nor", u"as", u"at",  u"by",
+        u"for", u"in", u"of",  u"off", u"on",  u"per", u"to",  u"up", u"via",
     };
     if (word.isEmpty() || word.size() > 3)
         return false;
@@ -104,6 +116,45 @@ void appendMiddleToken(QString& out, QStringView token) {
         appendFirstUpper(out, token);
 }
 
+// Full lower-casing; plain ASCII text skips the Unicode tables.
+QString lowerCased(const QString& text) {
+    if (!isAscii(text))
+        return ecmaToLower(text);
+    QString out;
+    out.reserve(text.size());
+    appendAsciiLower(out, text);
+    return out;
+}
+
+// Full upper-casing. Upper-casing needs no context, so ASCII runs are mapped
+// in line and only the other runs go through the Unicode tables.
+QString upperCased(const QString& text) {
+    const QStringView view(text);
+    const qsizetype size = view.size();
+    QString out;
+    out.reserve(size);
+    qsizetype i = 0;
+    while (i < size) {
+        const qsizetype runStart = i;
+        if (view[i].unicode() < 0x80) {
+            while (i < size && view[i].unicode() < 0x80)
+                ++i;
+            const qsizetype offset = out.size();
+            out.resize(offset + (i - runStart));
+            QChar* write = out.data() + offset;
+            for (qsizetype k = runStart; k < i; ++k) {
+                const char16_t unit = view[k].unicode();
+                *write++ = QChar{isAsciiLower(unit) ? char16_t(unit - 32) : unit};
+            }
+        } else {
+            while (i < size && view[i].unicode() >= 0x80)
+                ++i;
+            out += ecmaToUpper(view.mid(runStart, i - runStart).toString());
+        }
+    }
+    return out;
+}
+
 bool isAllCaps(const QString& text) {
     // A small ASCII letter can never survive upper-casing, so most text is
     // decided without mapping it at all.
@@ -111,7 +162,7 @@ bool isAllCaps(const QString& text) {
         if (isAsciiLower(c.unicode()))
             return false;
     }
-    return text == ecmaToUpper(text) && text != ecmaToLower(text);
+    return text == upperCased(text) && text != lowerCased(text);
 }
 
 bool isSentenceEnd(char16_t unit) {
@@ -120,7 +171,7 @@ bool isSentenceEnd(char16_t unit) {
 
 QString joinWords(const QString& text, QChar separator) {
     QString out;
-    out.reserve(text.size());
+    out.reserve(text.size() + text.size() / 8);
     bool first = true;
     forEachWord(text, [&](QStringView word) {
         if (!first)
@@ -147,49 +198,42 @@ QString joinCapitalised(const QString& text, bool capitaliseFirst) {
 }
 
 // Plain-letter spelling of the accented small letters a slug may meet.
+struct DiacriticFold {
+    const char16_t* sources;
+    const char* result;
+};
+constexpr DiacriticFold kDiacriticFolds[] = {
+    {u"\u00E1\u00E0\u00E2\u00E4\u00E3\u00E5\u0101\u0103\u0105", "a"},
+    {u"\u00E7\u0107\u010D\u0109\u010B", "c"},
+    {u"\u00E9\u00E8\u00EA\u00EB\u0113\u0115\u0117\u0119\u011B", "e"},
+    {u"\u00ED\u00EC\u00EE\u00EF\u012B\u012D\u012F", "i"},
+    {u"\u00F1\u0144\u0148", "n"},
+    {u"\u00F3\u00F2\u00F4\u00F6\u00F5\u00F8\u014D\u0151", "o"},
+    {u"\u00FA\u00F9\u00FB\u00FC\u016B\u016F\u0171", "u"},
+    {u"\u00FD\u00FF", "y"},
+    {u"\u015B\u0161\u015F", "s"},
+    {u"\u017E\u017A\u017C", "z"},
+    {u"\u0111\u00F0\u010F", "d"},
+    {u"\u0142\u013E", "l"},
+    {u"\u0159\u0155", "r"},
+    {u"\u0165", "t"},
+    {u"\u00FE", "th"},
+    {u"\u00DF", "ss"},
+    {u"\u00E6", "ae"},
+    {u"\u0153", "oe"},
+};
+
 const char* foldDiacritic(char16_t unit) {
-    switch (unit) {
-    case 0x00E1: case 0x00E0: case 0x00E2: case 0x00E4: case 0x00E3: case 0x00E5: case 0x0101: case 0x0103:
-    case 0x0105:
-        return "a";
-    case 0x00E7: case 0x0107: case 0x010D: case 0x0109: case 0x010B:
-        return "c";
-    case 0x00E9: case 0x00E8: case 0x00EA: case 0x00EB: case 0x0113: case 0x0115: case 0x0117: case 0x0119:
-    case 0x011B:
-        return "e";
-    case 0x00ED: case 0x00EC: case 0x00EE: case 0x00EF: case 0x012B: case 0x012D: case 0x012F:
-        return "i";
-    case 0x00F1: case 0x0144: case 0x0148:
-        return "n";
-    case 0x00F3: case 0x00F2: case 0x00F4: case 0x00F6: case 0x00F5: case 0x00F8: case 0x014D: case 0x0151:
-        return "o";
-    case 0x00FA: case 0x00F9: case 0x00FB: case 0x00FC: case 0x016B: case 0x016F: case 0x0171:
-        return "u";
-    case 0x00FD: case 0x00FF:
-        return "y";
-    case 0x015B: case 0x0161: case 0x015F:
-        return "s";
-    case 0x017E: case 0x017A: case 0x017C:
-        return "z";
-    case 0x0111: case 0x00F0: case 0x010F:
-        return "d";
-    case 0x0142: case 0x013E:
-        return "l";
-    case 0x0159: case 0x0155:
-        return "r";
-    case 0x0165:
-        return "t";
-    case 0x00FE:
-        return "th";
-    case 0x00DF:
-        return "ss";
-    case 0x00E6:
-        return "ae";
-    case 0x0153:
-        return "oe";
-    default:
-        return nullptr;
-    }
+    // Every source lies below U+0180, so a direct table answers in one step.
+    static const std::array<const char*, 0x180> table = [] {
+        std::array<const char*, 0x180> folds{};
+        for (const DiacriticFold& fold : kDiacriticFolds) {
+            for (const char16_t* source = fold.sources; *source; ++source)
+                folds[*source] = fold.result;
+        }
+        return folds;
+    }();
+    return unit < table.size() ? table[unit] : nullptr;
 }
 
 } // namespace
@@ -197,29 +241,29 @@ const char* foldDiacritic(char16_t unit) {
 namespace case_transforms {
 
 QString toUpperCase(const QString& text) {
-    return ecmaToUpper(text);
+    return upperCased(text);
 }
 
 QString toLowerCase(const QString& text) {
-    return ecmaToLower(text);
+    return lowerCased(text);
 }
 
 QString toTitleCase(const QString& input) {
     // Shouted text would otherwise keep every capital, since words are only
     // ever capitalised, never lower-cased, outside the small words.
-    const QString text = isAllCaps(input) ? ecmaToLower(input) : input;
+    const QString text = isAllCaps(input) ? lowerCased(input) : input;
     const QStringView view(text);
     const qsizetype size = view.size();
 
     qsizetype lastTokenStart = size;
     {
         qsizetype end = size;
-        while (end > 0 && isEcmaWhitespace(view[end - 1].unicode()))
+        while (end > 0 && isBlank(view[end - 1].unicode()))
             --end;
         if (end == 0)
             return text;
         lastTokenStart = end;
-        while (lastTokenStart > 0 && !isEcmaWhitespace(view[lastTokenStart - 1].unicode()))
+        while (lastTokenStart > 0 && !isBlank(view[lastTokenStart - 1].unicode()))
             --lastTokenStart;
     }
 
@@ -229,13 +273,13 @@ QString toTitleCase(const QString& input) {
     qsizetype i = 0;
     while (i < size) {
         const qsizetype gapStart = i;
-        while (i < size && isEcmaWhitespace(view[i].unicode()))
+        while (i < size && isBlank(view[i].unicode()))
             ++i;
         out += view.mid(gapStart, i - gapStart);
         if (i == size)
             break;
         const qsizetype tokenStart = i;
-        while (i < size && !isEcmaWhitespace(view[i].unicode()))
+        while (i < size && !isBlank(view[i].unicode()))
             ++i;
         const QStringView token = view.mid(tokenStart, i - tokenStart);
         if (firstToken || tokenStart == lastTokenStart)
@@ -248,7 +292,7 @@ QString toTitleCase(const QString& input) {
 }
 
 QString toSentenceCase(const QString& text) {
-    const QString lowered = ecmaToLower(text);
+    const QString lowered = lowerCased(text);
     const QStringView view(lowered);
     const qsizetype size = view.size();
 
@@ -265,14 +309,14 @@ QString toSentenceCase(const QString& text) {
     // right after a sentence end also consumes it, exactly as a global
     // search for "start of text or [.!?] plus blanks, then a non-blank" would.
     qsizetype i = 0;
-    if (size > 0 && !isEcmaWhitespace(view[0].unicode())) {
+    if (size > 0 && !isBlank(view[0].unicode())) {
         capitaliseAt(0);
         i = 1;
     }
     while (i < size) {
         if (isSentenceEnd(view[i].unicode())) {
             qsizetype next = i + 1;
-            while (next < size && isEcmaWhitespace(view[next].unicode()))
+            while (next < size && isBlank(view[next].unicode()))
                 ++next;
             if (next == size)
                 break;
@@ -305,11 +349,11 @@ QString toKebabCase(const QString& text) {
 }
 
 QString toConstantCase(const QString& text) {
-    return ecmaToUpper(joinWords(text, u'_'));
+    return upperCased(joinWords(text, u'_'));
 }
 
 QString slugify(const QString& text) {
-    const QString lowered = ecmaToLower(text);
+    const QString lowered = lowerCased(text);
     QString out;
     out.reserve(lowered.size());
     // A run of anything but a-z and 0-9 becomes a single hyphen, and only
@@ -343,50 +387,36 @@ QString slugify(const QString& text) {
 const QList<TransformDefinition>& caseTransforms() {
     using namespace case_transforms;
     static const QList<TransformDefinition> transforms = [] {
-        const TransformCategory category = TransformCategory::caseConversion;
+        auto local = [](const char* id, const char* name, const char* description,
+                        std::initializer_list<const char*> keywords, TransformDefinition::ApplyFunction apply) {
+            QStringList keywordList;
+            for (const char* keyword : keywords)
+                keywordList.append(QString::fromUtf8(keyword));
+            return makeLocalTransform(QString::fromUtf8(id), QString::fromUtf8(name), QString::fromUtf8(description),
+                                      TransformCategory::caseConversion, keywordList, std::move(apply));
+        };
         return QList<TransformDefinition>{
-            makeLocalTransform(QStringLiteral("case.upper"), QStringLiteral("UPPERCASE"),
-                               QStringLiteral("Convert all characters to uppercase"), category,
-                               {QStringLiteral("upper"), QStringLiteral("caps"), QStringLiteral("shout"),
-                                QStringLiteral("all caps")},
-                               toUpperCase),
-            makeLocalTransform(QStringLiteral("case.lower"), QStringLiteral("lowercase"),
-                               QStringLiteral("Convert all characters to lowercase"), category,
-                               {QStringLiteral("lower"), QStringLiteral("small"), QStringLiteral("downcase")},
-                               toLowerCase),
-            makeLocalTransform(QStringLiteral("case.title"), QStringLiteral("Title Case"),
-                               QStringLiteral("Capitalize the first letter of each word"), category,
-                               {QStringLiteral("title"), QStringLiteral("capitalize"), QStringLiteral("headline")},
-                               toTitleCase),
-            makeLocalTransform(QStringLiteral("case.sentence"), QStringLiteral("Sentence case"),
-                               QStringLiteral("Capitalize the first letter of each sentence"), category,
-                               {QStringLiteral("sentence"), QStringLiteral("capitalize first")}, toSentenceCase),
-            makeLocalTransform(QStringLiteral("case.camel"), QStringLiteral("camelCase"),
-                               QStringLiteral("Convert to camelCase (e.g. getUserProfile)"), category,
-                               {QStringLiteral("camel"), QStringLiteral("lower camel")}, toCamelCase),
-            makeLocalTransform(QStringLiteral("case.pascal"), QStringLiteral("PascalCase"),
-                               QStringLiteral("Convert to PascalCase (e.g. GetUserProfile)"), category,
-                               {QStringLiteral("pascal"), QStringLiteral("upper camel"), QStringLiteral("studly")},
-                               toPascalCase),
-            makeLocalTransform(QStringLiteral("case.snake"), QStringLiteral("snake_case"),
-                               QStringLiteral("Convert to snake_case (e.g. get_user_profile)"), category,
-                               {QStringLiteral("snake"), QStringLiteral("underscore")}, toSnakeCase),
-            makeLocalTransform(QStringLiteral("case.kebab"), QStringLiteral("kebab-case"),
-                               QStringLiteral("Convert to kebab-case (e.g. get-user-profile)"), category,
-                               {QStringLiteral("kebab"), QStringLiteral("dash"), QStringLiteral("hyphen"),
-                                QStringLiteral("slug")},
-                               toKebabCase),
-            makeLocalTransform(QStringLiteral("case.constant"), QStringLiteral("CONSTANT_CASE"),
-                               QStringLiteral("Convert to CONSTANT_CASE (e.g. GET_USER_PROFILE)"), category,
-                               {QStringLiteral("constant"), QStringLiteral("screaming snake"), QStringLiteral("macro")},
-                               toConstantCase),
-            makeLocalTransform(
-                QStringLiteral("case.slugify"), QStringLiteral("Slugify"),
-                QStringLiteral("Convert to a URL-friendly slug (lowercase, hyphenated, punctuation removed)"),
-                category,
-                {QStringLiteral("slug"), QStringLiteral("slugify"), QStringLiteral("url"), QStringLiteral("permalink"),
-                 QStringLiteral("seo"), QStringLiteral("kebab")},
-                slugify),
+            local("case.upper", "UPPERCASE", "Convert all characters to uppercase",
+                  {"upper", "caps", "shout", "all caps"}, toUpperCase),
+            local("case.lower", "lowercase", "Convert all characters to lowercase", {"lower", "small", "downcase"},
+                  toLowerCase),
+            local("case.title", "Title Case", "Capitalize the first letter of each word",
+                  {"title", "capitalize", "headline"}, toTitleCase),
+            local("case.sentence", "Sentence case", "Capitalize the first letter of each sentence",
+                  {"sentence", "capitalize first"}, toSentenceCase),
+            local("case.camel", "camelCase", "Convert to camelCase (e.g. getUserProfile)", {"camel", "lower camel"},
+                  toCamelCase),
+            local("case.pascal", "PascalCase", "Convert to PascalCase (e.g. GetUserProfile)",
+                  {"pascal", "upper camel", "studly"}, toPascalCase),
+            local("case.snake", "snake_case", "Convert to snake_case (e.g. get_user_profile)", {"snake", "underscore"},
+                  toSnakeCase),
+            local("case.kebab", "kebab-case", "Convert to kebab-case (e.g. get-user-profile)",
+                  {"kebab", "dash", "hyphen", "slug"}, toKebabCase),
+            local("case.constant", "CONSTANT_CASE", "Convert to CONSTANT_CASE (e.g. GET_USER_PROFILE)",
+                  {"constant", "screaming snake", "macro"}, toConstantCase),
+            local("case.slugify", "Slugify",
+                  "Convert to a URL-friendly slug (lowercase, hyphenated, punctuation removed)",
+                  {"slug", "slugify", "url", "permalink", "seo", "kebab"}, slugify),
         };
     }();
     return transforms;

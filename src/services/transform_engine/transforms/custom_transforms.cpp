@@ -43,8 +43,8 @@ TransformDefinition presetTransform(const CustomPreset& preset) {
 
     const QString path = *preset.referenceFile;
     const QString fileName = QFileInfo(path).fileName();
-    definition.description = QStringLiteral("Your saved custom instruction, with ") + fileName +
-                             QStringLiteral(" as reference");
+    definition.description =
+        QStringLiteral("Your saved custom instruction, with ") + fileName + QStringLiteral(" as reference");
     definition.keywords += QStringList{QStringLiteral("file"), QStringLiteral("reference")};
     definition.promptResolver = [instruction = preset.instruction, path, fileName]() {
         return resolvePresetPrompt(instruction, path, fileName);
@@ -61,9 +61,9 @@ const TransformDefinition& customInstructionTransform() {
         definition.name = QStringLiteral("Custom Instruction");
         definition.description = QStringLiteral("Transform the text with your own instruction");
         definition.category = TransformCategory::custom;
-        definition.keywords = QStringList{QStringLiteral("custom"), QStringLiteral("instruction"),
-                                          QStringLiteral("prompt"), QStringLiteral("ai"),
-                                          QStringLiteral("ask"),    QStringLiteral("anything")};
+        definition.keywords =
+            QStringList{QStringLiteral("custom"), QStringLiteral("instruction"), QStringLiteral("prompt"),
+                        QStringLiteral("ai"),     QStringLiteral("ask"),         QStringLiteral("anything")};
         definition.isAi = true;
         definition.tier = ModelTier::standard;
         definition.requiresArgument = true;

@@ -120,18 +120,72 @@ void appendCsvValue(TextBuffer& out, const Document& document, std::uint32_t ind
     appendCsvField(out, cell.take());
 }
 
+// Reads CSV code unit by code unit and hands over each row as it ends, so a
+// large file is never held as a whole table.
+template <typename RowHandler>
+void forEachCsvRow(const QString& text, RowHandler&& handleRow) {
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    const qsizetype n = text.size();
+    const QStringView view(text);
+    qsizetype i = 0;
+    const auto endRow = [&] {
+        row.append(std::exchange(field, QString()));
+        handleRow(std::as_const(row));
+        row.clear();
+    };
+    while (i < n) {
+        if (quoted) {
+            const qsizetype quote = text.indexOf(u'"', i);
+            if (quote < 0) {
+                field += view.mid(i); // an unterminated quote runs to the end
+                i = n;
+                break;
+            }
+            field += view.mid(i, quote - i);
+            if (quote + 1 < n && text[quote + 1] == u'"') {
+                field += u'"';
+                i = quote + 2;
+            } else {
+                quoted = false;
+                i = quote + 1;
+            }
+            continue;
+        }
+        qsizetype end = i;
+        while (end < n && text[end] != u'"' && text[end] != u',' && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        field += view.mid(i, end - i);
+        i = end;
+        if (i == n)
+            break;
+        const QChar c = text[i++];
+        if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            row.append(std::exchange(field, QString()));
+        } else {
+            if (c == u'\r' && i < n && text[i] == u'\n')
+                ++i;
+            endRow();
+        }
+    }
+    // A final line break does not start another (empty) row.
+    if (!field.isEmpty() || !row.isEmpty())
+        endRow();
+}
+
 } // namespace
 
 namespace developer_transform {
 
 QString jsonFormat(const QString& text) {
-    const std::optional<Document> document = Document::parse(text);
-    return document ? json_text::write(*document, json_text::Layout::indented) : kInvalidJson;
+    return json_text::reformat(text, json_text::Layout::indented).value_or(kInvalidJson);
 }
 
 QString jsonMinify(const QString& text) {
-    const std::optional<Document> document = Document::parse(text);
-    return document ? json_text::write(*document, json_text::Layout::compact) : kInvalidJson;
+    return json_text::reformat(text, json_text::Layout::compact).value_or(kInvalidJson);
 }
 
 QString count(const QString& text) {
@@ -246,54 +300,7 @@ QString extractEmails(const QString& text) {
 
 QList<QStringList> parseCsv(const QString& text) {
     QList<QStringList> rows;
-    QStringList row;
-    QString field;
-    bool quoted = false;
-    const qsizetype n = text.size();
-    const QStringView view(text);
-    qsizetype i = 0;
-    const auto endRow = [&] {
-        row.append(std::exchange(field, QString()));
-        rows.append(std::exchange(row, QStringList()));
-    };
-    while (i < n) {
-        if (quoted) {
-            const qsizetype quote = text.indexOf(u'"', i);
-            if (quote < 0) {
-                field += view.mid(i); // an unterminated quote runs to the end
-                i = n;
-                break;
-            }
-            field += view.mid(i, quote - i);
-            if (quote + 1 < n && text[quote + 1] == u'"') {
-                field += u'"';
-                i = quote + 2;
-            } else {
-                quoted = false;
-                i = quote + 1;
-            }
-            continue;
-        }
-        qsizetype end = i;
-        while (end < n && text[end] != u'"' && text[end] != u',' && text[end] != u'\n' && text[end] != u'\r')
-            ++end;
-        field += view.mid(i, end - i);
-        i = end;
-        if (i == n)
-            break;
-        const QChar c = text[i++];
-        if (c == u'"') {
-            quoted = true;
-        } else if (c == u',') {
-            row.append(std::exchange(field, QString()));
-        } else {
-            if (c == u'\r' && i < n && text[i] == u'\n')
-                ++i;
-            endRow();
-        }
-    }
-    if (!field.isEmpty() || !row.isEmpty())
-        endRow();
+    forEachCsvRow(text, [&rows](const QStringList& row) { rows.append(row); });
     return rows;
 }
 
@@ -301,31 +308,31 @@ QString csvToJson(const QString& text) {
     const QString emptyArray = QStringLiteral("[]");
     if (std::all_of(text.begin(), text.end(), [](QChar c) { return isEcmaWhitespace(c.unicode()); }))
         return emptyArray;
-    const QList<QStringList> rows = parseCsv(text);
-    if (rows.isEmpty())
-        return emptyArray;
-    // A repeated header name keeps its first place and reads its last column.
-    const QStringList& header = rows.first();
+    bool haveHeader = false;
     QStringList keys;
-    QList<qsizetype> columns;
-    QHash<QString, qsizetype> positions;
-    for (qsizetype column = 0; column < header.size(); ++column) {
-        const auto found = positions.constFind(header[column]);
-        if (found != positions.constEnd()) {
-            columns[found.value()] = column;
-        } else {
-            positions.insert(header[column], keys.size());
-            keys << header[column];
-            columns << column;
-        }
-    }
+    QList<qsizetype> columns; // the column each key reads
+    bool any = false;
     TextBuffer out(text.size() * 2);
     out.put(u'[');
-    bool any = false;
-    for (qsizetype r = 1; r < rows.size(); ++r) {
-        const QStringList& row = rows[r];
+    forEachCsvRow(text, [&](const QStringList& row) {
+        if (!haveHeader) {
+            // A repeated header name keeps its first place and reads its last column.
+            haveHeader = true;
+            QHash<QString, qsizetype> positions;
+            for (qsizetype column = 0; column < row.size(); ++column) {
+                const auto found = positions.constFind(row[column]);
+                if (found != positions.constEnd()) {
+                    columns[found.value()] = column;
+                } else {
+                    positions.insert(row[column], keys.size());
+                    keys << row[column];
+                    columns << column;
+                }
+            }
+            return;
+        }
         if (row.size() == 1 && row.first().isEmpty())
-            continue; // a blank line
+            return; // a blank line
         out.putAscii(any ? ",\n  {" : "\n  {", any ? 5 : 4);
         any = true;
         for (qsizetype k = 0; k < keys.size(); ++k) {
@@ -335,7 +342,7 @@ QString csvToJson(const QString& text) {
             json_text::appendQuoted(out, columns[k] < row.size() ? QStringView(row[columns[k]]) : QStringView());
         }
         keys.isEmpty() ? out.put(u'}') : out.putAscii("\n  }", 4);
-    }
+    });
     if (!any)
         return emptyArray;
     out.putAscii("\n]", 2);

@@ -33,24 +33,40 @@ bool isSurrogate(char16_t c) {
     return (c & 0xF800) == 0xD800;
 }
 
-// UTF-8 of the text. Qt would write an unpaired surrogate as "?"; it becomes
-// U+FFFD here, the usual replacement, so that no character vanishes silently.
-QByteArray toUtf8(const QString& text) {
-    bool anySurrogate = false;
-    for (const QChar c : text)
-        anySurrogate |= isSurrogate(c.unicode());
-    if (!anySurrogate)
-        return text.toUtf8();
-    QString repaired = text;
-    char16_t* units = reinterpret_cast<char16_t*>(repaired.data());
-    const qsizetype size = repaired.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (QChar::isHighSurrogate(units[i]) && i + 1 < size && QChar::isLowSurrogate(units[i + 1]))
-            ++i;
-        else if (isSurrogate(units[i]))
-            units[i] = 0xFFFD;
+// Hands the UTF-8 form of the text to `consume` in blocks, so that encoders
+// never hold a second full-size copy of the input. An unpaired surrogate
+// becomes U+FFFD, the usual replacement, so no character vanishes silently.
+template <typename Consume>
+void forEachUtf8Block(QStringView text, Consume&& consume) {
+    constexpr qsizetype kBlockUnits = 8192;
+    uchar block[kBlockUnits * 3 + 4];
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p < end) {
+        const char16_t* const blockEnd = p + std::min(kBlockUnits, qsizetype(end - p));
+        uchar* o = block;
+        while (p < blockEnd) {
+            const char16_t c = *p++;
+            if (c < 0x80) {
+                *o++ = uchar(c);
+            } else if (c < 0x800) {
+                *o++ = uchar(0xC0 | (c >> 6));
+                *o++ = uchar(0x80 | (c & 0x3F));
+            } else if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
+                const char32_t codePoint = QChar::surrogateToUcs4(c, *p++); // may step past blockEnd
+                *o++ = uchar(0xF0 | (codePoint >> 18));
+                *o++ = uchar(0x80 | ((codePoint >> 12) & 0x3F));
+                *o++ = uchar(0x80 | ((codePoint >> 6) & 0x3F));
+                *o++ = uchar(0x80 | (codePoint & 0x3F));
+            } else {
+                const char16_t unit = isSurrogate(c) ? char16_t(0xFFFD) : c;
+                *o++ = uchar(0xE0 | (unit >> 12));
+                *o++ = uchar(0x80 | ((unit >> 6) & 0x3F));
+                *o++ = uchar(0x80 | (unit & 0x3F));
+            }
+        }
+        consume(block, qsizetype(o - block));
     }
-    return repaired.toUtf8();
 }
 
 // Strict UTF-8: no overlong forms, no encoded surrogates, nothing above
@@ -108,14 +124,43 @@ std::optional<QString> fromUtf8Strict(const QByteArray& bytes) {
     return text;
 }
 
-void appendCodePoint(QString& out, char32_t codePoint) {
-    if (codePoint >= 0x10000) {
-        out.append(QChar(QChar::highSurrogate(codePoint)));
-        out.append(QChar(QChar::lowSurrogate(codePoint)));
-    } else {
-        out.append(QChar(char16_t(codePoint)));
+// Builds a copy of a text with some ranges replaced by single characters.
+// Until the first replacement nothing is copied, and a text with nothing to
+// replace comes back sharing its storage with the input.
+class Splicer final {
+public:
+    explicit Splicer(const QString& text) : m_text(text) {}
+
+    // Replaces [from, to) by the code point (a value below U+10000, surrogates
+    // included, is written as that single code unit).
+    void replace(qsizetype from, qsizetype to, char32_t codePoint) {
+        if (!m_started) {
+            m_out.reserve(m_text.size());
+            m_started = true;
+        }
+        m_out.append(QStringView(m_text).mid(m_copied, from - m_copied));
+        if (codePoint >= 0x10000) {
+            m_out.append(QChar(QChar::highSurrogate(codePoint)));
+            m_out.append(QChar(QChar::lowSurrogate(codePoint)));
+        } else {
+            m_out.append(QChar(char16_t(codePoint)));
+        }
+        m_copied = to;
     }
-}
+
+    QString finish() {
+        if (!m_started)
+            return m_text;
+        m_out.append(QStringView(m_text).mid(m_copied));
+        return std::move(m_out);
+    }
+
+private:
+    const QString& m_text;
+    QString m_out;
+    qsizetype m_copied = 0;
+    bool m_started = false;
+};
 
 // Reads hexadecimal (or decimal) digits from `at`; the value saturates just
 // above U+10FFFF so that any length of digits is safe. Returns where the digits end.
@@ -133,9 +178,7 @@ qsizetype readNumber(const QString& text, qsizetype at, int base, qsizetype& val
 // Replaces "&#ddd;" (or "&#xhh;" when `hexadecimal`) by its character; a
 // reference to no code point stays as it is.
 QString decodeNumericReferences(const QString& text, bool hexadecimal) {
-    QString out;
-    out.reserve(text.size());
-    qsizetype copied = 0;
+    Splicer out(text);
     for (qsizetype at = text.indexOf(u'&'); at >= 0; at = text.indexOf(u'&', at)) {
         qsizetype digits = at + 2;
         if (digits > text.size() || text[at + 1] != u'#' ||
@@ -150,24 +193,48 @@ QString decodeNumericReferences(const QString& text, bool hexadecimal) {
             ++at;
             continue;
         }
-        if (value <= 0x10FFFF) {
-            out.append(QStringView(text).mid(copied, at - copied));
-            appendCodePoint(out, char32_t(value));
-            copied = end + 1;
-        }
+        if (value <= 0x10FFFF)
+            out.replace(at, end + 1, char32_t(value));
         at = end + 1;
     }
-    out.append(QStringView(text).mid(copied));
-    return out;
+    return out.finish();
+}
+
+// Replaces the named entities "&lt;", "&gt;", "&quot;", "&apos;", "&nbsp;" and
+// "&amp;". Replacing them one name after the other, "&amp;" last, gives the
+// same as this single pass: entities cannot overlap (each starts with "&" and
+// holds no other "&" or ";"), no replacement yields an "&", and a pass never
+// looks at its own output, so "&amp;lt;" ends as "&lt;". One pass also keeps
+// the work linear where repeated QString::replace calls on a large text are not.
+QString decodeNamedEntities(const QString& text) {
+    struct Entity {
+        QLatin1StringView name;
+        char16_t character;
+    };
+    static const Entity entities[] = {
+        {QLatin1StringView("&lt;"), u'<'},     {QLatin1StringView("&gt;"), u'>'},
+        {QLatin1StringView("&quot;"), u'"'},   {QLatin1StringView("&apos;"), u'\''},
+        {QLatin1StringView("&nbsp;"), 0x00A0}, {QLatin1StringView("&amp;"), u'&'},
+    };
+    Splicer out(text);
+    for (qsizetype at = text.indexOf(u'&'); at >= 0; at = text.indexOf(u'&', at + 1)) {
+        const QStringView rest = QStringView(text).mid(at);
+        for (const Entity& entity : entities) {
+            if (rest.startsWith(entity.name)) {
+                out.replace(at, at + entity.name.size(), entity.character);
+                at += entity.name.size() - 1;
+                break;
+            }
+        }
+    }
+    return out.finish();
 }
 
 // Replaces every "\u{h...}" by its code point. A value beyond U+10FFFF names
 // no character at all; `valid` then turns false.
 QString decodeBracedEscapes(const QString& text, bool& valid) {
     valid = true;
-    QString out;
-    out.reserve(text.size());
-    qsizetype copied = 0;
+    Splicer out(text);
     for (qsizetype at = text.indexOf(u'\\'); at >= 0; at = text.indexOf(u'\\', at + 1)) {
         const qsizetype digits = at + 3;
         if (digits >= text.size() || text[at + 1] != u'u' || text[at + 2] != u'{')
@@ -180,20 +247,15 @@ QString decodeBracedEscapes(const QString& text, bool& valid) {
             valid = false;
             return QString();
         }
-        out.append(QStringView(text).mid(copied, at - copied));
-        appendCodePoint(out, char32_t(value));
-        copied = end + 1;
+        out.replace(at, end + 1, char32_t(value));
         at = end;
     }
-    out.append(QStringView(text).mid(copied));
-    return out;
+    return out.finish();
 }
 
 // Replaces every "\u" with four hexadecimal digits by that code unit.
 QString decodeFourDigitEscapes(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    qsizetype copied = 0;
+    Splicer out(text);
     for (qsizetype at = text.indexOf(u'\\'); at >= 0; at = text.indexOf(u'\\', at + 1)) {
         if (at + 6 > text.size())
             break;
@@ -208,13 +270,10 @@ QString decodeFourDigitEscapes(const QString& text) {
         }
         if (!hex)
             continue;
-        out.append(QStringView(text).mid(copied, at - copied));
-        out.append(QChar(char16_t(value)));
-        copied = at + 6;
+        out.replace(at, at + 6, char32_t(value));
         at += 5;
     }
-    out.append(QStringView(text).mid(copied));
-    return out;
+    return out.finish();
 }
 
 } // namespace
@@ -222,28 +281,40 @@ QString decodeFourDigitEscapes(const QString& text) {
 namespace encoding_transform {
 
 QString base64Encode(const QString& text) {
-    const QByteArray bytes = toUtf8(text);
-    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
-    const qsizetype n = bytes.size();
-    QString out((n + 2) / 3 * 4, Qt::Uninitialized);
-    char16_t* o = reinterpret_cast<char16_t*>(out.data());
-    qsizetype i = 0;
-    for (; i + 3 <= n; i += 3) {
-        const quint32 group = (quint32(p[i]) << 16) | (quint32(p[i + 1]) << 8) | p[i + 2];
-        o[0] = char16_t(kBase64Alphabet[group >> 18]);
-        o[1] = char16_t(kBase64Alphabet[(group >> 12) & 0x3F]);
-        o[2] = char16_t(kBase64Alphabet[(group >> 6) & 0x3F]);
-        o[3] = char16_t(kBase64Alphabet[group & 0x3F]);
-        o += 4;
+    json_text::TextBuffer out(text.size() / 3 * 4 + 8);
+    const auto character = [](quint32 group, int shift) { return char16_t(kBase64Alphabet[(group >> shift) & 0x3F]); };
+    const auto putGroup = [&](quint32 group) {
+        out.putUnchecked(character(group, 18));
+        out.putUnchecked(character(group, 12));
+        out.putUnchecked(character(group, 6));
+        out.putUnchecked(character(group, 0));
+    };
+    uchar pending[3]; // bytes of a group that straddles two blocks
+    qsizetype pendingCount = 0;
+    forEachUtf8Block(text, [&](const uchar* p, qsizetype n) {
+        out.ensure((n + pendingCount) / 3 * 4 + 4);
+        qsizetype i = 0;
+        while (pendingCount > 0 && i < n) {
+            pending[pendingCount++] = p[i++];
+            if (pendingCount == 3) {
+                putGroup((quint32(pending[0]) << 16) | (quint32(pending[1]) << 8) | pending[2]);
+                pendingCount = 0;
+            }
+        }
+        for (; i + 3 <= n; i += 3)
+            putGroup((quint32(p[i]) << 16) | (quint32(p[i + 1]) << 8) | p[i + 2]);
+        while (i < n)
+            pending[pendingCount++] = p[i++];
+    });
+    if (pendingCount > 0) {
+        const quint32 group = (quint32(pending[0]) << 16) | (pendingCount > 1 ? quint32(pending[1]) << 8 : 0);
+        out.ensure(4);
+        out.putUnchecked(character(group, 18));
+        out.putUnchecked(character(group, 12));
+        out.putUnchecked(pendingCount > 1 ? character(group, 6) : u'=');
+        out.putUnchecked(u'=');
     }
-    if (i < n) {
-        const quint32 group = (quint32(p[i]) << 16) | (i + 1 < n ? quint32(p[i + 1]) << 8 : 0);
-        o[0] = char16_t(kBase64Alphabet[group >> 18]);
-        o[1] = char16_t(kBase64Alphabet[(group >> 12) & 0x3F]);
-        o[2] = i + 1 < n ? char16_t(kBase64Alphabet[(group >> 6) & 0x3F]) : u'=';
-        o[3] = u'=';
-    }
-    return out;
+    return out.take();
 }
 
 QString base64Decode(const QString& text) {
@@ -256,7 +327,14 @@ QString base64Decode(const QString& text) {
         table['_'] = 63;
         return table;
     }();
-    const QString input = ecmaTrim(text);
+    // Trim as a view: copying a large input would cost more than decoding it.
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && isEcmaWhitespace(text[first].unicode()))
+        ++first;
+    while (last > first && isEcmaWhitespace(text[last - 1].unicode()))
+        --last;
+    const QStringView input = QStringView(text).mid(first, last - first);
     const qsizetype n = input.size();
     if (n % 4 != 0)
         return kBase64Error;
@@ -293,23 +371,21 @@ QString urlEncode(const QString& text) {
             table[uchar(c)] = true;
         return table;
     }();
-    const QByteArray bytes = toUtf8(text);
-    qsizetype escapedCount = 0;
-    for (const char c : bytes)
-        escapedCount += keep[uchar(c)] ? 0 : 1;
-    QString out(bytes.size() + 2 * escapedCount, Qt::Uninitialized);
-    char16_t* o = reinterpret_cast<char16_t*>(out.data());
-    for (const char c : bytes) {
-        const uchar byte = uchar(c);
-        if (keep[byte]) {
-            *o++ = byte;
-        } else {
-            *o++ = u'%';
-            *o++ = char16_t(kHexUpper[byte >> 4]);
-            *o++ = char16_t(kHexUpper[byte & 0xF]);
+    json_text::TextBuffer out(text.size() + text.size() / 4);
+    forEachUtf8Block(text, [&](const uchar* p, qsizetype n) {
+        out.ensure(3 * n);
+        for (qsizetype i = 0; i < n; ++i) {
+            const uchar byte = p[i];
+            if (keep[byte]) {
+                out.putUnchecked(byte);
+            } else {
+                out.putUnchecked(u'%');
+                out.putUnchecked(char16_t(kHexUpper[byte >> 4]));
+                out.putUnchecked(char16_t(kHexUpper[byte & 0xF]));
+            }
         }
-    }
-    return out;
+    });
+    return out.take();
 }
 
 QString urlDecode(const QString& text) {
@@ -337,39 +413,40 @@ QString urlDecode(const QString& text) {
 }
 
 QString htmlEncode(const QString& text) {
-    // One pass replacing each character independently is the same as
-    // replacing "&" first and the others after it.
-    QString out;
-    out.reserve(text.size() + text.size() / 8);
-    qsizetype copied = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        QLatin1StringView entity;
-        switch (text[i].unicode()) {
-        case u'&': entity = QLatin1StringView("&amp;"); break;
-        case u'<': entity = QLatin1StringView("&lt;"); break;
-        case u'>': entity = QLatin1StringView("&gt;"); break;
-        case u'"': entity = QLatin1StringView("&quot;"); break;
-        case u'\'': entity = QLatin1StringView("&#39;"); break;
-        default: continue;
+    // Each character is replaced on its own, which is the same as replacing
+    // "&" first and the others after it.
+    const auto entity = [](char16_t c) -> QLatin1StringView {
+        switch (c) {
+        case u'&': return QLatin1StringView("&amp;");
+        case u'<': return QLatin1StringView("&lt;");
+        case u'>': return QLatin1StringView("&gt;");
+        case u'"': return QLatin1StringView("&quot;");
+        case u'\'': return QLatin1StringView("&#39;");
+        default: return QLatin1StringView();
         }
-        out.append(QStringView(text).mid(copied, i - copied));
-        out.append(entity);
-        copied = i + 1;
+    };
+    qsizetype extra = 0;
+    for (const QChar c : text)
+        extra += entity(c.unicode()).size() - (entity(c.unicode()).isEmpty() ? 0 : 1);
+    if (extra == 0)
+        return text;
+    QString out(text.size() + extra, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    for (const QChar c : text) {
+        const QLatin1StringView replacement = entity(c.unicode());
+        if (replacement.isEmpty()) {
+            *o++ = c.unicode();
+            continue;
+        }
+        for (const char r : replacement)
+            *o++ = char16_t(r);
     }
-    out.append(QStringView(text).mid(copied));
     return out;
 }
 
 QString htmlDecode(const QString& text) {
-    QString out = decodeNumericReferences(decodeNumericReferences(text, false), true);
-    out.replace(QLatin1StringView("&lt;"), QLatin1StringView("<"));
-    out.replace(QLatin1StringView("&gt;"), QLatin1StringView(">"));
-    out.replace(QLatin1StringView("&quot;"), QLatin1StringView("\""));
-    out.replace(QLatin1StringView("&apos;"), QLatin1StringView("'"));
-    out.replace(QLatin1StringView("&nbsp;"), QString(QChar(0x00A0)));
-    // Last, so that "&amp;lt;" ends as the text "&lt;" and not as "<".
-    out.replace(QLatin1StringView("&amp;"), QLatin1StringView("&"));
-    return out;
+    // Numeric references first: "&#38;lt;" is meant to end as "<".
+    return decodeNamedEntities(decodeNumericReferences(decodeNumericReferences(text, false), true));
 }
 
 QString jsonStringEscape(const QString& text) {

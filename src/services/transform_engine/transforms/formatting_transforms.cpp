@@ -12,8 +12,7 @@
 namespace {
 
 // Calls visit(line) for every line; a text always has at least one line.
-template <typename Visit>
-void forEachLine(QStringView text, Visit&& visit) {
+template <typename Visit> void forEachLine(QStringView text, Visit&& visit) {
     qsizetype start = 0;
     for (;;) {
         const qsizetype end = text.indexOf(u'\n', start);
@@ -33,12 +32,19 @@ std::vector<QStringView> splitLines(QStringView text) {
     return lines;
 }
 
+// ECMAScript white space, with the common ASCII case decided in line.
+bool isBlank(char16_t unit) {
+    if (unit < 0x80)
+        return unit == u' ' || (unit >= u'\t' && unit <= u'\r');
+    return isEcmaWhitespace(unit);
+}
+
 QStringView trimmed(QStringView text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && isEcmaWhitespace(text[begin].unicode()))
+    while (begin < end && isBlank(text[begin].unicode()))
         ++begin;
-    while (end > begin && isEcmaWhitespace(text[end - 1].unicode()))
+    while (end > begin && isBlank(text[end - 1].unicode()))
         --end;
     return text.mid(begin, end - begin);
 }
@@ -102,13 +108,28 @@ QString joinLines(const std::vector<QStringView>& lines, qsizetype sizeHint) {
     return out;
 }
 
+// Full lower-casing; plain ASCII text skips the Unicode tables.
+QString lowerCased(const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return ecmaToLower(text);
+    }
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* write = out.data();
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        *write++ = QChar{(unit >= u'A' && unit <= u'Z') ? char16_t(unit + 32) : unit};
+    }
+    return out;
+}
+
 QString sortLinesImpl(const QString& text, bool descending) {
     const std::vector<QStringView> lines = splitLines(text);
 
     // Lower-casing never creates or removes a line feed, so the lowered text
     // splits into the same lines; one pass over the whole text is far cheaper
     // than a mapping per line.
-    const QString lowered = ecmaToLower(text);
+    const QString lowered = lowerCased(text);
     std::vector<QStringView> keys = splitLines(lowered);
     QStringList ownedKeys;
     if (keys.size() != lines.size()) {
@@ -120,36 +141,59 @@ QString sortLinesImpl(const QString& text, bool descending) {
             keys.emplace_back(key);
     }
 
-    // The first four code units packed into one integer order most pairs
-    // without touching the strings; padding with zero keeps shorter keys first
-    // and ties fall through to the full code-unit comparison.
+    // The first six code units packed into the entry order most pairs without
+    // touching the strings. Padding with zero keeps a shorter key first; ties
+    // fall through to the rest of the keys, compared code unit by code unit.
+    static constexpr qsizetype kPackedUnits = 6;
     struct Entry {
-        std::uint64_t prefix;
-        std::size_t index;
+        std::uint64_t head;
+        std::uint32_t next;
+        std::uint32_t index;
+        QStringView key;
     };
     std::vector<Entry> entries(lines.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        std::uint64_t prefix = 0;
-        for (qsizetype k = 0; k < 4; ++k)
-            prefix = (prefix << 16) | (k < keys[i].size() ? keys[i][k].unicode() : 0u);
-        entries[i] = {prefix, i};
+        const QStringView key = keys[i];
+        auto unitAt = [&](qsizetype k) -> std::uint64_t { return k < key.size() ? key[k].unicode() : 0u; };
+        const std::uint64_t head = (unitAt(0) << 48) | (unitAt(1) << 32) | (unitAt(2) << 16) | unitAt(3);
+        const std::uint32_t next = std::uint32_t((unitAt(4) << 16) | unitAt(5));
+        entries[i] = {head, next, std::uint32_t(i), key};
     }
-    auto less = [&](const Entry& a, const Entry& b) {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        return keys[a.index].compare(keys[b.index], Qt::CaseSensitive) < 0;
+    // Three-way comparison of the keys of two entries.
+    auto compareKeys = [](const Entry& a, const Entry& b) -> int {
+        if (a.head != b.head)
+            return a.head < b.head ? -1 : 1;
+        if (a.next != b.next)
+            return a.next < b.next ? -1 : 1;
+        const qsizetype common = std::min(a.key.size(), b.key.size());
+        for (qsizetype k = std::min(kPackedUnits, common); k < common; ++k) {
+            if (a.key[k] != b.key[k])
+                return a.key[k].unicode() < b.key[k].unicode() ? -1 : 1;
+        }
+        return a.key.size() == b.key.size() ? 0 : (a.key.size() < b.key.size() ? -1 : 1);
     };
-    // Stable, so equal lines keep the order they were written in.
-    if (descending)
-        std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) { return less(b, a); });
-    else
-        std::stable_sort(entries.begin(), entries.end(), less);
+    // Equal keys fall back to the input position, which gives a stable order
+    // without the extra buffer and moves of a stable sort.
+    if (descending) {
+        std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+            const int order = compareKeys(a, b);
+            return order != 0 ? order > 0 : a.index < b.index;
+        });
+    } else {
+        std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+            const int order = compareKeys(a, b);
+            return order != 0 ? order < 0 : a.index < b.index;
+        });
+    }
 
-    std::vector<QStringView> sorted;
-    sorted.reserve(entries.size());
-    for (const Entry& entry : entries)
-        sorted.push_back(lines[entry.index]);
-    return joinLines(sorted, text.size());
+    QString out;
+    out.reserve(text.size());
+    for (const Entry& entry : entries) {
+        if (!out.isEmpty() || &entry != &entries.front())
+            out += u'\n';
+        out += lines[entry.index];
+    }
+    return out;
 }
 
 } // namespace
@@ -351,66 +395,42 @@ QString reverseText(const QString& text) {
 const QList<TransformDefinition>& formattingTransforms() {
     using namespace formatting_transforms;
     static const QList<TransformDefinition> transforms = [] {
-        const TransformCategory category = TransformCategory::formatting;
+        auto local = [](const char* id, const char* name, const char* description,
+                        std::initializer_list<const char*> keywords, TransformDefinition::ApplyFunction apply) {
+            QStringList keywordList;
+            for (const char* keyword : keywords)
+                keywordList.append(QString::fromUtf8(keyword));
+            return makeLocalTransform(QString::fromUtf8(id), QString::fromUtf8(name), QString::fromUtf8(description),
+                                      TransformCategory::formatting, keywordList, std::move(apply));
+        };
         return QList<TransformDefinition>{
-            makeLocalTransform(QStringLiteral("format.trim"), QStringLiteral("Trim Whitespace"),
-                               QStringLiteral("Remove leading and trailing whitespace from each line"), category,
-                               {QStringLiteral("trim"), QStringLiteral("strip"), QStringLiteral("whitespace")},
-                               trimLines),
-            makeLocalTransform(QStringLiteral("format.remove_extra_spaces"), QStringLiteral("Remove Extra Spaces"),
-                               QStringLiteral("Collapse runs of spaces and tabs within each line to one"), category,
-                               {QStringLiteral("extra"), QStringLiteral("spaces"), QStringLiteral("collapse"),
-                                QStringLiteral("squeeze"), QStringLiteral("whitespace")},
-                               removeExtraSpaces),
-            makeLocalTransform(QStringLiteral("format.remove_blank_lines"), QStringLiteral("Remove Blank Lines"),
-                               QStringLiteral("Remove all empty or whitespace-only lines"), category,
-                               {QStringLiteral("blank"), QStringLiteral("empty"), QStringLiteral("remove lines")},
-                               removeBlankLines),
-            makeLocalTransform(QStringLiteral("format.normalize_line_endings"), QStringLiteral("Normalize Line Endings"),
-                               QStringLiteral("Convert Windows (CRLF) and old-Mac (CR) line endings to LF"), category,
-                               {QStringLiteral("crlf"), QStringLiteral("lf"), QStringLiteral("line endings"),
-                                QStringLiteral("newlines"), QStringLiteral("eol"), QStringLiteral("unix")},
-                               normalizeLineEndings),
-            makeLocalTransform(QStringLiteral("format.strip_html"), QStringLiteral("Strip HTML Tags"),
-                               QStringLiteral("Remove all HTML/XML tags, leaving the text content"), category,
-                               {QStringLiteral("html"), QStringLiteral("tags"), QStringLiteral("strip"),
-                                QStringLiteral("xml"), QStringLiteral("markup")},
-                               stripHtmlTags),
-            makeLocalTransform(QStringLiteral("format.unwrap"), QStringLiteral("Unwrap Text"),
-                               QStringLiteral("Join wrapped lines within each paragraph into a single line"), category,
-                               {QStringLiteral("unwrap"), QStringLiteral("rewrap"), QStringLiteral("join lines"),
-                                QStringLiteral("paragraph"), QStringLiteral("reflow")},
-                               unwrapText),
-            makeLocalTransform(QStringLiteral("format.add_line_numbers"), QStringLiteral("Add Line Numbers"),
-                               QStringLiteral("Prefix each line with its line number"), category,
-                               {QStringLiteral("line numbers"), QStringLiteral("number lines"),
-                                QStringLiteral("enumerate")},
-                               addLineNumbers),
-            makeLocalTransform(QStringLiteral("format.remove_line_numbers"), QStringLiteral("Remove Line Numbers"),
-                               QStringLiteral("Strip a leading line number from each line"), category,
-                               {QStringLiteral("line numbers"), QStringLiteral("unnumber"),
-                                QStringLiteral("strip numbers")},
-                               removeLineNumbers),
-            makeLocalTransform(QStringLiteral("format.sort_lines"), QStringLiteral("Sort Lines A-Z"),
-                               QStringLiteral("Sort all lines alphabetically (case-insensitive)"), category,
-                               {QStringLiteral("sort"), QStringLiteral("alphabetical"), QStringLiteral("order"),
-                                QStringLiteral("a-z")},
-                               sortLines),
-            makeLocalTransform(QStringLiteral("format.sort_lines_desc"), QStringLiteral("Sort Lines Z-A"),
-                               QStringLiteral("Sort all lines reverse-alphabetically (case-insensitive)"), category,
-                               {QStringLiteral("sort"), QStringLiteral("reverse"), QStringLiteral("descending"),
-                                QStringLiteral("order"), QStringLiteral("z-a")},
-                               sortLinesDescending),
-            makeLocalTransform(QStringLiteral("format.dedupe_lines"), QStringLiteral("Deduplicate Lines"),
-                               QStringLiteral("Remove duplicate lines, keeping the first occurrence"), category,
-                               {QStringLiteral("dedupe"), QStringLiteral("duplicate"), QStringLiteral("unique"),
-                                QStringLiteral("distinct")},
-                               dedupeLines),
-            makeLocalTransform(QStringLiteral("format.reverse"), QStringLiteral("Reverse Text"),
-                               QStringLiteral("Reverse the order of all characters"), category,
-                               {QStringLiteral("reverse"), QStringLiteral("backwards"), QStringLiteral("mirror"),
-                                QStringLiteral("flip")},
-                               reverseText),
+            local("format.trim", "Trim Whitespace", "Remove leading and trailing whitespace from each line",
+                  {"trim", "strip", "whitespace"}, trimLines),
+            local("format.remove_extra_spaces", "Remove Extra Spaces",
+                  "Collapse runs of spaces and tabs within each line to one",
+                  {"extra", "spaces", "collapse", "squeeze", "whitespace"}, removeExtraSpaces),
+            local("format.remove_blank_lines", "Remove Blank Lines", "Remove all empty or whitespace-only lines",
+                  {"blank", "empty", "remove lines"}, removeBlankLines),
+            local("format.normalize_line_endings", "Normalize Line Endings",
+                  "Convert Windows (CRLF) and old-Mac (CR) line endings to LF",
+                  {"crlf", "lf", "line endings", "newlines", "eol", "unix"}, normalizeLineEndings),
+            local("format.strip_html", "Strip HTML Tags", "Remove all HTML/XML tags, leaving the text content",
+                  {"html", "tags", "strip", "xml", "markup"}, stripHtmlTags),
+            local("format.unwrap", "Unwrap Text", "Join wrapped lines within each paragraph into a single line",
+                  {"unwrap", "rewrap", "join lines", "paragraph", "reflow"}, unwrapText),
+            local("format.add_line_numbers", "Add Line Numbers", "Prefix each line with its line number",
+                  {"line numbers", "number lines", "enumerate"}, addLineNumbers),
+            local("format.remove_line_numbers", "Remove Line Numbers", "Strip a leading line number from each line",
+                  {"line numbers", "unnumber", "strip numbers"}, removeLineNumbers),
+            local("format.sort_lines", "Sort Lines A-Z", "Sort all lines alphabetically (case-insensitive)",
+                  {"sort", "alphabetical", "order", "a-z"}, sortLines),
+            local("format.sort_lines_desc", "Sort Lines Z-A",
+                  "Sort all lines reverse-alphabetically (case-insensitive)",
+                  {"sort", "reverse", "descending", "order", "z-a"}, sortLinesDescending),
+            local("format.dedupe_lines", "Deduplicate Lines", "Remove duplicate lines, keeping the first occurrence",
+                  {"dedupe", "duplicate", "unique", "distinct"}, dedupeLines),
+            local("format.reverse", "Reverse Text", "Reverse the order of all characters",
+                  {"reverse", "backwards", "mirror", "flip"}, reverseText),
         };
     }();
     return transforms;

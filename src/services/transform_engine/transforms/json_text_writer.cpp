@@ -1,10 +1,12 @@
 #include "services/transform_engine/transforms/json_text_writer.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 
 namespace json_text {
@@ -74,28 +76,20 @@ int hexValue(char16_t c) {
     return -1;
 }
 
-// Objects up to this size are checked for repeated keys by direct comparison;
-// larger ones use a hash so that huge objects stay linear.
-constexpr std::uint32_t kLinearKeyCheckLimit = 12;
-
-} // namespace
-
+// A strict RFC 8259 reader that reports what it reads to a handler:
+//   nullValue(), booleanValue(bool), integerValue(int64), unsignedValue(uint64),
+//   floatingValue(double), stringValue(QStringView), key(QStringView),
+//   beginArray(), endArray(), beginObject(), endObject()
+// each returning false to stop. String views are valid during the call only.
+template <typename Handler>
 class Reader final {
 public:
-    explicit Reader(QStringView text) : m_p(text.utf16()), m_end(text.utf16() + text.size()) {
-        m_doc.m_pool.reserve(size_t(text.size()));
-        m_doc.m_nodes.reserve(size_t(text.size() / 8 + 1));
-    }
+    Reader(QStringView text, Handler& handler)
+        : m_p(text.utf16()), m_end(text.utf16() + text.size()), m_handler(handler) {}
 
-    std::optional<Document> run();
+    bool run();
 
 private:
-    struct Frame {
-        std::uint32_t node;
-        bool object;
-        size_t mark;
-    };
-
     void skipWhitespace() {
         while (m_p < m_end && isJsonWhitespace(*m_p))
             ++m_p;
@@ -106,141 +100,118 @@ private:
         ++m_p;
         return true;
     }
-    std::uint32_t addNode(Document::Kind kind) {
-        m_doc.m_nodes.emplace_back();
-        m_doc.m_nodes.back().kind = kind;
-        return std::uint32_t(m_doc.m_nodes.size() - 1);
-    }
     bool parseKey();
-    bool parseString(std::uint32_t& offset, std::uint32_t& length);
-    bool parseNumber(Document::Node& node);
+    bool parseString(QStringView& value);
+    bool parseNumber();
     bool parseWord(const char16_t* word, qsizetype length);
-    bool parseScalar(std::uint32_t& index);
-    void closeArray(const Frame& frame);
-    void closeObject(const Frame& frame);
+    bool parseScalar();
 
     const char16_t* m_p;
     const char16_t* m_end;
-    Document m_doc;
-    std::vector<std::uint32_t> m_pendingElements;
-    std::vector<Document::Member> m_pendingMembers;
-    std::vector<Frame> m_frames;
+    Handler& m_handler;
+    std::vector<bool> m_inObject; // one entry per open container
+    std::vector<char16_t> m_scratch; // strings with escapes are decoded here
 };
 
-std::optional<Document> Reader::run() {
+template <typename Handler>
+bool Reader<Handler>::run() {
     if (m_end - m_p >= qsizetype(std::numeric_limits<std::int32_t>::max()))
-        return std::nullopt; // offsets are 32-bit; nobody formats gigabytes of JSON here
+        return false; // offsets are 32-bit; nobody formats gigabytes of JSON here
     if (m_p < m_end && *m_p == 0xFEFF)
         ++m_p;
     for (;;) {
         // A value is expected here.
         skipWhitespace();
         if (m_p == m_end)
-            return std::nullopt;
-        std::uint32_t value = 0;
+            return false;
         const char16_t open = *m_p;
         if (open == u'[' || open == u'{') {
             ++m_p;
             const bool object = open == u'{';
-            value = addNode(object ? Document::Kind::object : Document::Kind::array);
-            m_frames.push_back({value, object, object ? m_pendingMembers.size() : m_pendingElements.size()});
+            if (!(object ? m_handler.beginObject() : m_handler.beginArray()))
+                return false;
+            m_inObject.push_back(object);
             skipWhitespace();
             if (!next(object ? u'}' : u']')) {
                 if (object && !parseKey())
-                    return std::nullopt;
+                    return false;
                 continue;
             }
-            m_frames.pop_back(); // empty container: nothing to fill in
-        } else if (!parseScalar(value)) {
-            return std::nullopt;
+            m_inObject.pop_back();
+            if (!(object ? m_handler.endObject() : m_handler.endArray()))
+                return false;
+        } else if (!parseScalar()) {
+            return false;
         }
-        // Hand the finished value to its container; closing a container
-        // finishes another value, so this repeats as far as brackets close.
+        // After a value: a separator, or closing brackets (each of which
+        // completes another value), or the end of the text.
         for (;;) {
-            if (m_frames.empty()) {
-                skipWhitespace();
-                if (m_p != m_end)
-                    return std::nullopt;
-                return std::move(m_doc);
-            }
-            const Frame frame = m_frames.back();
-            if (frame.object)
-                m_pendingMembers.back().value = value;
-            else
-                m_pendingElements.push_back(value);
             skipWhitespace();
+            if (m_inObject.empty())
+                return m_p == m_end;
+            const bool object = m_inObject.back();
             if (next(u',')) {
-                if (frame.object) {
+                if (object) {
                     skipWhitespace();
                     if (!parseKey())
-                        return std::nullopt;
+                        return false;
                 }
                 break;
             }
-            if (!next(frame.object ? u'}' : u']'))
-                return std::nullopt;
-            frame.object ? closeObject(frame) : closeArray(frame);
-            m_frames.pop_back();
-            value = frame.node;
+            if (!next(object ? u'}' : u']'))
+                return false;
+            m_inObject.pop_back();
+            if (!(object ? m_handler.endObject() : m_handler.endArray()))
+                return false;
         }
     }
 }
 
-bool Reader::parseKey() {
-    if (m_p == m_end || *m_p != u'"')
-        return false;
-    Document::Member member;
-    if (!parseString(member.keyOffset, member.keyLength))
+template <typename Handler>
+bool Reader<Handler>::parseKey() {
+    QStringView key;
+    if (m_p == m_end || *m_p != u'"' || !parseString(key) || !m_handler.key(key))
         return false;
     skipWhitespace();
-    if (!next(u':'))
-        return false;
-    m_pendingMembers.push_back(member);
-    return true;
+    return next(u':');
 }
 
-bool Reader::parseScalar(std::uint32_t& index) {
+template <typename Handler>
+bool Reader<Handler>::parseScalar() {
     const char16_t c = *m_p;
     if (c == u'"') {
-        index = addNode(Document::Kind::string);
-        std::uint32_t offset = 0;
-        std::uint32_t length = 0;
-        if (!parseString(offset, length))
-            return false;
-        Document::Node& node = m_doc.m_nodes[index];
-        node.first = offset;
-        node.count = length;
-        return true;
+        QStringView value;
+        return parseString(value) && m_handler.stringValue(value);
     }
-    if (c == u't' || c == u'f') {
-        index = addNode(Document::Kind::boolean);
-        m_doc.m_nodes[index].boolean = c == u't';
-        return c == u't' ? parseWord(u"true", 4) : parseWord(u"false", 5);
-    }
-    if (c == u'n') {
-        index = addNode(Document::Kind::null);
-        return parseWord(u"null", 4);
-    }
-    index = addNode(Document::Kind::integer);
-    return parseNumber(m_doc.m_nodes[index]);
+    if (c == u't')
+        return parseWord(u"true", 4) && m_handler.booleanValue(true);
+    if (c == u'f')
+        return parseWord(u"false", 5) && m_handler.booleanValue(false);
+    if (c == u'n')
+        return parseWord(u"null", 4) && m_handler.nullValue();
+    return parseNumber();
 }
 
-bool Reader::parseWord(const char16_t* word, qsizetype length) {
+template <typename Handler>
+bool Reader<Handler>::parseWord(const char16_t* word, qsizetype length) {
     if (m_end - m_p < length || !std::equal(word, word + length, m_p))
         return false;
     m_p += length;
     return true;
 }
 
-bool Reader::parseString(std::uint32_t& offset, std::uint32_t& length) {
+template <typename Handler>
+bool Reader<Handler>::parseString(QStringView& value) {
     ++m_p; // opening quote
-    std::vector<char16_t>& pool = m_doc.m_pool;
-    const size_t start = pool.size();
+    const char16_t* run = m_p;
+    while (m_p < m_end && *m_p != u'"' && *m_p != u'\\' && *m_p >= 0x20)
+        ++m_p;
+    if (m_p < m_end && *m_p == u'"') {
+        value = QStringView(run, m_p++ - run); // no escapes: the input itself
+        return true;
+    }
+    m_scratch.assign(run, m_p);
     for (;;) {
-        const char16_t* run = m_p;
-        while (m_p < m_end && *m_p != u'"' && *m_p != u'\\' && *m_p >= 0x20)
-            ++m_p;
-        pool.insert(pool.end(), run, m_p);
         if (m_p == m_end || *m_p < 0x20)
             return false;
         if (*m_p++ == u'"')
@@ -260,30 +231,34 @@ bool Reader::parseString(std::uint32_t& offset, std::uint32_t& length) {
         case u'u': {
             if (m_end - m_p < 4)
                 return false;
-            int value = 0;
+            int code = 0;
             for (int i = 0; i < 4; ++i) {
                 const int digit = hexValue(m_p[i]);
                 if (digit < 0)
                     return false;
-                value = value * 16 + digit;
+                code = code * 16 + digit;
             }
             m_p += 4;
-            // Surrogate escapes are stored as code units: a pair forms its
+            // Surrogate escapes are kept as code units: a pair forms its
             // character again, a lone one survives instead of failing the parse.
-            unit = char16_t(value);
+            unit = char16_t(code);
             break;
         }
         default:
             return false;
         }
-        pool.push_back(unit);
+        m_scratch.push_back(unit);
+        run = m_p;
+        while (m_p < m_end && *m_p != u'"' && *m_p != u'\\' && *m_p >= 0x20)
+            ++m_p;
+        m_scratch.insert(m_scratch.end(), run, m_p);
     }
-    offset = std::uint32_t(start);
-    length = std::uint32_t(pool.size() - start);
+    value = QStringView(m_scratch.data(), qsizetype(m_scratch.size()));
     return true;
 }
 
-bool Reader::parseNumber(Document::Node& node) {
+template <typename Handler>
+bool Reader<Handler>::parseNumber() {
     const char16_t* begin = m_p;
     const bool negative = next(u'-');
     const char16_t* digits = m_p;
@@ -303,6 +278,7 @@ bool Reader::parseNumber(Document::Node& node) {
         while (m_p < m_end && isDigit(*m_p))
             ++m_p;
     }
+    const char16_t* exponentMark = m_p;
     if (m_p < m_end && (*m_p == u'e' || *m_p == u'E')) {
         floating = true;
         ++m_p;
@@ -322,74 +298,155 @@ bool Reader::parseNumber(Document::Node& node) {
             magnitude = magnitude * 10 + digit;
         }
         constexpr std::uint64_t int64Max = std::uint64_t(std::numeric_limits<std::int64_t>::max());
-        if (!overflow && !negative && magnitude > int64Max) {
-            node.kind = Document::Kind::unsignedInteger;
-            node.unsignedInteger = magnitude;
-            return true;
-        }
-        if (!overflow && (magnitude <= int64Max || (negative && magnitude == int64Max + 1))) {
-            node.kind = Document::Kind::integer;
-            node.integer = negative ? std::int64_t(0 - magnitude) : std::int64_t(magnitude);
-            return true;
-        }
+        if (!overflow && !negative && magnitude > int64Max)
+            return m_handler.unsignedValue(magnitude);
+        if (!overflow && (magnitude <= int64Max || (negative && magnitude == int64Max + 1)))
+            return m_handler.integerValue(negative ? std::int64_t(0 - magnitude) : std::int64_t(magnitude));
         // Beyond 64 bits an integer is kept as the nearest double.
     }
-    std::string ascii(begin, m_p);
+    char buffer[64];
+    std::string longNumber;
+    char* ascii = buffer;
+    const qsizetype length = m_p - begin;
+    if (length > qsizetype(sizeof buffer)) {
+        longNumber.resize(size_t(length));
+        ascii = longNumber.data();
+    }
+    std::transform(begin, m_p, ascii, [](char16_t c) { return char(c); });
     double value = 0;
-    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    const auto [end, error] = std::from_chars(ascii, ascii + length, value);
     if (error == std::errc::result_out_of_range) {
-        // Decide between overflow and underflow from the decimal magnitude:
-        // the value is 0.ddd times ten to the power (magnitude + exponent).
+        // The value is 0.ddd times ten to the power (magnitude + exponent);
+        // its sign tells overflow from underflow.
         qsizetype magnitude = 0;
         const char16_t* d = digits;
         while (d < digitsEnd && *d == u'0')
             ++d;
         if (d < digitsEnd) {
             magnitude = digitsEnd - d;
-        } else if (digitsEnd < m_p && *digitsEnd == u'.') {
-            for (const char16_t* f = digitsEnd + 1; f < m_p && *f == u'0'; ++f)
+        } else if (digitsEnd < exponentMark && *digitsEnd == u'.') {
+            for (const char16_t* f = digitsEnd + 1; f < exponentMark && *f == u'0'; ++f)
                 --magnitude;
         }
         long long exponent = 0;
-        const char16_t* e = std::find_if(digits, m_p, [](char16_t c) { return c == u'e' || c == u'E'; });
-        if (e < m_p) {
-            const bool negativeExponent = e[1] == u'-';
-            for (const char16_t* x = e + 1; x < m_p; ++x)
+        if (exponentMark < m_p) {
+            for (const char16_t* x = exponentMark + 1; x < m_p; ++x)
                 if (isDigit(*x))
                     exponent = std::min(exponent * 10 + (*x - u'0'), 100000000LL);
-            exponent = negativeExponent ? -exponent : exponent;
+            exponent = exponentMark[1] == u'-' ? -exponent : exponent;
         }
         value = magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
         value = negative ? -value : value;
-    } else if (error != std::errc() || end != ascii.data() + ascii.size()) {
+    } else if (error != std::errc() || end != ascii + length) {
         return false;
     }
-    node.kind = Document::Kind::floating;
-    node.floating = value;
+    return m_handler.floatingValue(value);
+}
+
+// Objects up to this size are checked for repeated keys by direct comparison;
+// larger ones use a hash so that huge objects stay linear.
+constexpr std::uint32_t kLinearKeyCheckLimit = 12;
+
+} // namespace
+
+class DocumentBuilder final {
+public:
+    explicit DocumentBuilder(qsizetype textSize) {
+        // Reserved address space costs nothing until it is written; the pool
+        // never holds more than the text, so it never has to move.
+        m_doc.m_pool.reserve(size_t(textSize));
+        m_doc.m_nodes.reserve(size_t(textSize / 16 + 1));
+    }
+
+    bool nullValue() { return add(Document::Kind::null), true; }
+    bool booleanValue(bool value) { return add(Document::Kind::boolean).boolean = value, true; }
+    bool integerValue(std::int64_t value) { return add(Document::Kind::integer).integer = value, true; }
+    bool unsignedValue(std::uint64_t value) {
+        return add(Document::Kind::unsignedInteger).unsignedInteger = value, true;
+    }
+    bool floatingValue(double value) { return add(Document::Kind::floating).floating = value, true; }
+    bool stringValue(QStringView value) {
+        const std::uint32_t offset = pool(value);
+        Document::Node& node = add(Document::Kind::string);
+        node.first = offset;
+        node.count = std::uint32_t(value.size());
+        return true;
+    }
+    bool key(QStringView key) {
+        m_pendingMembers.push_back({pool(key), std::uint32_t(key.size()), 0});
+        return true;
+    }
+    bool beginArray() {
+        add(Document::Kind::array);
+        m_open.push_back(m_pendingElements.size());
+        return true;
+    }
+    bool beginObject() {
+        add(Document::Kind::object);
+        m_open.push_back(m_pendingMembers.size());
+        return true;
+    }
+    bool endArray();
+    bool endObject();
+
+    Document take() { return std::move(m_doc); }
+
+private:
+    // Creates the node and hands it to the container it sits in.
+    Document::Node& add(Document::Kind kind) {
+        const auto index = std::uint32_t(m_doc.m_nodes.size());
+        if (!m_containers.empty()) {
+            if (m_doc.m_nodes[m_containers.back()].kind == Document::Kind::object)
+                m_pendingMembers.back().value = index;
+            else
+                m_pendingElements.push_back(index);
+        }
+        if (kind == Document::Kind::array || kind == Document::Kind::object)
+            m_containers.push_back(index);
+        m_doc.m_nodes.emplace_back();
+        m_doc.m_nodes.back().kind = kind;
+        return m_doc.m_nodes.back();
+    }
+    std::uint32_t pool(QStringView text) {
+        const auto offset = std::uint32_t(m_doc.m_pool.size());
+        m_doc.m_pool.insert(m_doc.m_pool.end(), text.utf16(), text.utf16() + text.size());
+        return offset;
+    }
+
+    Document m_doc;
+    std::vector<std::uint32_t> m_containers; // node of each open container
+    std::vector<size_t> m_open;              // where each open container's children start
+    std::vector<std::uint32_t> m_pendingElements;
+    std::vector<Document::Member> m_pendingMembers;
+};
+
+bool DocumentBuilder::endArray() {
+    Document::Node& node = m_doc.m_nodes[m_containers.back()];
+    const size_t mark = m_open.back();
+    node.first = std::uint32_t(m_doc.m_elements.size());
+    node.count = std::uint32_t(m_pendingElements.size() - mark);
+    m_doc.m_elements.insert(m_doc.m_elements.end(), m_pendingElements.begin() + qsizetype(mark),
+                            m_pendingElements.end());
+    m_pendingElements.resize(mark);
+    m_containers.pop_back();
+    m_open.pop_back();
     return true;
 }
 
-void Reader::closeArray(const Frame& frame) {
-    Document::Node& node = m_doc.m_nodes[frame.node];
-    node.first = std::uint32_t(m_doc.m_elements.size());
-    node.count = std::uint32_t(m_pendingElements.size() - frame.mark);
-    m_doc.m_elements.insert(m_doc.m_elements.end(), m_pendingElements.begin() + qsizetype(frame.mark),
-                            m_pendingElements.end());
-    m_pendingElements.resize(frame.mark);
-}
-
-void Reader::closeObject(const Frame& frame) {
+bool DocumentBuilder::endObject() {
     std::vector<Document::Member>& members = m_doc.m_members;
-    const std::uint32_t first = std::uint32_t(members.size());
-    const size_t pending = m_pendingMembers.size() - frame.mark;
-    QHash<QStringView, std::uint32_t> positions;
+    const size_t mark = m_open.back();
+    const auto first = std::uint32_t(members.size());
+    const size_t pending = m_pendingMembers.size() - mark;
+    constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+    QHash<QStringView, std::uint32_t> positions; // the pool never moves while an object closes
     if (pending > kLinearKeyCheckLimit)
         positions.reserve(qsizetype(pending));
-    for (size_t i = frame.mark; i < m_pendingMembers.size(); ++i) {
+    for (size_t i = mark; i < m_pendingMembers.size(); ++i) {
         const Document::Member& member = m_pendingMembers[i];
         const QStringView key = m_doc.key(member);
         // A repeated key keeps its first position and takes the later value.
-        std::uint32_t found = std::numeric_limits<std::uint32_t>::max();
+        std::uint32_t found = none;
         if (pending > kLinearKeyCheckLimit) {
             const auto it = positions.constFind(key);
             if (it != positions.constEnd())
@@ -397,26 +454,29 @@ void Reader::closeObject(const Frame& frame) {
             else
                 positions.insert(key, std::uint32_t(members.size()));
         } else {
-            for (std::uint32_t j = first; j < members.size(); ++j) {
-                if (members[j].keyLength == member.keyLength && m_doc.key(members[j]) == key) {
+            for (std::uint32_t j = first; j < members.size() && found == none; ++j)
+                if (members[j].keyLength == member.keyLength && m_doc.key(members[j]) == key)
                     found = j;
-                    break;
-                }
-            }
         }
-        if (found != std::numeric_limits<std::uint32_t>::max())
+        if (found != none)
             members[found].value = member.value;
         else
             members.push_back(member);
     }
-    Document::Node& node = m_doc.m_nodes[frame.node];
+    Document::Node& node = m_doc.m_nodes[m_containers.back()];
     node.first = first;
     node.count = std::uint32_t(members.size() - first);
-    m_pendingMembers.resize(frame.mark);
+    m_pendingMembers.resize(mark);
+    m_containers.pop_back();
+    m_open.pop_back();
+    return true;
 }
 
 std::optional<Document> Document::parse(QStringView text) {
-    return Reader(text).run();
+    DocumentBuilder builder(text.size());
+    if (!Reader<DocumentBuilder>(text, builder).run())
+        return std::nullopt;
+    return builder.take();
 }
 
 // ---------------------------------------------------------------------------
@@ -610,6 +670,141 @@ QString write(const Document& document, Layout layout) {
     TextBuffer out(1024);
     appendValue(out, document, Document::root(), layout);
     return out.take();
+}
+
+// ---------------------------------------------------------------------------
+// Reformatting without a document
+
+namespace {
+
+// Writes every value as the reader reports it. Repeated keys are the one
+// thing it cannot do in passing (a later value moves to an earlier place), so
+// it stops at the first one and the caller falls back to a document.
+class StreamWriter final {
+public:
+    StreamWriter(TextBuffer& out, Layout layout) : m_out(out), m_indented(layout == Layout::indented) {}
+
+    bool nullValue() { return beforeValue(), m_out.putAscii("null", 4), true; }
+    bool booleanValue(bool value) {
+        beforeValue();
+        value ? m_out.putAscii("true", 4) : m_out.putAscii("false", 5);
+        return true;
+    }
+    bool integerValue(std::int64_t value) { return beforeValue(), appendNumber(m_out, value), true; }
+    bool unsignedValue(std::uint64_t value) { return beforeValue(), appendNumber(m_out, value), true; }
+    bool floatingValue(double value) { return beforeValue(), appendNumber(m_out, value), true; }
+    bool stringValue(QStringView value) { return beforeValue(), appendQuoted(m_out, value), true; }
+    bool beginArray() { return open(false, u'['); }
+    bool beginObject() { return open(true, u'{'); }
+    bool endArray() { return close(u']'); }
+    bool endObject() { return close(u'}'); }
+    bool key(QStringView key);
+
+    bool stoppedAtRepeatedKey() const { return m_repeatedKey; }
+
+private:
+    struct Level {
+        bool object = false;
+        std::uint32_t count = 0;
+        size_t keysStart = 0;
+        size_t keyTextStart = 0;
+        std::unique_ptr<QSet<QString>> manyKeys;
+    };
+
+    void newLine() {
+        if (m_indented) {
+            m_out.put(u'\n');
+            m_out.putSpaces(qsizetype(2 * m_levels.size()));
+        }
+    }
+    void beforeValue() {
+        if (m_levels.empty() || m_levels.back().object)
+            return; // a member's key has already placed it
+        if (m_levels.back().count++ > 0)
+            m_out.put(u',');
+        newLine();
+    }
+    bool open(bool object, char16_t bracket) {
+        beforeValue();
+        m_out.put(bracket);
+        m_levels.push_back({object, 0, m_keys.size(), m_keyText.size(), nullptr});
+        return true;
+    }
+    bool close(char16_t bracket) {
+        const Level& level = m_levels.back();
+        const bool empty = level.count == 0;
+        m_keys.resize(level.keysStart);
+        m_keyText.resize(level.keyTextStart);
+        m_levels.pop_back();
+        if (!empty)
+            newLine();
+        m_out.put(bracket);
+        return true;
+    }
+    bool isRepeated(Level& level, QStringView key);
+
+    TextBuffer& m_out;
+    const bool m_indented;
+    bool m_repeatedKey = false;
+    std::vector<Level> m_levels;
+    // Keys of the open objects, for spotting repeats; small objects compare
+    // directly, large ones switch to a set.
+    std::vector<char16_t> m_keyText;
+    std::vector<std::pair<size_t, size_t>> m_keys;
+};
+
+bool StreamWriter::key(QStringView key) {
+    Level& level = m_levels.back();
+    if (isRepeated(level, key)) {
+        m_repeatedKey = true;
+        return false;
+    }
+    if (level.count++ > 0)
+        m_out.put(u',');
+    newLine();
+    appendQuoted(m_out, key);
+    m_indented ? m_out.putAscii(": ", 2) : m_out.put(u':');
+    return true;
+}
+
+bool StreamWriter::isRepeated(Level& level, QStringView key) {
+    if (level.manyKeys) {
+        if (level.manyKeys->contains(key.toString()))
+            return true;
+        level.manyKeys->insert(key.toString());
+        return false;
+    }
+    const auto stored = [this](size_t i) {
+        return QStringView(m_keyText.data() + m_keys[i].first, qsizetype(m_keys[i].second));
+    };
+    for (size_t i = level.keysStart; i < m_keys.size(); ++i)
+        if (stored(i) == key)
+            return true;
+    if (m_keys.size() - level.keysStart < kLinearKeyCheckLimit) {
+        m_keys.emplace_back(m_keyText.size(), size_t(key.size()));
+        m_keyText.insert(m_keyText.end(), key.utf16(), key.utf16() + key.size());
+        return false;
+    }
+    level.manyKeys = std::make_unique<QSet<QString>>();
+    for (size_t i = level.keysStart; i < m_keys.size(); ++i)
+        level.manyKeys->insert(stored(i).toString());
+    level.manyKeys->insert(key.toString());
+    return false;
+}
+
+} // namespace
+
+std::optional<QString> reformat(QStringView text, Layout layout) {
+    TextBuffer out(layout == Layout::indented ? text.size() * 2 + 64 : text.size() + 64);
+    StreamWriter writer(out, layout);
+    if (Reader<StreamWriter>(text, writer).run())
+        return out.take();
+    if (!writer.stoppedAtRepeatedKey())
+        return std::nullopt;
+    const std::optional<Document> document = Document::parse(text);
+    if (!document)
+        return std::nullopt;
+    return write(*document, layout);
 }
 
 } // namespace json_text

@@ -8,11 +8,12 @@
 
 // JSON text in and out for the transforms that read or write JSON.
 //
-// The reader keeps a whole document in a few flat arrays instead of one heap
-// object per value: a 10 MB document stays cheap to build and to walk, and
-// nothing is recursive, so absurdly deep nesting cannot exhaust the stack.
-// The writer produces the exact text layout the transforms promise (two-space
-// indent or no whitespace, fixed escapes, fixed number forms).
+// One event-driven reader feeds either a document, kept in a few flat arrays
+// instead of one heap object per value, or the writer directly (reformatting
+// needs no document at all). Nothing is recursive, so absurdly deep nesting
+// cannot exhaust the stack. The writer produces the exact text layout the
+// transforms promise (two-space indent or no whitespace, fixed escapes, fixed
+// number forms).
 namespace json_text {
 
 // A growable UTF-16 output buffer that writes straight into a QString's
@@ -90,7 +91,7 @@ public:
     QStringView key(const Member& member) const { return pooled(member.keyOffset, member.keyLength); }
 
 private:
-    friend class Reader;
+    friend class DocumentBuilder;
     QStringView pooled(std::uint32_t offset, std::uint32_t length) const {
         return QStringView(m_pool.data() + offset, qsizetype(length));
     }
@@ -120,5 +121,10 @@ void appendNumber(TextBuffer& out, std::uint64_t value);
 // indentation level the value starts at when it is nested in other output.
 void appendValue(TextBuffer& out, const Document& document, std::uint32_t node, Layout layout, int depth = 0);
 QString write(const Document& document, Layout layout);
+
+// Parses and writes in one go, without building a document: the same result
+// as write(*Document::parse(text), layout) at a fraction of the memory.
+// Nothing when the text is not JSON.
+std::optional<QString> reformat(QStringView text, Layout layout);
 
 } // namespace json_text

@@ -40,8 +40,7 @@ private:
 // Calls `perLine` with every line of `text` (split at "\n") and whether it is a fence line,
 // which opens or closes a code block: optional blanks, then three backticks or three tildes.
 // Any fence closes any open block; kinds are not paired.
-template <typename PerLine>
-void forEachLine(const QString& text, PerLine&& perLine) {
+template <typename PerLine> void forEachLine(const QString& text, PerLine&& perLine) {
     qsizetype start = 0;
     while (true) {
         const qsizetype end = text.indexOf(u'\n', start);
@@ -49,9 +48,8 @@ void forEachLine(const QString& text, PerLine&& perLine) {
         qsizetype i = 0;
         while (i < line.size() && (line[i] == u' ' || line[i] == u'\t'))
             ++i;
-        const bool fence =
-            i + 2 < line.size() && (line[i] == u'`' || line[i] == u'~') && line[i + 1] == line[i] &&
-            line[i + 2] == line[i];
+        const bool fence = i + 2 < line.size() && (line[i] == u'`' || line[i] == u'~') && line[i + 1] == line[i] &&
+                           line[i + 2] == line[i];
         perLine(line, fence);
         if (end < 0)
             break;
@@ -184,15 +182,32 @@ struct MarkupCounts {
     explicit MarkupCounts(QStringView line) {
         for (const QChar c : line) {
             switch (c.unicode()) {
-            case u'#': ++counts[hash]; break;
-            case u'>': ++counts[quote]; break;
-            case u'[': ++counts[bracket]; break;
-            case u'<': ++counts[angle]; break;
-            case u'`': ++counts[backtick]; break;
-            case u'*': ++counts[star]; break;
-            case u'~': ++counts[tilde]; break;
-            case u'_': ++counts[underscore]; break;
-            default: break;
+            case u'#':
+                ++counts[hash];
+                break;
+            case u'>':
+                ++counts[quote];
+                break;
+            case u'[':
+                ++counts[bracket];
+                break;
+            case u'<':
+                ++counts[angle];
+                break;
+            case u'`':
+                ++counts[backtick];
+                break;
+            case u'*':
+                ++counts[star];
+                break;
+            case u'~':
+                ++counts[tilde];
+                break;
+            case u'_':
+                ++counts[underscore];
+                break;
+            default:
+                break;
             }
         }
     }
@@ -284,13 +299,14 @@ const QList<TransformDefinition>& markdownTransforms() {
                             QStringLiteral("deeper"), QStringLiteral("h1"), QStringLiteral("h2"),
                             QStringLiteral("pound"), QStringLiteral("hash")},
                            [](const QString& text) { return shiftHeadings(text, +1); }),
-        makeLocalTransform(QStringLiteral("markdown.heading_decrease"), QStringLiteral("Decrease Heading Level"),
-                           QStringLiteral("Remove a # from each Markdown heading, e.g. ## Title → # Title (min level 1)"),
-                           TransformCategory::markdown,
-                           {QStringLiteral("markdown"), QStringLiteral("heading"), QStringLiteral("promote"),
-                            QStringLiteral("shallower"), QStringLiteral("h1"), QStringLiteral("h2"),
-                            QStringLiteral("pound"), QStringLiteral("hash")},
-                           [](const QString& text) { return shiftHeadings(text, -1); }),
+        makeLocalTransform(
+            QStringLiteral("markdown.heading_decrease"), QStringLiteral("Decrease Heading Level"),
+            QStringLiteral("Remove a # from each Markdown heading, e.g. ## Title → # Title (min level 1)"),
+            TransformCategory::markdown,
+            {QStringLiteral("markdown"), QStringLiteral("heading"), QStringLiteral("promote"),
+             QStringLiteral("shallower"), QStringLiteral("h1"), QStringLiteral("h2"), QStringLiteral("pound"),
+             QStringLiteral("hash")},
+            [](const QString& text) { return shiftHeadings(text, -1); }),
         makeLocalTransform(QStringLiteral("markdown.strip"), QStringLiteral("Strip Markdown Formatting"),
                            QStringLiteral("Remove Markdown formatting (bold, italic, headings, links, code), leaving "
                                           "plain text"),

@@ -31,17 +31,27 @@ TEST(CaseTransforms, CatalogueListsTheTenTransformsInOrder) {
         {"case.upper", "UPPERCASE", "Convert all characters to uppercase", {"upper", "caps", "shout", "all caps"}},
         {"case.lower", "lowercase", "Convert all characters to lowercase", {"lower", "small", "downcase"}},
         {"case.title", "Title Case", "Capitalize the first letter of each word", {"title", "capitalize", "headline"}},
-        {"case.sentence", "Sentence case", "Capitalize the first letter of each sentence",
+        {"case.sentence",
+         "Sentence case",
+         "Capitalize the first letter of each sentence",
          {"sentence", "capitalize first"}},
         {"case.camel", "camelCase", "Convert to camelCase (e.g. getUserProfile)", {"camel", "lower camel"}},
-        {"case.pascal", "PascalCase", "Convert to PascalCase (e.g. GetUserProfile)",
+        {"case.pascal",
+         "PascalCase",
+         "Convert to PascalCase (e.g. GetUserProfile)",
          {"pascal", "upper camel", "studly"}},
         {"case.snake", "snake_case", "Convert to snake_case (e.g. get_user_profile)", {"snake", "underscore"}},
-        {"case.kebab", "kebab-case", "Convert to kebab-case (e.g. get-user-profile)",
+        {"case.kebab",
+         "kebab-case",
+         "Convert to kebab-case (e.g. get-user-profile)",
          {"kebab", "dash", "hyphen", "slug"}},
-        {"case.constant", "CONSTANT_CASE", "Convert to CONSTANT_CASE (e.g. GET_USER_PROFILE)",
+        {"case.constant",
+         "CONSTANT_CASE",
+         "Convert to CONSTANT_CASE (e.g. GET_USER_PROFILE)",
          {"constant", "screaming snake", "macro"}},
-        {"case.slugify", "Slugify", "Convert to a URL-friendly slug (lowercase, hyphenated, punctuation removed)",
+        {"case.slugify",
+         "Slugify",
+         "Convert to a URL-friendly slug (lowercase, hyphenated, punctuation removed)",
          {"slug", "slugify", "url", "permalink", "seo", "kebab"}},
     };
     const QList<TransformDefinition>& transforms = caseTransforms();
@@ -64,9 +74,8 @@ TEST(CaseTransforms, CatalogueListsTheTenTransformsInOrder) {
 
 TEST(CaseTransforms, EachDefinitionAppliesItsOwnFunction) {
     const QString sample = QStringLiteral("the XMLParser's  job. done");
-    QString (*const functions[])(const QString&) = {toUpperCase,  toLowerCase, toTitleCase, toSentenceCase,
-                                                     toCamelCase,  toPascalCase, toSnakeCase, toKebabCase,
-                                                     toConstantCase, slugify};
+    QString (*const functions[])(const QString&) = {toUpperCase,  toLowerCase, toTitleCase, toSentenceCase, toCamelCase,
+                                                    toPascalCase, toSnakeCase, toKebabCase, toConstantCase, slugify};
     const QList<TransformDefinition>& transforms = caseTransforms();
     ASSERT_EQ(transforms.size(), std::size(functions));
     for (qsizetype i = 0; i < transforms.size(); ++i)
@@ -160,8 +169,7 @@ TEST(CaseTransforms, IdentifierStyles) {
          u16(u"stra\u00DFe-x"), QStringLiteral("STRASSE_X")},
         // No words: the two camel styles leave the input alone, the joined styles give nothing.
         {QStringLiteral("---"), QStringLiteral("---"), QStringLiteral("---"), QString(), QString(), QString()},
-        {QStringLiteral(" \t\n "), QStringLiteral(" \t\n "), QStringLiteral(" \t\n "), QString(), QString(),
-         QString()},
+        {QStringLiteral(" \t\n "), QStringLiteral(" \t\n "), QStringLiteral(" \t\n "), QString(), QString(), QString()},
         {QString(), QString(), QString(), QString(), QString(), QString()},
     };
     for (const Row& row : rows) {
@@ -175,23 +183,23 @@ TEST(CaseTransforms, IdentifierStyles) {
 }
 
 TEST(CaseTransforms, Slugify) {
-    expectAll(slugify, {
-                           {u16(u"Cr\u00E8me Br\u00FBl\u00E9e: the Chef's Recipe!"),
-                            QStringLiteral("creme-brulee-the-chefs-recipe")},
-                           {u16(u"Stra\u00DFe"), QStringLiteral("strasse")},
-                           // A separate combining accent is not a letter: it leaves a hyphen.
-                           {u16(u"cafe\u0301 ole"), QStringLiteral("cafe-ole")},
-                           {u16(u"fe\u0301te"), QStringLiteral("fe-te")},
-                           {u16(u"don\u2019t \u2018quote\u2019 me"), QStringLiteral("dont-quote-me")},
-                           {QStringLiteral("--Hello__World--"), QStringLiteral("hello-world")},
-                           {QStringLiteral("Version 2.0"), QStringLiteral("version-2-0")},
-                           {u16(u"\u00C6r\u00F8 \u0152uvre \u00DEorn \u0141\u00F3d\u017A"),
-                            QStringLiteral("aero-oeuvre-thorn-lodz")},
-                           // Letters outside the folding table are dropped like punctuation.
-                           {u16(u"na\u00EFve \u65E5\u672C city"), QStringLiteral("naive-city")},
-                           {QStringLiteral("!!! ???"), QString()},
-                           {QString(), QString()},
-                       });
+    expectAll(
+        slugify,
+        {
+            {u16(u"Cr\u00E8me Br\u00FBl\u00E9e: the Chef's Recipe!"), QStringLiteral("creme-brulee-the-chefs-recipe")},
+            {u16(u"Stra\u00DFe"), QStringLiteral("strasse")},
+            // A separate combining accent is not a letter: it leaves a hyphen.
+            {u16(u"cafe\u0301 ole"), QStringLiteral("cafe-ole")},
+            {u16(u"fe\u0301te"), QStringLiteral("fe-te")},
+            {u16(u"don\u2019t \u2018quote\u2019 me"), QStringLiteral("dont-quote-me")},
+            {QStringLiteral("--Hello__World--"), QStringLiteral("hello-world")},
+            {QStringLiteral("Version 2.0"), QStringLiteral("version-2-0")},
+            {u16(u"\u00C6r\u00F8 \u0152uvre \u00DEorn \u0141\u00F3d\u017A"), QStringLiteral("aero-oeuvre-thorn-lodz")},
+            // Letters outside the folding table are dropped like punctuation.
+            {u16(u"na\u00EFve \u65E5\u672C city"), QStringLiteral("naive-city")},
+            {QStringLiteral("!!! ???"), QString()},
+            {QString(), QString()},
+        });
 }
 
 TEST(CaseTransforms, SlugFoldsEveryTableEntry) {

@@ -29,6 +29,12 @@ CustomPreset preset(const QString& name, std::optional<QString> referenceFile = 
     return p;
 }
 
+// Result has no empty state, which QCoro::waitFor needs to hold the answer.
+template <typename T> T await(QCoro::Task<T> task) {
+    auto wrapped = [](QCoro::Task<T> inner) -> QCoro::Task<std::optional<T>> { co_return co_await std::move(inner); };
+    return *QCoro::waitFor(wrapped(std::move(task)));
+}
+
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -126,8 +132,7 @@ TEST(CustomPresetTransforms, PresetWithFileReadsItAtEveryRun) {
     const QString path = dir.filePath(QStringLiteral("style guide.md"));
     writeFile(path, QByteArray("\n\nUse \xE2\x80\x9Cwidget\xE2\x80\x9D.\n\n"));
 
-    const QList<TransformDefinition> transforms =
-        customPresetTransforms({preset(QStringLiteral("Style Check"), path)});
+    const QList<TransformDefinition> transforms = customPresetTransforms({preset(QStringLiteral("Style Check"), path)});
     ASSERT_EQ(transforms.size(), 1);
     const TransformDefinition& t = transforms[0];
     EXPECT_EQ(t.description, QStringLiteral("Your saved custom instruction, with style guide.md as reference"));
@@ -135,23 +140,23 @@ TEST(CustomPresetTransforms, PresetWithFileReadsItAtEveryRun) {
     EXPECT_FALSE(t.systemPrompt.has_value());
     ASSERT_TRUE(t.promptResolver);
 
-    const Result<QString> first = QCoro::waitFor(t.promptResolver());
+    const Result<QString> first = await(t.promptResolver());
     ASSERT_TRUE(first.isOk()) << first.error().toStdString();
     EXPECT_EQ(first.value(), buildCustomInstructionPrompt(QStringLiteral("Use our terms"),
                                                           QString::fromUtf16(u"Use \u201Cwidget\u201D."),
                                                           QStringLiteral("style guide.md")));
-    EXPECT_TRUE(first.value().contains(
-        QString::fromUtf16(u"--- BEGIN REFERENCE DOCUMENT ---\nUse \u201Cwidget\u201D.\n--- END REFERENCE DOCUMENT ---")));
+    EXPECT_TRUE(first.value().contains(QString::fromUtf16(
+        u"--- BEGIN REFERENCE DOCUMENT ---\nUse \u201Cwidget\u201D.\n--- END REFERENCE DOCUMENT ---")));
 
     // An edit shows on the next run: nothing is cached.
     writeFile(path, QByteArray("Use gadget."));
-    const Result<std::optional<QString>> second = QCoro::waitFor(t.resolveSystemPrompt());
+    const Result<std::optional<QString>> second = await(t.resolveSystemPrompt());
     ASSERT_TRUE(second.isOk());
     EXPECT_TRUE(second.value()->contains(QStringLiteral("---\nUse gadget.\n---")));
 
     // Once the file is gone the run fails with the full explanation.
     ASSERT_TRUE(QFile::remove(path));
-    const Result<QString> missing = QCoro::waitFor(t.promptResolver());
+    const Result<QString> missing = await(t.promptResolver());
     ASSERT_FALSE(missing.isOk());
     EXPECT_EQ(missing.error(),
               QString::fromUtf16(u"The reference file \"style guide.md\" wasn't found \u2014 it may have been moved "
@@ -169,7 +174,7 @@ TEST(CustomPresetTransforms, ResolverOutlivesItsDefinition) {
         TransformDefinition::PromptResolver resolver = transforms[0].promptResolver;
         return resolver();
     }();
-    const Result<QString> result = QCoro::waitFor(pending);
+    const Result<QString> result = await(std::move(pending));
     ASSERT_TRUE(result.isOk());
     EXPECT_EQ(result.value(), buildCustomInstructionPrompt(QStringLiteral("Use our terms"), QStringLiteral("gloss"),
                                                            QStringLiteral("g.txt")));

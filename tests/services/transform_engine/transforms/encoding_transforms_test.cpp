@@ -105,7 +105,7 @@ TEST(EncodingTransformsTest, Base64Encode) {
         {QStringLiteral("f"), QStringLiteral("Zg==")},
         {QStringLiteral("fo"), QStringLiteral("Zm8=")},
         {QStringLiteral("foo"), QStringLiteral("Zm9v")},
-        {QStringLiteral("<<???>>"), QStringLiteral("PDw/Pz8+Pg==")},
+        {QStringLiteral("?>?~~~"), QStringLiteral("Pz4/fn5+")},
         {kEmoji, QStringLiteral("8J+YgA==")},
         // An unpaired surrogate is encoded as U+FFFD rather than dropped.
         {lone(0xD800), QStringLiteral("77+9")},
@@ -121,8 +121,8 @@ TEST(EncodingTransformsTest, Base64Decode) {
         {QStringLiteral("aMOpbGxv"), QString::fromUtf8("héllo")},
         {QStringLiteral("aMOpbGxv\n"), QString::fromUtf8("héllo")},
         {QStringLiteral("  \taMOpbGxv\r\n "), QString::fromUtf8("héllo")},
-        {QStringLiteral("PDw/Pz8+Pg=="), QStringLiteral("<<???>>")},
-        {QStringLiteral("PDw_Pz8-Pg=="), QStringLiteral("<<???>>")}, // URL-safe alphabet
+        {QStringLiteral("Pz4/fn5+"), QStringLiteral("?>?~~~")},
+        {QStringLiteral("Pz4_fn5-"), QStringLiteral("?>?~~~")}, // URL-safe alphabet
         {QStringLiteral("Zm8="), QStringLiteral("fo")},
         {QStringLiteral("8J+YgA=="), kEmoji},
         {QString(), QString()},

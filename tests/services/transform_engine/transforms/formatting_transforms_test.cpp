@@ -29,31 +29,66 @@ TEST(FormattingTransforms, CatalogueListsTheTwelveTransformsInOrder) {
         QString (*function)(const QString&);
     };
     const Entry expected[] = {
-        {"format.trim", "Trim Whitespace", "Remove leading and trailing whitespace from each line",
-         {"trim", "strip", "whitespace"}, trimLines},
-        {"format.remove_extra_spaces", "Remove Extra Spaces", "Collapse runs of spaces and tabs within each line to one",
-         {"extra", "spaces", "collapse", "squeeze", "whitespace"}, removeExtraSpaces},
-        {"format.remove_blank_lines", "Remove Blank Lines", "Remove all empty or whitespace-only lines",
-         {"blank", "empty", "remove lines"}, removeBlankLines},
-        {"format.normalize_line_endings", "Normalize Line Endings",
+        {"format.trim",
+         "Trim Whitespace",
+         "Remove leading and trailing whitespace from each line",
+         {"trim", "strip", "whitespace"},
+         trimLines},
+        {"format.remove_extra_spaces",
+         "Remove Extra Spaces",
+         "Collapse runs of spaces and tabs within each line to one",
+         {"extra", "spaces", "collapse", "squeeze", "whitespace"},
+         removeExtraSpaces},
+        {"format.remove_blank_lines",
+         "Remove Blank Lines",
+         "Remove all empty or whitespace-only lines",
+         {"blank", "empty", "remove lines"},
+         removeBlankLines},
+        {"format.normalize_line_endings",
+         "Normalize Line Endings",
          "Convert Windows (CRLF) and old-Mac (CR) line endings to LF",
-         {"crlf", "lf", "line endings", "newlines", "eol", "unix"}, normalizeLineEndings},
-        {"format.strip_html", "Strip HTML Tags", "Remove all HTML/XML tags, leaving the text content",
-         {"html", "tags", "strip", "xml", "markup"}, stripHtmlTags},
-        {"format.unwrap", "Unwrap Text", "Join wrapped lines within each paragraph into a single line",
-         {"unwrap", "rewrap", "join lines", "paragraph", "reflow"}, unwrapText},
-        {"format.add_line_numbers", "Add Line Numbers", "Prefix each line with its line number",
-         {"line numbers", "number lines", "enumerate"}, addLineNumbers},
-        {"format.remove_line_numbers", "Remove Line Numbers", "Strip a leading line number from each line",
-         {"line numbers", "unnumber", "strip numbers"}, removeLineNumbers},
-        {"format.sort_lines", "Sort Lines A-Z", "Sort all lines alphabetically (case-insensitive)",
-         {"sort", "alphabetical", "order", "a-z"}, sortLines},
-        {"format.sort_lines_desc", "Sort Lines Z-A", "Sort all lines reverse-alphabetically (case-insensitive)",
-         {"sort", "reverse", "descending", "order", "z-a"}, sortLinesDescending},
-        {"format.dedupe_lines", "Deduplicate Lines", "Remove duplicate lines, keeping the first occurrence",
-         {"dedupe", "duplicate", "unique", "distinct"}, dedupeLines},
-        {"format.reverse", "Reverse Text", "Reverse the order of all characters",
-         {"reverse", "backwards", "mirror", "flip"}, reverseText},
+         {"crlf", "lf", "line endings", "newlines", "eol", "unix"},
+         normalizeLineEndings},
+        {"format.strip_html",
+         "Strip HTML Tags",
+         "Remove all HTML/XML tags, leaving the text content",
+         {"html", "tags", "strip", "xml", "markup"},
+         stripHtmlTags},
+        {"format.unwrap",
+         "Unwrap Text",
+         "Join wrapped lines within each paragraph into a single line",
+         {"unwrap", "rewrap", "join lines", "paragraph", "reflow"},
+         unwrapText},
+        {"format.add_line_numbers",
+         "Add Line Numbers",
+         "Prefix each line with its line number",
+         {"line numbers", "number lines", "enumerate"},
+         addLineNumbers},
+        {"format.remove_line_numbers",
+         "Remove Line Numbers",
+         "Strip a leading line number from each line",
+         {"line numbers", "unnumber", "strip numbers"},
+         removeLineNumbers},
+        {"format.sort_lines",
+         "Sort Lines A-Z",
+         "Sort all lines alphabetically (case-insensitive)",
+         {"sort", "alphabetical", "order", "a-z"},
+         sortLines},
+        {"format.sort_lines_desc",
+         "Sort Lines Z-A",
+         "Sort all lines reverse-alphabetically (case-insensitive)",
+         {"sort", "reverse", "descending", "order", "z-a"},
+         sortLinesDescending},
+        {"format.dedupe_lines",
+         "Deduplicate Lines",
+         "Remove duplicate lines, keeping the first occurrence",
+         {"dedupe", "duplicate", "unique", "distinct"},
+         dedupeLines},
+        {"format.reverse",
+         "Reverse Text",
+         "Reverse the order of all characters",
+         {"reverse", "backwards", "mirror", "flip"},
+         reverseText},
     };
     // One sample on which every transform changes something.
     const QString sample = QStringLiteral("<b>b</b>  x\r\n\r\n2. a  \nA\nA\n");
@@ -114,32 +149,31 @@ TEST(FormattingTransforms, NormalizeLineEndings) {
 }
 
 TEST(FormattingTransforms, StripHtmlTags) {
-    expectAll(stripHtmlTags, {
-                                 {QStringLiteral("<p>Hello <b>world</b> &amp; co</p>"),
-                                  QStringLiteral("Hello world &amp; co")},
-                                 {QStringLiteral("<a\nhref='x'>link</a>"), QStringLiteral("link")},
-                                 // Everything from a '<' to the next '>' goes, even another '<'.
-                                 {QStringLiteral("x <y <z> w"), QStringLiteral("x  w")},
-                                 {QStringLiteral("1 < 2 and 3 > 2"), QStringLiteral("1  2")},
-                                 // An unclosed '<' stays.
-                                 {QStringLiteral("a < b"), QStringLiteral("a < b")},
-                                 {QStringLiteral("<b>x</b> <"), QStringLiteral("x <")},
-                             });
+    expectAll(stripHtmlTags,
+              {
+                  {QStringLiteral("<p>Hello <b>world</b> &amp; co</p>"), QStringLiteral("Hello world &amp; co")},
+                  {QStringLiteral("<a\nhref='x'>link</a>"), QStringLiteral("link")},
+                  // Everything from a '<' to the next '>' goes, even another '<'.
+                  {QStringLiteral("x <y <z> w"), QStringLiteral("x  w")},
+                  {QStringLiteral("1 < 2 and 3 > 2"), QStringLiteral("1  2")},
+                  // An unclosed '<' stays.
+                  {QStringLiteral("a < b"), QStringLiteral("a < b")},
+                  {QStringLiteral("<b>x</b> <"), QStringLiteral("x <")},
+              });
 }
 
 TEST(FormattingTransforms, UnwrapText) {
-    expectAll(unwrapText,
-              {
-                  // Three blank lines between paragraphs become exactly one.
-                  {QStringLiteral("first line\nwrapped here\n\n\n\nsecond para\n  continues"),
-                   QStringLiteral("first line wrapped here\n\nsecond para continues")},
-                  {QStringLiteral("a\r\nb\r\n \t\r\nc"), QStringLiteral("a b\n\nc")},
-                  {QStringLiteral("\n\n  x  \n\n"), QStringLiteral("x")},
-                  // A no-break space is not a blank of a paragraph break, but the line trims away.
-                  {u16(u"a\n\u00A0\nb"), QStringLiteral("a b")},
-                  {QStringLiteral("a\rb"), QStringLiteral("a\rb")},
-                  {QString(), QString()},
-              });
+    expectAll(unwrapText, {
+                              // Three blank lines between paragraphs become exactly one.
+                              {QStringLiteral("first line\nwrapped here\n\n\n\nsecond para\n  continues"),
+                               QStringLiteral("first line wrapped here\n\nsecond para continues")},
+                              {QStringLiteral("a\r\nb\r\n \t\r\nc"), QStringLiteral("a b\n\nc")},
+                              {QStringLiteral("\n\n  x  \n\n"), QStringLiteral("x")},
+                              // A no-break space is not a blank of a paragraph break, but the line trims away.
+                              {u16(u"a\n\u00A0\nb"), QStringLiteral("a b")},
+                              {QStringLiteral("a\rb"), QStringLiteral("a\rb")},
+                              {QString(), QString()},
+                          });
 }
 
 TEST(FormattingTransforms, AddLineNumbers) {
@@ -179,22 +213,21 @@ TEST(FormattingTransforms, RemoveLineNumbers) {
 
 TEST(FormattingTransforms, SortLines) {
     const QString nul(QChar(u'\0'));
-    expectAll(sortLines,
-              {
-                  {QStringLiteral("banana\nApple\nZebra\napple\ncherry"),
-                   QStringLiteral("Apple\napple\nbanana\ncherry\nZebra")},
-                  // Code-unit order: digits, '_', letters, '~', then accented letters.
-                  {u16(u"b\n_u\n~t\n2x\n\u00C9b\u00E9\nzed"), u16(u"2x\n_u\nb\nzed\n~t\n\u00C9b\u00E9")},
-                  {u16(u"\u00C9a\n\u00E9b\nea"), u16(u"ea\n\u00C9a\n\u00E9b")},
-                  // Longer keys with a shared beginning.
-                  {QStringLiteral("abcdz\nABCDA\nabc\nabcd"), QStringLiteral("abc\nabcd\nABCDA\nabcdz")},
-                  {QStringLiteral("ab") + nul + QStringLiteral("\nab"), QStringLiteral("ab\nab") + nul},
-                  // UTF-16 code units, not code points: a surrogate sorts before U+FF41.
-                  {u16(u"\uFF21\n\U0001F600"), u16(u"\U0001F600\n\uFF21")},
-                  // The carriage return stays with its line.
-                  {QStringLiteral("b\r\na\r\n"), QStringLiteral("\na\r\nb\r")},
-                  {QString(), QString()},
-              });
+    expectAll(sortLines, {
+                             {QStringLiteral("banana\nApple\nZebra\napple\ncherry"),
+                              QStringLiteral("Apple\napple\nbanana\ncherry\nZebra")},
+                             // Code-unit order: digits, '_', letters, '~', then accented letters.
+                             {u16(u"b\n_u\n~t\n2x\n\u00C9b\u00E9\nzed"), u16(u"2x\n_u\nb\nzed\n~t\n\u00C9b\u00E9")},
+                             {u16(u"\u00C9a\n\u00E9b\nea"), u16(u"ea\n\u00C9a\n\u00E9b")},
+                             // Longer keys with a shared beginning.
+                             {QStringLiteral("abcdz\nABCDA\nabc\nabcd"), QStringLiteral("abc\nabcd\nABCDA\nabcdz")},
+                             {QStringLiteral("ab") + nul + QStringLiteral("\nab"), QStringLiteral("ab\nab") + nul},
+                             // UTF-16 code units, not code points: a surrogate sorts before U+FF41.
+                             {u16(u"\uFF21\n\U0001F600"), u16(u"\U0001F600\n\uFF21")},
+                             // The carriage return stays with its line.
+                             {QStringLiteral("b\r\na\r\n"), QStringLiteral("\na\r\nb\r")},
+                             {QString(), QString()},
+                         });
 }
 
 TEST(FormattingTransforms, SortLinesDescending) {
@@ -241,7 +274,10 @@ TEST(FormattingTransforms, ReverseText) {
                                // Regional indicators: each code point stays whole, the pair is swapped.
                                {u16(u"\U0001F1EB\U0001F1F7"), u16(u"\U0001F1F7\U0001F1EB")},
                                // A lone surrogate is moved like any other code unit.
-                               {u16(u"a\xD83D" u"b"), u16(u"b\xD83D" u"a")},
+                               {u16(u"a\xD83D"
+                                    u"b"),
+                                u16(u"b\xD83D"
+                                    u"a")},
                                {QStringLiteral("line1\r\nline2"), QStringLiteral("2enil\n\r1enil")},
                                {QString(), QString()},
                            });

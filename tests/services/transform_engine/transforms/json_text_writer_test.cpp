@@ -11,14 +11,22 @@ using json_text::Layout;
 
 namespace {
 
-QString minified(const QString& json) {
+// Writes through a document and, separately, by reformatting in one pass;
+// both routes must agree on every text.
+QString written(const QString& json, Layout layout) {
     const std::optional<Document> document = Document::parse(json);
-    return document ? json_text::write(*document, Layout::compact) : QStringLiteral("<invalid>");
+    const QString viaDocument = document ? json_text::write(*document, layout) : QStringLiteral("<invalid>");
+    const QString direct = json_text::reformat(json, layout).value_or(QStringLiteral("<invalid>"));
+    EXPECT_EQ(direct, viaDocument) << json.left(200).toStdString();
+    return viaDocument;
+}
+
+QString minified(const QString& json) {
+    return written(json, Layout::compact);
 }
 
 QString indented(const QString& json) {
-    const std::optional<Document> document = Document::parse(json);
-    return document ? json_text::write(*document, Layout::indented) : QStringLiteral("<invalid>");
+    return written(json, Layout::indented);
 }
 
 QString number(double value) {
@@ -96,6 +104,23 @@ TEST(JsonTextWriterTest, RepeatedKeyKeepsFirstPositionAndLastValue) {
     for (int i = 0; i < 40; i += 3)
         members << QStringLiteral("\"k%1\":%2").arg(i).arg(-i);
     EXPECT_EQ(minified(u'{' + members.join(u',') + u'}'), u'{' + expected.join(u',') + u'}');
+    EXPECT_EQ(minified(QStringLiteral("[{\"a\":1},{\"a\":2}]")), QStringLiteral("[{\"a\":1},{\"a\":2}]"));
+    EXPECT_EQ(minified(QStringLiteral("{\"a\":{\"a\":{\"a\":1}},\"b\":{\"a\":2}}")),
+              QStringLiteral("{\"a\":{\"a\":{\"a\":1}},\"b\":{\"a\":2}}"));
+    EXPECT_EQ(minified(QStringLiteral("{\"\\u0061\":1,\"a\":2}")), QStringLiteral("{\"a\":2}"));
+    EXPECT_EQ(indented(QStringLiteral("{\"x\":[{\"k\":1,\"k\":{\"z\":[]}}],\"y\":0}")),
+              QStringLiteral("{\n  \"x\": [\n    {\n      \"k\": {\n        \"z\": []\n      }\n    }\n  ],\n"
+                             "  \"y\": 0\n}"));
+    // Repeats found late still fail the parse when the text is broken after them.
+    EXPECT_EQ(minified(QStringLiteral("{\"a\":1,\"a\":2,}")), QStringLiteral("<invalid>"));
+    // Many distinct keys, then one repeat of an early one.
+    members.clear();
+    for (int i = 0; i < 30; ++i)
+        members << QStringLiteral("\"k%1\":%2").arg(i).arg(i);
+    const QString distinct = u'{' + members.join(u',') + u'}';
+    EXPECT_EQ(minified(distinct), distinct);
+    members << QStringLiteral("\"k0\":true");
+    EXPECT_TRUE(minified(u'{' + members.join(u',') + u'}').startsWith(QStringLiteral("{\"k0\":true,\"k1\":1,")));
 }
 
 TEST(JsonTextWriterTest, Numbers) {
@@ -122,7 +147,7 @@ TEST(JsonTextWriterTest, Numbers) {
         {"-9223372036854775808", "-9223372036854775808"},
         {"18446744073709551615", "18446744073709551615"},
         {"18446744073709551616", "18446744073709552000.0"},
-        {"-9223372036854775809", "-9223372036854775808.0"},
+        {"-9223372036854775809", "-9223372036854776000.0"},
         {"0.30000000000000004", "0.30000000000000004"},
     };
     for (const auto& [input, expected] : cases)
@@ -140,6 +165,7 @@ TEST(JsonTextWriterTest, RejectsWhatIsNotJson) {
     };
     for (const QString& text : invalid) {
         EXPECT_FALSE(Document::parse(text).has_value()) << text.toStdString();
+        EXPECT_FALSE(json_text::reformat(text, Layout::indented).has_value()) << text.toStdString();
         EXPECT_FALSE(nlohmann::ordered_json::accept(text.toStdString())) << "oracle: " << text.toStdString();
     }
 }
@@ -164,6 +190,7 @@ TEST(JsonTextWriterTest, DeepNestingNeedsNoRecursion) {
     const QString text = QString(depth, u'[') + QString(depth, u']');
     EXPECT_EQ(minified(text), text);
     EXPECT_FALSE(Document::parse(QString(depth, u'[')).has_value());
+    EXPECT_FALSE(json_text::reformat(QString(depth, u'['), Layout::compact).has_value());
     const QString objects = QStringLiteral("{\"a\":").repeated(depth) + u'1' +
                             QString(depth, u'}');
     EXPECT_EQ(minified(objects), objects);

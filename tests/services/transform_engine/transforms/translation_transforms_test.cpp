@@ -52,14 +52,26 @@ TEST(TranslationTransforms, DefinitionFields) {
         const char* promptLanguage;
     };
     const Case cases[] = {
-        {"en", "Translate to English", "Translate the text into English",
-         {"translate", "translation", "english", "english", "en"}, "English"},
-        {"de", "Translate to German", "Translate the text into German (Deutsch)",
-         {"translate", "translation", "german", "deutsch", "de"}, "German"},
-        {"zh-Hans", "Translate to Chinese (Simplified)", "Translate the text into Chinese (Simplified) (简体中文)",
-         {"translate", "translation", "chinese (simplified)", "简体中文", "zh-hans"}, "Chinese (Simplified)"},
-        {"el", "Translate to Greek", "Translate the text into Greek (Ελληνικά)",
-         {"translate", "translation", "greek", "ελληνικά", "el"}, "Greek"},
+        {"en",
+         "Translate to English",
+         "Translate the text into English",
+         {"translate", "translation", "english", "english", "en"},
+         "English"},
+        {"de",
+         "Translate to German",
+         "Translate the text into German (Deutsch)",
+         {"translate", "translation", "german", "deutsch", "de"},
+         "German"},
+        {"zh-Hans",
+         "Translate to Chinese (Simplified)",
+         "Translate the text into Chinese (Simplified) (简体中文)",
+         {"translate", "translation", "chinese (simplified)", "简体中文", "zh-hans"},
+         "Chinese (Simplified)"},
+        {"el",
+         "Translate to Greek",
+         "Translate the text into Greek (Ελληνικά)",
+         {"translate", "translation", "greek", "ελληνικά", "el"},
+         "Greek"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);

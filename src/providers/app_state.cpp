@@ -1,0 +1,231 @@
+#include "providers/app_state.h"
+
+#include "ai_core/api_keys/api_key_store.h"
+#include "core/database/daos/history_dao.h"
+#include "core/database/database.h"
+#include "core/database/database_usage_recorder.h"
+#include "core/preferences/preference_store.h"
+#include "core/utils/clock.h"
+#include "providers/ai_providers.h"
+#include "providers/app_mode_provider.h"
+#include "providers/custom_presets_provider.h"
+#include "providers/hotkey_recording_provider.h"
+#include "providers/settings_provider.h"
+#include "providers/transform_hotkeys_provider.h"
+#include "providers/transform_providers.h"
+#include "services/transform_engine/transform_registry.h"
+#include "services/updates/update_scheduler.h"
+#include "update_core/update_config.h"
+#include "update_core/update_service.h"
+
+namespace {
+
+// Creates the holder on first use; later calls return the same object.
+template <typename T, typename Factory>
+T& lazy(std::unique_ptr<T>& slot, Factory&& make) {
+    if (!slot)
+        slot = make();
+    return *slot;
+}
+
+} // namespace
+
+struct AppState::Holders {
+    QString version = QStringLiteral(TANDRY_VERSION);
+    std::unique_ptr<Clock> clock;
+    std::unique_ptr<PreferenceStore> preferences;
+    std::unique_ptr<AppSettingsNotifier> settings;
+    std::unique_ptr<TransformRegistry> registry;
+    std::unique_ptr<CustomPresetsNotifier> presets;
+    std::unique_ptr<AllTransformsNotifier> allTransforms;
+    std::unique_ptr<SearchQueryNotifier> searchQuery;
+    std::unique_ptr<FilteredTransformsNotifier> filtered;
+    std::unique_ptr<PinnedTransformsNotifier> pinned;
+    std::unique_ptr<PaletteTransformsNotifier> palette;
+    std::unique_ptr<ExpandedGroupsNotifier> expanded;
+    std::unique_ptr<SelectedTransformIdNotifier> selected;
+    std::unique_ptr<TransformHotkeysNotifier> hotkeys;
+    std::unique_ptr<HotkeyRecordingNotifier> recording;
+    std::unique_ptr<AppModeNotifier> mode;
+    std::unique_ptr<PaletteShowRequestNotifier> showRequest;
+    std::unique_ptr<PaletteRunRequestNotifier> runRequest;
+    std::unique_ptr<PaletteExpandRequestNotifier> expandRequest;
+    std::unique_ptr<ModelConfigNotifier> modelConfig;
+    std::unique_ptr<CredentialBackend> credentials;
+    std::unique_ptr<ApiKeyStore> apiKeys;
+    std::unique_ptr<AppDatabase> database;
+    std::unique_ptr<DatabaseUsageRecorder> usageRecorder;
+    std::unique_ptr<UpdateConfig> updateConfig;
+    std::unique_ptr<UpdateService> updateService;
+    std::unique_ptr<UpdateScheduler> updateScheduler;
+
+    // Destroy the dependants before what they depend on (reverse of creation order
+    // is not guaranteed by lazy creation, so it is spelled out here).
+    ~Holders() {
+        updateScheduler.reset();
+        updateService.reset();
+        usageRecorder.reset();
+        database.reset();
+        apiKeys.reset();
+        credentials.reset();
+        modelConfig.reset();
+        palette.reset();
+        filtered.reset();
+        allTransforms.reset();
+        presets.reset();
+        pinned.reset();
+        expanded.reset();
+        hotkeys.reset();
+        settings.reset();
+        preferences.reset();
+    }
+};
+
+AppState::AppState(Options options, QObject* parent)
+    : QObject(parent), m_options(std::move(options)), m_holders(std::make_unique<Holders>()) {
+    m_holders->clock = m_options.clock ? std::move(m_options.clock) : std::make_unique<SystemClock>();
+    m_holders->credentials = std::move(m_options.credentialBackend);
+}
+
+AppState::~AppState() = default;
+
+const QString& AppState::appVersion() const {
+    return m_holders->version;
+}
+
+const Clock& AppState::clock() {
+    return *m_holders->clock;
+}
+
+PreferenceStore& AppState::preferences() {
+    return lazy(m_holders->preferences, [this] {
+        const QString path =
+            m_options.preferencesPath.isEmpty() ? PreferenceStore::defaultFilePath() : m_options.preferencesPath;
+        return std::make_unique<PreferenceStore>(path);
+    });
+}
+
+AppSettingsNotifier& AppState::appSettings() {
+    return lazy(m_holders->settings, [this] {
+        const QString language = m_options.systemLanguageCode.isEmpty() ? AppSettingsNotifier::systemLanguageCode()
+                                                                        : m_options.systemLanguageCode;
+        return std::make_unique<AppSettingsNotifier>(preferences(), language);
+    });
+}
+
+const TransformRegistry& AppState::transformRegistry() {
+    return lazy(m_holders->registry, [] { return std::make_unique<TransformRegistry>(); });
+}
+
+CustomPresetsNotifier& AppState::customPresets() {
+    return lazy(m_holders->presets, [this] { return std::make_unique<CustomPresetsNotifier>(preferences()); });
+}
+
+AllTransformsNotifier& AppState::allTransforms() {
+    return lazy(m_holders->allTransforms, [this] {
+        return std::make_unique<AllTransformsNotifier>(transformRegistry(), customPresets(), appSettings());
+    });
+}
+
+SearchQueryNotifier& AppState::searchQuery() {
+    return lazy(m_holders->searchQuery, [] { return std::make_unique<SearchQueryNotifier>(); });
+}
+
+FilteredTransformsNotifier& AppState::filteredTransforms() {
+    return lazy(m_holders->filtered,
+                [this] { return std::make_unique<FilteredTransformsNotifier>(allTransforms(), searchQuery()); });
+}
+
+PinnedTransformsNotifier& AppState::pinnedTransforms() {
+    return lazy(m_holders->pinned, [this] { return std::make_unique<PinnedTransformsNotifier>(preferences()); });
+}
+
+PaletteTransformsNotifier& AppState::paletteTransforms() {
+    return lazy(m_holders->palette, [this] {
+        return std::make_unique<PaletteTransformsNotifier>(filteredTransforms(), searchQuery(), pinnedTransforms());
+    });
+}
+
+ExpandedGroupsNotifier& AppState::expandedGroups() {
+    return lazy(m_holders->expanded, [this] { return std::make_unique<ExpandedGroupsNotifier>(preferences()); });
+}
+
+SelectedTransformIdNotifier& AppState::selectedTransformId() {
+    return lazy(m_holders->selected, [] { return std::make_unique<SelectedTransformIdNotifier>(); });
+}
+
+TransformHotkeysNotifier& AppState::transformHotkeys() {
+    return lazy(m_holders->hotkeys, [this] { return std::make_unique<TransformHotkeysNotifier>(preferences()); });
+}
+
+HotkeyRecordingNotifier& AppState::hotkeyRecordingActive() {
+    return lazy(m_holders->recording, [] { return std::make_unique<HotkeyRecordingNotifier>(); });
+}
+
+AppModeNotifier& AppState::appMode() {
+    return lazy(m_holders->mode, [] { return std::make_unique<AppModeNotifier>(); });
+}
+
+PaletteShowRequestNotifier& AppState::paletteShowRequest() {
+    return lazy(m_holders->showRequest, [] { return std::make_unique<PaletteShowRequestNotifier>(); });
+}
+
+PaletteRunRequestNotifier& AppState::paletteRunRequest() {
+    return lazy(m_holders->runRequest, [] { return std::make_unique<PaletteRunRequestNotifier>(); });
+}
+
+PaletteExpandRequestNotifier& AppState::paletteExpandRequest() {
+    return lazy(m_holders->expandRequest, [] { return std::make_unique<PaletteExpandRequestNotifier>(); });
+}
+
+ModelConfigNotifier& AppState::modelConfig() {
+    return lazy(m_holders->modelConfig, [this] { return std::make_unique<ModelConfigNotifier>(preferences()); });
+}
+
+ApiKeyStore& AppState::apiKeys() {
+    return lazy(m_holders->apiKeys, [this] {
+        if (!m_holders->credentials)
+            m_holders->credentials = std::make_unique<KeychainCredentialBackend>();
+        return std::make_unique<ApiKeyStore>(*m_holders->credentials);
+    });
+}
+
+AppDatabase& AppState::database() {
+    return lazy(m_holders->database, [this] { return std::make_unique<AppDatabase>(m_options.dataDirectory); });
+}
+
+HistoryDao& AppState::history() {
+    return database().historyDao();
+}
+
+UsageRecorder& AppState::usageRecorder() {
+    return lazy(m_holders->usageRecorder,
+                [this] { return std::make_unique<DatabaseUsageRecorder>(database().usageDao()); });
+}
+
+const UpdateConfig& AppState::updateConfig() {
+    return lazy(m_holders->updateConfig, [this] {
+        return std::make_unique<UpdateConfig>(m_options.releaseOrigin.isEmpty()
+                                                  ? buildTandryUpdateConfig(appVersion())
+                                                  : buildTandryUpdateConfig(appVersion(), m_options.releaseOrigin));
+    });
+}
+
+UpdateService& AppState::updateService() {
+    return lazy(m_holders->updateService, [this] { return std::make_unique<UpdateService>(updateConfig()); });
+}
+
+UpdateScheduler& AppState::updateScheduler() {
+    return lazy(m_holders->updateScheduler, [this] {
+        AppSettingsNotifier& settings = appSettings();
+        UpdateSchedulerSettings hooks{
+            [&settings] { return settings.value().autoUpdateCheckEnabled; },
+            [&settings] { return settings.value().skippedUpdateVersion; },
+            [&settings](const QString& version) { settings.skipUpdateVersion(version); },
+        };
+        UpdateService& service = updateService();
+        return std::make_unique<UpdateScheduler>(
+            updateConfig().channel(), [&service] { return service.checkForUpdate(); }, std::move(hooks),
+            preferences(), clock(), &settings);
+    });
+}
