@@ -7,8 +7,11 @@ QString formatElapsed(std::chrono::nanoseconds duration) {
         return QString::number(ms) + QStringLiteral("ms");
     const double seconds = static_cast<double>(ms) / 1000.0;
     if (seconds >= 60.0) {
-        const qint64 minutes = duration_cast<std::chrono::minutes>(duration).count();
-        const double restSeconds = static_cast<double>(ms % 60000) / 1000.0;
+        // Round to tenths first and carry into the minutes, so 1m 59.96s reads
+        // "2m 00.0s" rather than "1m 60.0s".
+        const qint64 tenths = (ms + 50) / 100;
+        const qint64 minutes = tenths / 600;
+        const double restSeconds = static_cast<double>(tenths % 600) / 10.0;
         return QString::number(minutes) + QStringLiteral("m ") +
                QString::number(restSeconds, 'f', 1).rightJustified(4, QLatin1Char('0')) + QStringLiteral("s");
     }

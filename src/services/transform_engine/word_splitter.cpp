@@ -9,27 +9,55 @@
 namespace {
 
 enum CaseClass : std::uint8_t {
-    unknownCase = 0,
     upperCase = 1,
     lowerCase = 2,
     noCase = 3,
 };
 
-CaseClass computeCaseClass(char16_t unit) {
+// What the full case mappings do to one code unit (outside the surrogates),
+// packed as: bits 0-15 the lower-case unit, 16-31 the upper-case unit, 32-33
+// the case class, 34 set when lower-casing gives exactly that one unit, 35 the
+// same for upper-casing, 36 set once computed.
+constexpr int kClassShift = 32;
+constexpr std::uint64_t kLowerIsSingle = std::uint64_t(1) << 34;
+constexpr std::uint64_t kUpperIsSingle = std::uint64_t(1) << 35;
+constexpr std::uint64_t kKnown = std::uint64_t(1) << 36;
+
+std::uint64_t computeUnitCase(char16_t unit) {
     const QString original(QChar{unit});
     const QString upper = ecmaToUpper(original);
     const QString lower = ecmaToLower(original);
+    CaseClass caseClass = noCase;
     if (original == upper && original != lower)
-        return upperCase;
-    if (original == lower && original != upper)
-        return lowerCase;
-    return noCase;
+        caseClass = upperCase;
+    else if (original == lower && original != upper)
+        caseClass = lowerCase;
+    std::uint64_t info = kKnown | (std::uint64_t(caseClass) << kClassShift);
+    if (lower.size() == 1)
+        info |= kLowerIsSingle | lower[0].unicode();
+    if (upper.size() == 1)
+        info |= kUpperIsSingle | (std::uint64_t(upper[0].unicode()) << 16);
+    return info;
+}
+
+// Full case mapping is expensive per character, so its outcome is remembered
+// per code unit; racing writers store the same value, so relaxed atomics suffice.
+std::uint64_t unitCase(char16_t unit) {
+    static std::array<std::atomic<std::uint64_t>, 0x10000> cache{};
+    std::uint64_t info = cache[unit].load(std::memory_order_relaxed);
+    if (!(info & kKnown)) {
+        info = computeUnitCase(unit);
+        cache[unit].store(info, std::memory_order_relaxed);
+    }
+    return info;
+}
+
+bool isSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDFFF;
 }
 
 // A code unit is a capital when full upper-casing leaves it alone and full
-// lower-casing changes it (and the other way round for a small letter). Full
-// case mapping is expensive per character, so the answer is remembered per
-// code unit; racing writers store the same value, so relaxed atomics suffice.
+// lower-casing changes it (and the other way round for a small letter).
 CaseClass caseClassOf(char16_t unit) {
     if (unit < 0x80) {
         if (unit >= u'A' && unit <= u'Z')
@@ -39,15 +67,9 @@ CaseClass caseClassOf(char16_t unit) {
         return noCase;
     }
     // A lone surrogate maps to itself either way.
-    if (unit >= 0xD800 && unit <= 0xDFFF)
+    if (isSurrogate(unit))
         return noCase;
-    static std::array<std::atomic<std::uint8_t>, 0x10000> cache{};
-    std::uint8_t cached = cache[unit].load(std::memory_order_relaxed);
-    if (cached == unknownCase) {
-        cached = computeCaseClass(unit);
-        cache[unit].store(cached, std::memory_order_relaxed);
-    }
-    return static_cast<CaseClass>(cached);
+    return static_cast<CaseClass>((unitCase(unit) >> kClassShift) & 3);
 }
 
 bool isWordSeparator(char16_t unit) {
@@ -88,33 +110,13 @@ template <typename Visit> void forEachRawWord(QStringView text, Visit&& visit) {
     }
 }
 
-// Lower-cases one word into `buffer`; plain ASCII avoids the full mapping.
-void lowerInto(QStringView word, QString& buffer) {
-    bool ascii = true;
-    for (const QChar c : word) {
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (!ascii) {
-        buffer = ecmaToLower(word.toString());
-        return;
-    }
-    buffer.resize(word.size());
-    QChar* out = buffer.data();
-    for (qsizetype k = 0; k < word.size(); ++k) {
-        const char16_t unit = word[k].unicode();
-        out[k] = QChar{(unit >= u'A' && unit <= u'Z') ? char16_t(unit + 32) : unit};
-    }
-}
-
 } // namespace
 
 void forEachWord(QStringView text, const std::function<void(QStringView word)>& visit) {
     QString buffer;
     forEachRawWord(text, [&](QStringView raw) {
-        lowerInto(raw, buffer);
+        buffer.clear();
+        appendLowerCased(buffer, raw);
         if (!buffer.isEmpty())
             visit(buffer);
     });
@@ -124,4 +126,55 @@ QStringList splitIntoWords(const QString& text) {
     QStringList words;
     forEachWord(text, [&](QStringView word) { words.append(word.toString()); });
     return words;
+}
+
+void appendLowerCased(QString& out, QStringView text) {
+    const qsizetype start = out.size();
+    out.reserve(start + text.size());
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit < 0x80) {
+            out += (unit >= u'A' && unit <= u'Z') ? QChar{char16_t(unit + 32)} : c;
+            continue;
+        }
+        // A capital sigma lower-cases by its neighbours, and a surrogate pair
+        // only as a whole: such text goes through the full mapping at once.
+        if (unit == 0x03A3 || isSurrogate(unit)) {
+            out.truncate(start);
+            out += ecmaToLower(text.toString());
+            return;
+        }
+        const std::uint64_t info = unitCase(unit);
+        if (info & kLowerIsSingle)
+            out += QChar{char16_t(info & 0xFFFF)};
+        else
+            out += ecmaToLower(QString(c));
+    }
+}
+
+void appendUpperCased(QString& out, QStringView text) {
+    out.reserve(out.size() + text.size());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x80) {
+            out += (unit >= u'a' && unit <= u'z') ? QChar{char16_t(unit - 32)} : text[i];
+            continue;
+        }
+        if (isSurrogate(unit)) {
+            // Upper-casing needs no context, so a run of surrogates can be
+            // mapped on its own; pairs stay together, lone halves stay as they are.
+            qsizetype end = i + 1;
+            while (end < size && isSurrogate(text[end].unicode()))
+                ++end;
+            out += ecmaToUpper(text.mid(i, end - i).toString());
+            i = end - 1;
+            continue;
+        }
+        const std::uint64_t info = unitCase(unit);
+        if (info & kUpperIsSingle)
+            out += QChar{char16_t((info >> 16) & 0xFFFF)};
+        else
+            out += ecmaToUpper(QString(text[i]));
+    }
 }

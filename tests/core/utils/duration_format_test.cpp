@@ -23,6 +23,7 @@ TEST(DurationFormat, FormatsMillisecondsSecondsAndMinutes) {
         {65400ms, QStringLiteral("1m 05.4s")},
         {65449ms, QStringLiteral("1m 05.4s")},
         {60250ms, QStringLiteral("1m 00.3s")},
+        {119960ms, QStringLiteral("2m 00.0s")}, // carries into the minutes instead of "1m 60.0s"
         {750000ms, QStringLiteral("12m 30.0s")},
         {3723500ms, QStringLiteral("62m 03.5s")},
     };

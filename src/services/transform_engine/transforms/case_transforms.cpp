@@ -34,11 +34,7 @@ bool isAscii(QStringView text) {
 
 // Full upper-casing of a single code unit (it may grow: 'ß' gives "SS").
 void appendUpperUnit(QString& out, QChar unit) {
-    if (unit.unicode() < 0x80) {
-        out += isAsciiLower(unit.unicode()) ? QChar{char16_t(unit.unicode() - 32)} : unit;
-        return;
-    }
-    out += ecmaToUpper(QString(unit));
+    appendUpperCased(out, QStringView(&unit, 1));
 }
 
 void appendFirstUpper(QString& out, QStringView word) {
@@ -109,7 +105,8 @@ void appendMiddleToken(QString& out, QStringView token) {
         appendFirstUpper(out, token);
         return;
     }
-    const QString lowered = ecmaToLower(token.toString());
+    QString lowered;
+    appendLowerCased(lowered, token);
     if (isSmallWord(letterCore(lowered)))
         out += lowered;
     else
@@ -126,32 +123,9 @@ QString lowerCased(const QString& text) {
     return out;
 }
 
-// Full upper-casing. Upper-casing needs no context, so ASCII runs are mapped
-// in line and only the other runs go through the Unicode tables.
 QString upperCased(const QString& text) {
-    const QStringView view(text);
-    const qsizetype size = view.size();
     QString out;
-    out.reserve(size);
-    qsizetype i = 0;
-    while (i < size) {
-        const qsizetype runStart = i;
-        if (view[i].unicode() < 0x80) {
-            while (i < size && view[i].unicode() < 0x80)
-                ++i;
-            const qsizetype offset = out.size();
-            out.resize(offset + (i - runStart));
-            QChar* write = out.data() + offset;
-            for (qsizetype k = runStart; k < i; ++k) {
-                const char16_t unit = view[k].unicode();
-                *write++ = QChar{isAsciiLower(unit) ? char16_t(unit - 32) : unit};
-            }
-        } else {
-            while (i < size && view[i].unicode() >= 0x80)
-                ++i;
-            out += ecmaToUpper(view.mid(runStart, i - runStart).toString());
-        }
-    }
+    appendUpperCased(out, text);
     return out;
 }
 

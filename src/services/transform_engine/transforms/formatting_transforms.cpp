@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -123,23 +124,45 @@ QString lowerCased(const QString& text) {
     return out;
 }
 
-QString sortLinesImpl(const QString& text, bool descending) {
-    const std::vector<QStringView> lines = splitLines(text);
+// Where every line starts, plus one past the end of the text as if it ended
+// with a line feed, so that line i spans [starts[i], starts[i + 1] - 1).
+template <typename Offset> std::vector<Offset> lineStarts(QStringView text) {
+    std::vector<Offset> starts;
+    starts.reserve(text.count(u'\n') + 2);
+    starts.push_back(0);
+    const QChar* data = text.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (data[i] == u'\n')
+            starts.push_back(Offset(i + 1));
+    }
+    starts.push_back(Offset(text.size() + 1));
+    return starts;
+}
+
+// Offsets are 32-bit for any text of realistic size, which halves the memory
+// the sort walks through; larger texts use full-width offsets.
+template <typename Offset> QString sortLinesWith(const QString& text, bool descending) {
+    const std::vector<Offset> starts = lineStarts<Offset>(text);
+    const std::size_t lineCount = starts.size() - 1;
 
     // Lower-casing never creates or removes a line feed, so the lowered text
-    // splits into the same lines; one pass over the whole text is far cheaper
-    // than a mapping per line.
-    const QString lowered = lowerCased(text);
-    std::vector<QStringView> keys = splitLines(lowered);
-    QStringList ownedKeys;
-    if (keys.size() != lines.size()) {
-        keys.clear();
-        ownedKeys.reserve(qsizetype(lines.size()));
-        for (const QStringView line : lines)
-            ownedKeys.append(ecmaToLower(line.toString()));
-        for (const QString& key : std::as_const(ownedKeys))
-            keys.emplace_back(key);
-    }
+    // has the same lines, each lower-cased; one pass over the whole text is
+    // far cheaper than a mapping per line. Most of the time every line also
+    // keeps its length and the line starts can be shared.
+    const QString keyText = lowerCased(text);
+    std::vector<Offset> ownKeyStarts;
+    bool sameLayout = keyText.size() == text.size();
+    for (std::size_t i = 1; sameLayout && i < lineCount; ++i)
+        sameLayout = keyText[qsizetype(starts[i]) - 1] == u'\n';
+    if (!sameLayout)
+        ownKeyStarts = lineStarts<Offset>(keyText);
+    const std::vector<Offset>& keyStarts = sameLayout ? starts : ownKeyStarts;
+    if (keyStarts.size() != starts.size())
+        return text; // Unreachable: lower-casing keeps every line feed.
+    auto keyOf = [&](std::size_t line) {
+        return QStringView(keyText).mid(qsizetype(keyStarts[line]),
+                                        qsizetype(keyStarts[line + 1]) - 1 - qsizetype(keyStarts[line]));
+    };
 
     // The first six code units packed into the entry order most pairs without
     // touching the strings. Padding with zero keeps a shorter key first; ties
@@ -148,52 +171,54 @@ QString sortLinesImpl(const QString& text, bool descending) {
     struct Entry {
         std::uint64_t head;
         std::uint32_t next;
-        std::uint32_t index;
-        QStringView key;
+        Offset line;
     };
-    std::vector<Entry> entries(lines.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const QStringView key = keys[i];
+    std::vector<Entry> entries(lineCount);
+    for (std::size_t i = 0; i < lineCount; ++i) {
+        const QStringView key = keyOf(i);
         auto unitAt = [&](qsizetype k) -> std::uint64_t { return k < key.size() ? key[k].unicode() : 0u; };
         const std::uint64_t head = (unitAt(0) << 48) | (unitAt(1) << 32) | (unitAt(2) << 16) | unitAt(3);
         const std::uint32_t next = std::uint32_t((unitAt(4) << 16) | unitAt(5));
-        entries[i] = {head, next, std::uint32_t(i), key};
+        entries[i] = {head, next, Offset(i)};
     }
-    // Three-way comparison of the keys of two entries.
-    auto compareKeys = [](const Entry& a, const Entry& b) -> int {
+    auto less = [&](const Entry& a, const Entry& b) {
         if (a.head != b.head)
-            return a.head < b.head ? -1 : 1;
+            return a.head < b.head;
         if (a.next != b.next)
-            return a.next < b.next ? -1 : 1;
-        const qsizetype common = std::min(a.key.size(), b.key.size());
+            return a.next < b.next;
+        const QStringView x = keyOf(a.line);
+        const QStringView y = keyOf(b.line);
+        const qsizetype common = std::min(x.size(), y.size());
         for (qsizetype k = std::min(kPackedUnits, common); k < common; ++k) {
-            if (a.key[k] != b.key[k])
-                return a.key[k].unicode() < b.key[k].unicode() ? -1 : 1;
+            if (x[k] != y[k])
+                return x[k].unicode() < y[k].unicode();
         }
-        return a.key.size() == b.key.size() ? 0 : (a.key.size() < b.key.size() ? -1 : 1);
+        return x.size() < y.size();
     };
-    // Equal keys fall back to the input position, which gives a stable order
-    // without the extra buffer and moves of a stable sort.
-    if (descending) {
-        std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-            const int order = compareKeys(a, b);
-            return order != 0 ? order > 0 : a.index < b.index;
-        });
-    } else {
-        std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-            const int order = compareKeys(a, b);
-            return order != 0 ? order < 0 : a.index < b.index;
-        });
-    }
+    // Stable, so equal lines keep the order they were written in.
+    if (descending)
+        std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) { return less(b, a); });
+    else
+        std::stable_sort(entries.begin(), entries.end(), less);
 
-    QString out;
-    out.reserve(text.size());
-    for (const Entry& entry : entries) {
-        if (!out.isEmpty() || &entry != &entries.front())
-            out += u'\n';
-        out += lines[entry.index];
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* write = out.data();
+    const QChar* source = text.constData();
+    for (std::size_t i = 0; i < lineCount; ++i) {
+        if (i > 0)
+            *write++ = u'\n';
+        const qsizetype start = qsizetype(starts[entries[i].line]);
+        const qsizetype length = qsizetype(starts[entries[i].line + 1]) - 1 - start;
+        std::copy_n(source + start, length, write);
+        write += length;
     }
     return out;
+}
+
+QString sortLinesImpl(const QString& text, bool descending) {
+    if (text.size() < qsizetype(std::numeric_limits<std::uint32_t>::max()))
+        return sortLinesWith<std::uint32_t>(text, descending);
+    return sortLinesWith<std::uint64_t>(text, descending);
 }
 
 } // namespace

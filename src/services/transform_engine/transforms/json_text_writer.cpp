@@ -316,8 +316,9 @@ bool Reader<Handler>::parseNumber() {
     double value = 0;
     const auto [end, error] = std::from_chars(ascii, ascii + length, value);
     if (error == std::errc::result_out_of_range) {
-        // The value is 0.ddd times ten to the power (magnitude + exponent);
-        // its sign tells overflow from underflow.
+        // The value is 0.ddd times ten to the power (magnitude + exponent).
+        // Too small for a double reads as zero; too large is refused, as a
+        // formatter that turned a number into null or infinity would lose data.
         qsizetype magnitude = 0;
         const char16_t* d = digits;
         while (d < digitsEnd && *d == u'0')
@@ -335,8 +336,9 @@ bool Reader<Handler>::parseNumber() {
                     exponent = std::min(exponent * 10 + (*x - u'0'), 100000000LL);
             exponent = exponentMark[1] == u'-' ? -exponent : exponent;
         }
-        value = magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-        value = negative ? -value : value;
+        if (magnitude + exponent > 0)
+            return false;
+        value = negative ? -0.0 : 0.0;
     } else if (error != std::errc() || end != ascii + length) {
         return false;
     }

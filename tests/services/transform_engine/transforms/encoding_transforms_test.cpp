@@ -293,3 +293,20 @@ TEST(EncodingTransformsTest, DecodersInvertEncoders) {
     EXPECT_EQ(jsonStringUnescape(jsonStringEscape(broken)), broken);
     EXPECT_EQ(unicodeUnescape(unicodeEscape(broken)), broken);
 }
+
+TEST(EncodingTransformsTest, LargeTextsMatchQtsOwnEncoders) {
+    // Long enough to be encoded in several blocks, with pairs, two- and
+    // three-byte characters landing on every offset around block borders.
+    QString text;
+    const QStringList pieces = {QStringLiteral("ab"), QString::fromUtf8("é"), kEmoji, QString::fromUtf8("日"),
+                                QStringLiteral(" -_.!~*'()+/=%")};
+    for (int i = 0; text.size() < 70000; ++i)
+        text += pieces[i % pieces.size()] + pieces[(i * 7) % pieces.size()];
+    const QByteArray utf8 = text.toUtf8();
+    EXPECT_EQ(base64Encode(text), QString::fromLatin1(utf8.toBase64()));
+    EXPECT_EQ(urlEncode(text), QString::fromLatin1(utf8.toPercentEncoding("!~*'()")));
+    EXPECT_EQ(base64Decode(base64Encode(text)), text);
+    EXPECT_EQ(urlDecode(urlEncode(text)), text);
+    EXPECT_EQ(unicodeUnescape(unicodeEscape(text)), text);
+    EXPECT_EQ(htmlDecode(htmlEncode(text)), text);
+}
