@@ -115,7 +115,7 @@ template <typename Visit> void forEachRawWord(QStringView text, Visit&& visit) {
 void forEachWord(QStringView text, const std::function<void(QStringView word)>& visit) {
     QString buffer;
     forEachRawWord(text, [&](QStringView raw) {
-        buffer.clear();
+        buffer.resize(0); // keeps the allocation for the next word
         appendLowerCased(buffer, raw);
         if (!buffer.isEmpty())
             visit(buffer);
@@ -130,7 +130,6 @@ QStringList splitIntoWords(const QString& text) {
 
 void appendLowerCased(QString& out, QStringView text) {
     const qsizetype start = out.size();
-    out.reserve(start + text.size());
     for (const QChar c : text) {
         const char16_t unit = c.unicode();
         if (unit < 0x80) {
@@ -153,7 +152,6 @@ void appendLowerCased(QString& out, QStringView text) {
 }
 
 void appendUpperCased(QString& out, QStringView text) {
-    out.reserve(out.size() + text.size());
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t unit = text[i].unicode();
@@ -162,13 +160,13 @@ void appendUpperCased(QString& out, QStringView text) {
             continue;
         }
         if (isSurrogate(unit)) {
-            // Upper-casing needs no context, so a run of surrogates can be
-            // mapped on its own; pairs stay together, lone halves stay as they are.
-            qsizetype end = i + 1;
-            while (end < size && isSurrogate(text[end].unicode()))
-                ++end;
-            out += ecmaToUpper(text.mid(i, end - i).toString());
-            i = end - 1;
+            // A pair is mapped as its code point; a lone half stays as it is.
+            if (QChar::isHighSurrogate(unit) && i + 1 < size && text[i + 1].isLowSurrogate()) {
+                out += ecmaToUpper(text.mid(i, 2).toString());
+                ++i;
+            } else {
+                out += text[i];
+            }
             continue;
         }
         const std::uint64_t info = unitCase(unit);

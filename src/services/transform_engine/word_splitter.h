@@ -18,8 +18,10 @@ QStringList splitIntoWords(const QString& text);
 // building a list. The view is only valid during the call.
 void forEachWord(QStringView text, const std::function<void(QStringView word)>& visit);
 
-// Full Unicode case mapping, the same as ecmaToLower / ecmaToUpper of `text`,
-// appended to `out`. Each code unit's mapping is looked up only once per
-// process, which makes many short conversions (word by word) cheap.
+// Full Unicode case mapping of `text` as ECMAScript's toLowerCase /
+// toUpperCase do it (the results of ecmaToLower / ecmaToUpper, except that a
+// lone surrogate always stays as it is), appended to `out`. Each code unit's
+// mapping is looked up only once per process, which makes many short
+// conversions (word by word) cheap.
 void appendLowerCased(QString& out, QStringView text);
 void appendUpperCased(QString& out, QStringView text);

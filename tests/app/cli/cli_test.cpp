@@ -140,6 +140,9 @@ TEST(Cli, OutputHasNoAddedNewlineAndEmptyInputWorks) {
     const CliRun run = runCli({QStringLiteral("transform"), QStringLiteral("case.upper")}, "");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.out.isEmpty());
+    // A leading byte-order mark is part of the text and survives the round trip.
+    const CliRun bom = runCli({QStringLiteral("transform"), QStringLiteral("case.upper")}, "\xEF\xBB\xBF" "abc");
+    EXPECT_EQ(bom.out, QByteArray("\xEF\xBB\xBF" "ABC"));
     const CliRun version = runCli({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.startsWith("tandry-text "));

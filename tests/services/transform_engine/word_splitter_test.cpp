@@ -1,5 +1,7 @@
 #include "services/transform_engine/word_splitter.h"
 
+#include "core/utils/ecma_text.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,6 +74,37 @@ TEST(ForEachWord, VisitsTheSameWordsAsTheList) {
     EXPECT_EQ(visited,
               (QStringList{QStringLiteral("parse"), QStringLiteral("http"), QStringLiteral("response"),
                            QStringLiteral("fast"), QStringLiteral("path"), QStringLiteral("v2"), QStringLiteral("0")}));
+}
+
+TEST(CaseMapping, AppendsTheFullMappingOfTheWholeText) {
+    const QString samples[] = {
+        QStringLiteral("Hello, World 123"),
+        QString::fromUtf16(u"stra\u00DFe \uFB00 \u0149"),             // ß, ligature ff and ŉ grow when upper-cased
+        QString::fromUtf16(u"\u0130stanbul"),                         // İ lower-cases to i + combining dot
+        QString::fromUtf16(u"\u039F\u0394\u039F\u03A3 \u03A3\u0391"), // final sigma depends on neighbours
+        QString::fromUtf16(u"\U00010400\U00010428 x"),                // surrogate pairs
+        QString::fromUtf16(u"\u01C5 \u212A \u00C9t\u00E9"),
+        QString(),
+    };
+    for (const QString& sample : samples) {
+        SCOPED_TRACE(sample.toStdString());
+        QString lower = QStringLiteral(">");
+        appendLowerCased(lower, sample);
+        EXPECT_EQ(lower, QStringLiteral(">") + ecmaToLower(sample));
+        QString upper = QStringLiteral(">");
+        appendUpperCased(upper, sample);
+        EXPECT_EQ(upper, QStringLiteral(">") + ecmaToUpper(sample));
+    }
+}
+
+TEST(CaseMapping, KeepsLoneSurrogates) {
+    const QString text = QString::fromUtf16(u"\U00010428\xD801x\xDC00\u00E9");
+    QString upper;
+    appendUpperCased(upper, text);
+    EXPECT_EQ(upper, QString::fromUtf16(u"\U00010400\xD801X\xDC00\u00C9"));
+    QString lower;
+    appendLowerCased(lower, QString::fromUtf16(u"\U00010400\xD801X\xDC00\u00C9"));
+    EXPECT_EQ(lower, text);
 }
 
 } // namespace

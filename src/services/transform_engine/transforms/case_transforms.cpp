@@ -125,6 +125,7 @@ QString lowerCased(const QString& text) {
 
 QString upperCased(const QString& text) {
     QString out;
+    out.reserve(text.size());
     appendUpperCased(out, text);
     return out;
 }
@@ -279,9 +280,10 @@ QString toSentenceCase(const QString& text) {
         copied = index + 1;
     };
 
-    // Matches are found left to right without overlapping: a capital taken
-    // right after a sentence end also consumes it, exactly as a global
-    // search for "start of text or [.!?] plus blanks, then a non-blank" would.
+    // Sentence starts are taken left to right and never overlap, as a global
+    // search for "start of text, or [.!?] plus blanks, then a non-blank" takes
+    // them: a '.' that was itself taken as a sentence start cannot also end
+    // that sentence ("a. . b" leaves the "b" small).
     qsizetype i = 0;
     if (size > 0 && !isBlank(view[0].unicode())) {
         capitaliseAt(0);

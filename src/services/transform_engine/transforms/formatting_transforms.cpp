@@ -164,42 +164,82 @@ template <typename Offset> QString sortLinesWith(const QString& text, bool desce
                                         qsizetype(keyStarts[line + 1]) - 1 - qsizetype(keyStarts[line]));
     };
 
-    // The first six code units packed into the entry order most pairs without
-    // touching the strings. Padding with zero keeps a shorter key first; ties
-    // fall through to the rest of the keys, compared code unit by code unit.
-    static constexpr qsizetype kPackedUnits = 6;
+    // The keys are sorted a few code units at a time, like a radix sort from
+    // the most significant end: every entry carries the next five units of its
+    // key (zero past the end) and how many units of the key remain (6 meaning
+    // "more than five"). Sorting by that pair is a plain integer comparison;
+    // only runs that still tie and have more to compare are read again, five
+    // units deeper. Each line is therefore read once per level it ties on
+    // rather than once per comparison, which keeps a sort of long lines with
+    // shared beginnings (logs, paths) fast. When the five units are equal the
+    // shorter remainder is a prefix of the longer one, so it rightly comes first.
     struct Entry {
         std::uint64_t head;
         std::uint32_t next;
         Offset line;
     };
     std::vector<Entry> entries(lineCount);
-    for (std::size_t i = 0; i < lineCount; ++i) {
-        const QStringView key = keyOf(i);
-        auto unitAt = [&](qsizetype k) -> std::uint64_t { return k < key.size() ? key[k].unicode() : 0u; };
-        const std::uint64_t head = (unitAt(0) << 48) | (unitAt(1) << 32) | (unitAt(2) << 16) | unitAt(3);
-        const std::uint32_t next = std::uint32_t((unitAt(4) << 16) | unitAt(5));
-        entries[i] = {head, next, Offset(i)};
-    }
-    auto less = [&](const Entry& a, const Entry& b) {
-        if (a.head != b.head)
-            return a.head < b.head;
-        if (a.next != b.next)
-            return a.next < b.next;
-        const QStringView x = keyOf(a.line);
-        const QStringView y = keyOf(b.line);
-        const qsizetype common = std::min(x.size(), y.size());
-        for (qsizetype k = std::min(kPackedUnits, common); k < common; ++k) {
-            if (x[k] != y[k])
-                return x[k].unicode() < y[k].unicode();
-        }
-        return x.size() < y.size();
+    constexpr qsizetype kUnitsPerLevel = 5;
+    constexpr std::uint32_t kMoreRemain = kUnitsPerLevel + 1;
+    auto loadDigit = [&](Entry& entry, qsizetype depth) {
+        const QStringView key = keyOf(entry.line);
+        auto unitAt = [&](qsizetype k) -> std::uint64_t {
+            return depth + k < key.size() ? key[depth + k].unicode() : 0u;
+        };
+        entry.head = (unitAt(0) << 48) | (unitAt(1) << 32) | (unitAt(2) << 16) | unitAt(3);
+        const qsizetype remaining = key.size() - depth;
+        entry.next =
+            std::uint32_t(unitAt(4) << 16) | (remaining > kUnitsPerLevel ? kMoreRemain : std::uint32_t(remaining));
     };
-    // Stable, so equal lines keep the order they were written in.
-    if (descending)
-        std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) { return less(b, a); });
-    else
-        std::stable_sort(entries.begin(), entries.end(), less);
+    auto ascending = [](const Entry& a, const Entry& b) {
+        return a.head != b.head ? a.head < b.head : a.next < b.next;
+    };
+    auto descendingOrder = [](const Entry& a, const Entry& b) {
+        return a.head != b.head ? a.head > b.head : a.next > b.next;
+    };
+    // Stable at every level, so equal lines keep the order they were written in.
+    auto sortRange = [&](std::size_t begin, std::size_t end) {
+        const auto first = entries.begin() + std::ptrdiff_t(begin);
+        const auto last = entries.begin() + std::ptrdiff_t(end);
+        if (descending) {
+            if (!std::is_sorted(first, last, descendingOrder))
+                std::stable_sort(first, last, descendingOrder);
+        } else if (!std::is_sorted(first, last, ascending)) {
+            std::stable_sort(first, last, ascending);
+        }
+    };
+
+    struct Range {
+        std::size_t begin;
+        std::size_t end;
+        qsizetype depth;
+    };
+    std::vector<Range> pending;
+    auto queueTies = [&](std::size_t begin, std::size_t end, qsizetype depth) {
+        for (std::size_t i = begin; i < end;) {
+            std::size_t j = i + 1;
+            while (j < end && entries[j].head == entries[i].head && entries[j].next == entries[i].next)
+                ++j;
+            if (j - i > 1 && (entries[i].next & 0xFFFF) == kMoreRemain)
+                pending.push_back({i, j, depth + kUnitsPerLevel});
+            i = j;
+        }
+    };
+
+    for (std::size_t i = 0; i < lineCount; ++i) {
+        entries[i].line = Offset(i);
+        loadDigit(entries[i], 0);
+    }
+    sortRange(0, lineCount);
+    queueTies(0, lineCount, 0);
+    while (!pending.empty()) {
+        const Range range = pending.back();
+        pending.pop_back();
+        for (std::size_t i = range.begin; i < range.end; ++i)
+            loadDigit(entries[i], range.depth);
+        sortRange(range.begin, range.end);
+        queueTies(range.begin, range.end, range.depth);
+    }
 
     QString out(text.size(), Qt::Uninitialized);
     QChar* write = out.data();
@@ -343,25 +383,31 @@ QString addLineNumbers(const QString& text) {
     for (qsizetype rest = lineCount; rest >= 10; rest /= 10)
         ++width;
 
-    QString out;
-    out.reserve(text.size() + lineCount * (width + 2));
-    qsizetype number = 0;
+    // The result size is known up front, so it is written in place.
+    QString out(text.size() + lineCount * (width + 2), Qt::Uninitialized);
+    QChar* write = out.data();
+    // The number, right-aligned, is counted up in place rather than formatted
+    // for every line.
+    QChar number[24];
+    std::fill_n(number, width, QChar{u' '});
     bool first = true;
     forEachLine(text, [&](QStringView line) {
         if (!first)
-            out += u'\n';
+            *write++ = u'\n';
         first = false;
-        ++number;
-        char16_t digits[24];
-        int length = 0;
-        for (qsizetype rest = number; rest > 0; rest /= 10)
-            digits[length++] = char16_t(u'0' + rest % 10);
-        for (int pad = length; pad < width; ++pad)
-            out += u' ';
-        while (length > 0)
-            out += QChar{digits[--length]};
-        out += u". ";
-        out += line;
+        for (int digit = width - 1;; --digit) {
+            if (number[digit] == u'9') {
+                number[digit] = u'0';
+                continue;
+            }
+            number[digit] = number[digit] == u' ' ? QChar{u'1'} : QChar{char16_t(number[digit].unicode() + 1)};
+            break;
+        }
+        write = std::copy_n(number, width, write);
+        *write++ = u'.';
+        *write++ = u' ';
+        std::copy_n(line.data(), line.size(), write);
+        write += line.size();
     });
     return out;
 }

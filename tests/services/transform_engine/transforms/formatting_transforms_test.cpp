@@ -222,6 +222,13 @@ TEST(FormattingTransforms, SortLines) {
                              // Longer keys with a shared beginning.
                              {QStringLiteral("abcdz\nABCDA\nabc\nabcd"), QStringLiteral("abc\nabcd\nABCDA\nabcdz")},
                              {QStringLiteral("ab") + nul + QStringLiteral("\nab"), QStringLiteral("ab\nab") + nul},
+                             // Long shared beginnings: shorter first, case ignored, equal keys in input order.
+                             {QStringLiteral("prefix_long_common_Ab\nprefix_long_common_aa\nPREFIX_LONG_COMMON_AB\n"
+                                             "prefix_long_common_a"),
+                              QStringLiteral("prefix_long_common_a\nprefix_long_common_aa\nprefix_long_common_Ab\n"
+                                             "PREFIX_LONG_COMMON_AB")},
+                             {QStringLiteral("abcdefgh") + nul + QStringLiteral("\nabcdefgh\nabcdefg"),
+                              QStringLiteral("abcdefg\nabcdefgh\nabcdefgh") + nul},
                              // UTF-16 code units, not code points: a surrogate sorts before U+FF41.
                              {u16(u"\uFF21\n\U0001F600"), u16(u"\U0001F600\n\uFF21")},
                              // The carriage return stays with its line.
