@@ -25,6 +25,7 @@ void AllTransformsNotifier::recompute() {
     QList<TransformDefinition> transforms = m_registry.all();
     transforms += customPresetTransforms(m_presets.value());
     transforms += translationTransformsFor(m_languages);
+    prepareForSearch(transforms);
     setValue(std::move(transforms));
 }
 

@@ -181,7 +181,16 @@ LocalHttpServer::LocalHttpServer(QObject* parent) : QObject(parent), m_server(ne
     connect(m_server, &QTcpServer::newConnection, this, &LocalHttpServer::onNewConnection);
 }
 
-LocalHttpServer::~LocalHttpServer() = default;
+LocalHttpServer::~LocalHttpServer() {
+    // Open sockets are children of the QTcpServer and emit disconnected() while
+    // they are destroyed; by then this object is no longer a LocalHttpServer, so
+    // cut every socket's connections to us before the members go.
+    m_server->close();
+    for (QTcpSocket* socket : m_server->findChildren<QTcpSocket*>()) {
+        socket->disconnect();
+        delete socket;
+    }
+}
 
 bool LocalHttpServer::listen() {
     return m_server->listen(QHostAddress::LocalHost, 0);

@@ -8,7 +8,16 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
+
+// The searchable fields of a transform, lower-cased once (see prepareForSearch).
+struct TransformSearchKeys {
+    QString name;
+    QString id;
+    QString description;
+    QStringList keywords;
+};
 
 // One transform the user can apply to a text. Built once and never changed.
 //
@@ -35,6 +44,9 @@ struct TransformDefinition {
     std::optional<QString> argumentHint;
     PromptBuilder promptBuilder;
     PromptResolver promptResolver;
+    // Lower-cased copies of the searchable fields; filled when a catalogue is
+    // assembled so that every keystroke in a search field does not fold them again.
+    std::shared_ptr<const TransformSearchKeys> searchKeys;
 
     // None for a local transform; the fixed prompt when no argument is needed;
     // otherwise the builder applied to the argument (or to "" when absent).

@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 const QString kEcmaWhitespaceClassBody = QStringLiteral(
     "\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}");
 
@@ -42,6 +44,10 @@ QString ecmaToUpper(const QString& text) {
 }
 
 QString ecmaToLower(const QString& text) {
+    // Plain ASCII (most names, ids and keywords) needs no Unicode tables.
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii)
+        return text.toLower();
     // QString::toLower has no final-sigma rule; the C locale's mapping has.
     return QLocale::c().toLower(text);
 }

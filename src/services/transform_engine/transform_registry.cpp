@@ -1,5 +1,6 @@
 #include "services/transform_engine/transform_registry.h"
 
+#include "services/transform_engine/transform_search.h"
 #include "services/transform_engine/transforms/ai_rewriting_transforms.h"
 #include "services/transform_engine/transforms/case_transforms.h"
 #include "services/transform_engine/transforms/custom_transforms.h"
@@ -21,6 +22,7 @@ TransformRegistry::TransformRegistry() {
     m_transforms += structureTransforms();
     m_transforms += adHocTranslateTransform();
     m_transforms += customInstructionTransform();
+    prepareForSearch(m_transforms);
 }
 
 std::optional<TransformDefinition> findTransform(const QList<TransformDefinition>& transforms, const QString& id) {

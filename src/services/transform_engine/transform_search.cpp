@@ -6,6 +6,15 @@
 
 namespace {
 
+TransformSearchKeys foldedKeysOf(const TransformDefinition& transform) {
+    TransformSearchKeys keys{ecmaToLower(transform.name), ecmaToLower(transform.id), ecmaToLower(transform.description),
+                             {}};
+    keys.keywords.reserve(transform.keywords.size());
+    for (const QString& keyword : transform.keywords)
+        keys.keywords.append(ecmaToLower(keyword));
+    return keys;
+}
+
 int nameScore(const QString& name, const QString& query) {
     if (name == query)
         return 20;
@@ -26,13 +35,13 @@ int keywordScore(const QString& keyword, const QString& query) {
     return 0;
 }
 
-int scoreOf(const TransformDefinition& transform, const QString& query) {
-    int score = nameScore(ecmaToLower(transform.name), query);
-    if (ecmaToLower(transform.id).contains(query))
+int scoreOf(const TransformSearchKeys& keys, const QString& query) {
+    int score = nameScore(keys.name, query);
+    if (keys.id.contains(query))
         score += 5;
-    for (const QString& keyword : transform.keywords)
-        score += keywordScore(ecmaToLower(keyword), query);
-    if (ecmaToLower(transform.description).contains(query))
+    for (const QString& keyword : keys.keywords)
+        score += keywordScore(keyword, query);
+    if (keys.description.contains(query))
         score += 1;
     return score;
 }
@@ -50,7 +59,9 @@ QList<TransformDefinition> searchTransforms(const QList<TransformDefinition>& tr
     std::vector<Match> matches;
     matches.reserve(transforms.size());
     for (qsizetype i = 0; i < transforms.size(); ++i) {
-        const int score = scoreOf(transforms[i], folded);
+        const TransformDefinition& transform = transforms[i];
+        const int score =
+            transform.searchKeys ? scoreOf(*transform.searchKeys, folded) : scoreOf(foldedKeysOf(transform), folded);
         if (score > 0)
             matches.push_back({score, i});
     }
@@ -61,6 +72,13 @@ QList<TransformDefinition> searchTransforms(const QList<TransformDefinition>& tr
     for (const Match& match : matches)
         result.append(transforms[match.index]);
     return result;
+}
+
+void prepareForSearch(QList<TransformDefinition>& transforms) {
+    for (TransformDefinition& transform : transforms) {
+        if (!transform.searchKeys)
+            transform.searchKeys = std::make_shared<const TransformSearchKeys>(foldedKeysOf(transform));
+    }
 }
 
 PaletteTransforms paletteTransformsFor(const QList<TransformDefinition>& filtered, const QString& query,

@@ -10,6 +10,9 @@
 // unchanged; the query is not trimmed, only lower-cased.
 QList<TransformDefinition> searchTransforms(const QList<TransformDefinition>& transforms, const QString& query);
 
+// Fills each transform's lower-cased search keys (once per catalogue build).
+void prepareForSearch(QList<TransformDefinition>& transforms);
+
 // What the palette lists: pinned transforms first (only while no query is
 // typed), then the whole filtered list.
 struct PaletteTransforms {

@@ -94,3 +94,13 @@ TEST(PaletteTransforms, PinnedLeadOnlyWithoutQuery) {
     EXPECT_EQ(none.pinnedCount, 0);
     EXPECT_EQ(idsOf(none.transforms), idsOf(list));
 }
+
+TEST(SearchTransforms, PreparedKeysGiveTheSameRankingAsFoldingOnTheFly) {
+    const QList<TransformDefinition> prepared = TransformRegistry().all();
+    QList<TransformDefinition> plain = prepared;
+    for (TransformDefinition& transform : plain)
+        transform.searchKeys.reset();
+    for (const QString& query : {"e", "JSON", "to…", "trans", "ΣΟ", "line "})
+        EXPECT_EQ(idsOf(searchTransforms(prepared, query)), idsOf(searchTransforms(plain, query)))
+            << query.toStdString();
+}
