@@ -3,6 +3,7 @@
 #include "core/models/transform_category.h"
 #include "providers/app_state.h"
 #include "providers/transform_providers.h"
+#include "services/platform/heap_tuning.h"
 #include "services/transform_engine/transform_registry.h"
 
 #include <QCoreApplication>
@@ -10,12 +11,16 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+// Address space set aside for the read/decode/transform/encode buffers of one
+// run; only the pages actually used are ever backed by memory.
+constexpr std::size_t kLargeInputReserve = std::size_t(512) << 20;
 
 const char* const kUsage = "Usage:\n"
                            "  tandry-text                       start the tray application\n"
@@ -44,10 +49,25 @@ int usageError(const QString& message = QString()) {
 }
 
 QByteArray readAllStdin() {
+    // Unbuffered reads of large blocks straight into one growing buffer.
     QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly))
+    if (!in.open(fileno(stdin), QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {};
-    return in.readAll();
+    QByteArray bytes;
+    constexpr qint64 kBlock = qint64(1) << 20;
+    if (const qint64 size = in.size(); size > 0)
+        bytes.reserve(size + 1);
+    qint64 used = 0;
+    for (;;) {
+        if (bytes.size() < used + kBlock)
+            bytes.resize(std::max<qint64>(used + kBlock, bytes.capacity()));
+        const qint64 got = in.read(bytes.data() + used, bytes.size() - used);
+        if (got <= 0)
+            break;
+        used += got;
+    }
+    bytes.resize(used);
+    return bytes;
 }
 
 std::optional<QString> decodeStrictUtf8(const QByteArray& bytes) {
@@ -99,7 +119,12 @@ int runTransform(AppState& state, const QStringList& args) {
         return kExitUsage;
     }
 
-    const std::optional<QString> input = decodeStrictUtf8(readAllStdin());
+    reserveHeapForLargeBuffers(kLargeInputReserve);
+    std::optional<QString> input;
+    {
+        const QByteArray bytes = readAllStdin();
+        input = decodeStrictUtf8(bytes);
+    } // the raw bytes are freed here so later stages can reuse the memory
     if (!input) {
         writeErr(QStringLiteral("Input is not valid UTF-8\n"));
         return kExitFailure;
@@ -109,7 +134,9 @@ int runTransform(AppState& state, const QStringList& args) {
         writeErr(QStringLiteral("AI transforms need the AI services, which this build does not include yet.\n"));
         return kExitFailure;
     }
-    writeOut(transform->apply(*input).toUtf8());
+    QString output = transform->apply(*input);
+    input.reset();
+    writeOut(output.toUtf8());
     return 0;
 }
 
