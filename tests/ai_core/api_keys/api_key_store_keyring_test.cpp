@@ -2,6 +2,7 @@
 // gnome-keyring-daemon with a fresh, unlocked login keyring in a temporary
 // home, and stops exactly those two processes afterwards.
 
+#include "support/await_task.h"
 #include "ai_core/api_keys/api_key_store.h"
 
 #include <QDir>
@@ -17,22 +18,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-template <typename T>
-QCoro::Task<> collect(QCoro::Task<T> task, std::optional<T>& out, QEventLoop& loop) {
-    out.emplace(co_await task);
-    loop.quit();
-}
-
-template <typename T>
-T awaitTask(QCoro::Task<T>&& task) {
-    std::optional<T> out;
-    QEventLoop loop;
-    auto runner = collect(std::move(task), out, loop);
-    if (!out)
-        loop.exec();
-    return std::move(*out);
-}
 
 // Environment every test here runs under: no display (a keyring prompt would
 // wait for a user) and no desktop hint that could steer QtKeychain to KWallet.

@@ -1,3 +1,4 @@
+#include "support/await_task.h"
 #include "ai_core/api_keys/api_key_store.h"
 #include "support/fake_credential_backend.h"
 
@@ -9,22 +10,6 @@ namespace {
 
 using Call = FakeCredentialBackend::Call;
 using Op = FakeCredentialBackend::Operation;
-
-template <typename T>
-QCoro::Task<> collect(QCoro::Task<T> task, std::optional<T>& out, QEventLoop& loop) {
-    out.emplace(co_await task);
-    loop.quit();
-}
-
-template <typename T>
-T awaitTask(QCoro::Task<T>&& task) {
-    std::optional<T> out;
-    QEventLoop loop;
-    auto runner = collect(std::move(task), out, loop);
-    if (!out)
-        loop.exec();
-    return std::move(*out);
-}
 
 class ApiKeyStoreTest : public ::testing::Test {
 protected:

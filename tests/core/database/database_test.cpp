@@ -1,3 +1,4 @@
+#include "support/await_task.h"
 #include "core/database/daos/history_dao.h"
 #include "core/database/daos/usage_dao.h"
 #include "core/database/database.h"
@@ -18,23 +19,6 @@
 #include <vector>
 
 namespace {
-
-template <typename T>
-QCoro::Task<> collect(QCoro::Task<T> task, std::optional<T>& out, QEventLoop& loop) {
-    out.emplace(co_await task);
-    loop.quit();
-}
-
-// Runs the task to completion on this thread's event loop.
-template <typename T>
-T awaitTask(QCoro::Task<T>&& task) {
-    std::optional<T> out;
-    QEventLoop loop;
-    auto runner = collect(std::move(task), out, loop);
-    if (!out)
-        loop.exec();
-    return std::move(*out);
-}
 
 // A separate connection on the test thread for looking into (or preparing) a file.
 class Inspector {

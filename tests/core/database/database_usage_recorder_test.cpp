@@ -1,3 +1,4 @@
+#include "support/await_task.h"
 #include "core/database/daos/history_dao.h"
 #include "core/database/daos/usage_dao.h"
 #include "core/database/database.h"
@@ -12,22 +13,6 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-template <typename T>
-QCoro::Task<> collect(QCoro::Task<T> task, std::optional<T>& out, QEventLoop& loop) {
-    out.emplace(co_await task);
-    loop.quit();
-}
-
-template <typename T>
-T awaitTask(QCoro::Task<T>&& task) {
-    std::optional<T> out;
-    QEventLoop loop;
-    auto runner = collect(std::move(task), out, loop);
-    if (!out)
-        loop.exec();
-    return std::move(*out);
-}
 
 QDateTime utc(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs); }
 

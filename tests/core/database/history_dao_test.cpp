@@ -1,3 +1,4 @@
+#include "support/await_task.h"
 #include "core/database/daos/history_dao.h"
 #include "core/database/database.h"
 
@@ -11,22 +12,6 @@
 #include <optional>
 
 namespace {
-
-template <typename T>
-QCoro::Task<> collect(QCoro::Task<T> task, std::optional<T>& out, QEventLoop& loop) {
-    out.emplace(co_await task);
-    loop.quit();
-}
-
-template <typename T>
-T awaitTask(QCoro::Task<T>&& task) {
-    std::optional<T> out;
-    QEventLoop loop;
-    auto runner = collect(std::move(task), out, loop);
-    if (!out)
-        loop.exec();
-    return std::move(*out);
-}
 
 qint64 localMicros(int year, int month, int day, int hour, int minute, int second, int millis, int extraMicros) {
     const QDateTime local(QDate(year, month, day), QTime(hour, minute, second, millis), Qt::LocalTime);
