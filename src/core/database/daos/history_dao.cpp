@@ -1,5 +1,6 @@
 #include "core/database/daos/history_dao.h"
 
+#include "core/database/daos/dao_support.h"
 #include "core/database/database.h"
 #include "core/utils/iso_timestamp.h"
 
@@ -9,34 +10,7 @@
 #include <optional>
 #include <utility>
 
-namespace {
-
-using Json = nlohmann::ordered_json;
-
-QString failureText(const QSqlQuery& query) {
-    const QString text = query.lastError().text().trimmed();
-    return QStringLiteral("Database error: ") + (text.isEmpty() ? QStringLiteral("unknown") : text);
-}
-
-std::optional<QString> textField(const Json& json, const char* key) {
-    const auto it = json.find(key);
-    if (it == json.end() || !it->is_string())
-        return std::nullopt;
-    return QString::fromStdString(it->get<std::string>());
-}
-
-std::optional<qint64> integerField(const Json& json, const char* key) {
-    const auto it = json.find(key);
-    if (it == json.end() || !it->is_number_integer())
-        return std::nullopt;
-    return it->get<qint64>();
-}
-
-// A null QString binds as SQL NULL; every text column is NOT NULL and an
-// empty text is a legitimate value (an empty output, for one).
-QString notNull(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
-
-} // namespace
+using namespace dao_support;
 
 nlohmann::ordered_json TransformHistoryData::toJson() const {
     Json json = Json::object();
