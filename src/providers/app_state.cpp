@@ -1,5 +1,7 @@
 #include "providers/app_state.h"
 
+#include "ai_core/ai/pricing.h"
+#include "ai_core/ai/pricing_source.h"
 #include "ai_core/api_keys/api_key_store.h"
 #include "core/database/daos/history_dao.h"
 #include "core/database/database.h"
@@ -13,10 +15,14 @@
 #include "providers/settings_provider.h"
 #include "providers/transform_hotkeys_provider.h"
 #include "providers/transform_providers.h"
+#include "services/transform_engine/transform_executor.h"
 #include "services/transform_engine/transform_registry.h"
 #include "services/updates/update_scheduler.h"
 #include "update_core/update_config.h"
 #include "update_core/update_service.h"
+
+#include <QNetworkAccessManager>
+#include <QStandardPaths>
 
 namespace {
 
@@ -58,10 +64,17 @@ struct AppState::Holders {
     std::unique_ptr<UpdateConfig> updateConfig;
     std::unique_ptr<UpdateService> updateService;
     std::unique_ptr<UpdateScheduler> updateScheduler;
+    std::unique_ptr<QNetworkAccessManager> network;
+    std::unique_ptr<PricingCatalog> pricing;
+    std::unique_ptr<PricingCatalogSource> pricingSource;
+    std::unique_ptr<TransformExecutor> executor;
 
     // Destroy the dependants before what they depend on (reverse of creation order
     // is not guaranteed by lazy creation, so it is spelled out here).
     ~Holders() {
+        executor.reset();
+        pricingSource.reset();
+        pricing.reset();
         updateScheduler.reset();
         updateService.reset();
         usageRecorder.reset();
@@ -196,6 +209,38 @@ AppDatabase& AppState::database() {
 
 HistoryDao& AppState::history() {
     return database().historyDao();
+}
+
+QNetworkAccessManager& AppState::network() {
+    return lazy(m_holders->network, [] { return std::make_unique<QNetworkAccessManager>(); });
+}
+
+PricingCatalogSource& AppState::pricingSource() {
+    pricingCatalog();
+    return *m_holders->pricingSource;
+}
+
+PricingCatalog& AppState::pricingCatalog() {
+    return lazy(m_holders->pricing, [this] {
+        auto catalog = std::make_unique<PricingCatalog>();
+        const QString shipped = m_options.shippedPricingPath.isEmpty() ? QStringLiteral(":/assets/model_pricing.json")
+                                                                       : m_options.shippedPricingPath;
+        const QString cacheDirectory = m_options.dataDirectory.isEmpty()
+                                           ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                                           : m_options.dataDirectory;
+        const QUrl feed = m_options.pricingFeedUrl.isEmpty()
+                              ? QUrl(QString::fromLatin1(PricingCatalogSource::kDefaultFeedUrl))
+                              : QUrl(m_options.pricingFeedUrl);
+        m_holders->pricingSource = std::make_unique<PricingCatalogSource>(*catalog, clock(), shipped, cacheDirectory,
+                                                                          feed, &network());
+        m_holders->pricingSource->loadShipped();
+        m_holders->pricingSource->loadCache();
+        return catalog;
+    });
+}
+
+const TransformExecutor& AppState::transformExecutor() {
+    return lazy(m_holders->executor, [this] { return std::make_unique<TransformExecutor>(*this); });
 }
 
 UsageRecorder& AppState::usageRecorder() {

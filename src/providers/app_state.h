@@ -23,6 +23,10 @@ class PaletteRunRequestNotifier;
 class PaletteShowRequestNotifier;
 class PaletteTransformsNotifier;
 class PinnedTransformsNotifier;
+class PricingCatalog;
+class PricingCatalogSource;
+class QNetworkAccessManager;
+class TransformExecutor;
 class PreferenceStore;
 class SearchQueryNotifier;
 class SelectedTransformIdNotifier;
@@ -53,6 +57,10 @@ public:
         std::unique_ptr<CredentialBackend> credentialBackend;
         // Time source; none means the system clock.
         std::unique_ptr<Clock> clock;
+        // The price table shipped with the application; empty means the built-in resource.
+        QString shippedPricingPath;
+        // Public pricing feed; empty means the real one.
+        QString pricingFeedUrl;
     };
 
     explicit AppState(Options options = Options(), QObject* parent = nullptr);
@@ -83,6 +91,14 @@ public:
 
     ModelConfigNotifier& modelConfig();
     ApiKeyStore& apiKeys();
+
+    // One access manager for every HTTP client of the application.
+    QNetworkAccessManager& network();
+    // Filled from the shipped copy and the cached download on first use; the
+    // tray application refreshes it through pricingSource().warmUp().
+    PricingCatalog& pricingCatalog();
+    PricingCatalogSource& pricingSource();
+    const TransformExecutor& transformExecutor();
 
     AppDatabase& database();
     HistoryDao& history();

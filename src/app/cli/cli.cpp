@@ -4,10 +4,13 @@
 #include "providers/app_state.h"
 #include "providers/transform_providers.h"
 #include "services/platform/heap_tuning.h"
+#include "services/transform_engine/transform_executor.h"
 #include "services/transform_engine/transform_registry.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -80,6 +83,42 @@ std::optional<QString> decodeStrictUtf8(const QByteArray& bytes) {
     return text;
 }
 
+// Streams an AI transform's output to stdout as it grows; the usage event is
+// stored before the run reports success.
+int runAiTransform(AppState& state, const TransformDefinition& transform, const QString& input,
+                   const std::optional<QString>& argument) {
+    std::unique_ptr<TransformRun> run = state.transformExecutor().execute(transform, input, argument);
+    qsizetype written = 0;
+    int exitCode = kExitFailure;
+    QEventLoop loop;
+    // Every event is the whole output so far; print only what is new. A high
+    // surrogate at the end waits for its partner so UTF-8 is never broken.
+    auto flush = [&written](const QString& whole, bool final) {
+        qsizetype end = whole.size();
+        if (!final && end > written && whole.at(end - 1).isHighSurrogate())
+            --end;
+        if (end > written) {
+            writeOut(QStringView(whole).mid(written, end - written).toUtf8());
+            written = end;
+        }
+    };
+    QObject::connect(run.get(), &TransformRun::output, [&flush](const QString& whole) { flush(whole, false); });
+    QObject::connect(run.get(), &TransformRun::finished, [&] {
+        flush(run->outputSoFar(), true);
+        exitCode = 0;
+        loop.quit();
+    });
+    QObject::connect(run.get(), &TransformRun::failed, [&](const TransformError& error) {
+        writeErr(error.text() + u'\n');
+        exitCode = kExitFailure;
+        loop.quit();
+    });
+    run->start();
+    if (run->isRunning())
+        loop.exec();
+    return exitCode;
+}
+
 int runList(AppState& state) {
     QString out;
     for (const TransformDefinition& transform : state.allTransforms().value()) {
@@ -130,10 +169,8 @@ int runTransform(AppState& state, const QStringList& args) {
         return kExitFailure;
     }
 
-    if (transform->isAi) {
-        writeErr(QStringLiteral("AI transforms need the AI services, which this build does not include yet.\n"));
-        return kExitFailure;
-    }
+    if (transform->isAi)
+        return runAiTransform(state, *transform, *input, argument);
     QString output = transform->apply(*input);
     input.reset();
     writeOut(output.toUtf8());
@@ -153,6 +190,11 @@ int runCli(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tandry-text"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TANDRY_VERSION));
+
+    // Diagnostics stay quiet on the command line unless asked for with
+    // QT_LOGGING_RULES: stderr carries only the messages meant for the user.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        QLoggingCategory::setFilterRules(QStringLiteral("tandry.*.debug=false\ntandry.*.info=false"));
 
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
