@@ -9,7 +9,10 @@ PACKAGES=(
   libx11-dev libxtst-dev libxfixes-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   sqlite3 jq coreutils
-  dbus gnome-keyring
+  dbus gnome-keyring libsecret-tools
+  qt6-qpa-plugins
+  xvfb xdotool openbox trayer dbus-x11 xclip x11-utils mousepad imagemagick
+  g++-mingw-w64-x86-64
 )
 
 missing=()

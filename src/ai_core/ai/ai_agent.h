@@ -28,9 +28,9 @@ class AiAgent final : public QObject {
 public:
     // `pricing` and `recorder` must outlive the agent. `taskLabel` is stored
     // with the usage event (the transform's identifier).
-    AiAgent(std::optional<QString> apiKey, std::optional<QString> baseUrl, QString modelId, const PricingCatalog& pricing,
-            AiProvider provider, UsageRecorder& recorder, QString taskLabel, QNetworkAccessManager& network,
-            QObject* parent = nullptr);
+    AiAgent(std::optional<QString> apiKey, std::optional<QString> baseUrl, QString modelId,
+            const PricingCatalog& pricing, AiProvider provider, UsageRecorder& recorder, QString taskLabel,
+            QNetworkAccessManager& network, QObject* parent = nullptr);
     // For tests: an agent over a ready-made client.
     AiAgent(std::unique_ptr<ChatClient> client, QString modelId, const PricingCatalog& pricing, AiProvider provider,
             UsageRecorder& recorder, QString taskLabel, QObject* parent = nullptr);

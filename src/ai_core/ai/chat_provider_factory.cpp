@@ -62,8 +62,8 @@ std::unique_ptr<ChatClient> createChatProvider(AiProvider provider, const std::o
                                                             std::nullopt, aiProviderPricingId(provider),
                                                             aiProviderLabel(provider));
         }
-        return std::make_unique<OpenAiCompatibleClient>(network, QUrl(*address), apiKey,
-                                                        aiProviderPricingId(provider), aiProviderLabel(provider));
+        return std::make_unique<OpenAiCompatibleClient>(network, QUrl(*address), apiKey, aiProviderPricingId(provider),
+                                                        aiProviderLabel(provider));
     }
     Q_UNREACHABLE();
     return nullptr;

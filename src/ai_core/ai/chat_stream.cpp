@@ -147,9 +147,8 @@ void ChatStream::onFinished() {
         if (!m_running)
             return;
         if (!m_sawEnd) {
-            fail(error != QNetworkReply::NoError
-                     ? api_http::transportErrorText(reply)
-                     : QStringLiteral("Connection closed before the reply was complete."));
+            fail(error != QNetworkReply::NoError ? api_http::transportErrorText(reply)
+                                                 : QStringLiteral("Connection closed before the reply was complete."));
             return;
         }
     }

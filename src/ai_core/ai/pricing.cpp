@@ -20,9 +20,9 @@ struct ImageTableRow {
 
 // Image models are priced per picture, which the token feed does not carry.
 constexpr ImageTableRow kImageRates[] = {
-    {"google", "gemini-3.1-flash-lite-image", 0.02},   {"google", "gemini-3.1-flash-image", 0.039},
+    {"google", "gemini-3.1-flash-lite-image", 0.02},     {"google", "gemini-3.1-flash-image", 0.039},
     {"google", "gemini-3.1-flash-image-preview", 0.039}, {"google", "gemini-3-pro-image", 0.134},
-    {"google", "gemini-3-pro-image-preview", 0.134},   {"google", "gemini-2.5-flash-image", 0.039},
+    {"google", "gemini-3-pro-image-preview", 0.134},     {"google", "gemini-2.5-flash-image", 0.039},
 };
 
 // Fixed-point text with ties rounded away from zero. printf rounds an exact

@@ -4,8 +4,7 @@ namespace {
 
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
-bool isBlank(QByteArrayView line)
-{
+bool isBlank(QByteArrayView line) {
     for (char c : line) {
         if (c != ' ' && c != '\t' && c != '\r')
             return false;
@@ -13,8 +12,7 @@ bool isBlank(QByteArrayView line)
     return true;
 }
 
-QByteArrayView withoutTrailingCr(QByteArrayView line)
-{
+QByteArrayView withoutTrailingCr(QByteArrayView line) {
     if (!line.isEmpty() && line.back() == '\r')
         line.chop(1);
     return line;
@@ -25,8 +23,7 @@ QByteArrayView withoutTrailingCr(QByteArrayView line)
 // ---------------------------------------------------------------------------
 // SseDecoder
 
-QList<SseEvent> SseDecoder::feed(QByteArrayView bytes)
-{
+QList<SseEvent> SseDecoder::feed(QByteArrayView bytes) {
     QList<SseEvent> out;
     if (bytes.isEmpty())
         return out;
@@ -63,8 +60,7 @@ QList<SseEvent> SseDecoder::feed(QByteArrayView bytes)
     return out;
 }
 
-void SseDecoder::processLine(QByteArrayView line, QList<SseEvent>& out)
-{
+void SseDecoder::processLine(QByteArrayView line, QList<SseEvent>& out) {
     if (m_firstLine) {
         m_firstLine = false;
         if (line.startsWith(QByteArrayView(kUtf8Bom)))
@@ -109,8 +105,7 @@ void SseDecoder::processLine(QByteArrayView line, QList<SseEvent>& out)
     }
 }
 
-void SseDecoder::dispatch(QList<SseEvent>& out)
-{
+void SseDecoder::dispatch(QList<SseEvent>& out) {
     if (m_hasData) {
         out.append(SseEvent{QString::fromUtf8(m_eventName), QString::fromUtf8(m_data), m_lastId});
     }
@@ -120,8 +115,7 @@ void SseDecoder::dispatch(QList<SseEvent>& out)
     m_eventPending = false;
 }
 
-bool SseDecoder::finish()
-{
+bool SseDecoder::finish() {
     const bool clean = m_buffer.isEmpty() && !m_eventPending;
     m_buffer.clear();
     m_scanned = 0;
@@ -138,8 +132,7 @@ bool SseDecoder::finish()
 // ---------------------------------------------------------------------------
 // NdjsonDecoder
 
-QList<QString> NdjsonDecoder::feed(QByteArrayView bytes)
-{
+QList<QString> NdjsonDecoder::feed(QByteArrayView bytes) {
     QList<QString> out;
     if (bytes.isEmpty())
         return out;
@@ -163,8 +156,7 @@ QList<QString> NdjsonDecoder::feed(QByteArrayView bytes)
     return out;
 }
 
-std::optional<QString> NdjsonDecoder::finish()
-{
+std::optional<QString> NdjsonDecoder::finish() {
     std::optional<QString> last;
     const QByteArrayView line = withoutTrailingCr(m_buffer);
     if (!isBlank(line))

@@ -39,12 +39,12 @@ private:
     void processLine(QByteArrayView line, QList<SseEvent>& out);
     void dispatch(QList<SseEvent>& out);
 
-    QByteArray m_buffer;      // undecoded bytes: at most one incomplete line
-    qsizetype m_scanned = 0;  // bytes of m_buffer already known to hold no line end
-    bool m_afterCr = false;   // the previous line ended in '\r'; a following '\n' belongs to it
-    bool m_firstLine = true;  // a UTF-8 byte-order mark may start the stream
+    QByteArray m_buffer;     // undecoded bytes: at most one incomplete line
+    qsizetype m_scanned = 0; // bytes of m_buffer already known to hold no line end
+    bool m_afterCr = false;  // the previous line ended in '\r'; a following '\n' belongs to it
+    bool m_firstLine = true; // a UTF-8 byte-order mark may start the stream
 
-    QByteArray m_data;        // joined data lines of the event being built
+    QByteArray m_data; // joined data lines of the event being built
     QByteArray m_eventName;
     QString m_lastId;
     bool m_hasData = false;

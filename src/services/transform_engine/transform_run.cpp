@@ -87,8 +87,8 @@ QCoro::Task<> TransformRun::runAi() {
     const TransformRunPlan plan = TransformExecutor(state).planFor(self->m_definition);
     if (!plan.modelId || plan.modelId->trimmed().isEmpty()) {
         self->finishWith(TransformError::badState(QStringLiteral("No ") + modelTierLabel(plan.tier) +
-                                                  QStringLiteral(" model configured for ") +
-                                                  aiProviderLabel(provider) + QStringLiteral(".")));
+                                                  QStringLiteral(" model configured for ") + aiProviderLabel(provider) +
+                                                  QStringLiteral(".")));
         co_return;
     }
 

@@ -25,7 +25,9 @@ namespace {
 using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;
 
-QByteArray sse(const json& chunk) { return "data: " + QByteArray::fromStdString(chunk.dump()) + "\n\n"; }
+QByteArray sse(const json& chunk) {
+    return "data: " + QByteArray::fromStdString(chunk.dump()) + "\n\n";
+}
 
 json textChunk(const std::string& text, bool last = false) {
     json choice = {{"index", 0}, {"delta", {{"content", text}}}, {"finish_reason", nullptr}};
@@ -75,8 +77,8 @@ protected:
 
     // A local server provider pointed at the test server.
     void useLmStudio(const QList<ProviderConfig::TierModel>& tiers = {{ModelTier::light, QStringLiteral("small")},
-                                                                     {ModelTier::standard, QStringLiteral("medium")},
-                                                                     {ModelTier::advanced, QStringLiteral("large")}}) {
+                                                                      {ModelTier::standard, QStringLiteral("medium")},
+                                                                      {ModelTier::advanced, QStringLiteral("large")}}) {
         const ProviderConfig config(tiers, m_server.url(QStringLiteral("/v1")).toString());
         m_state->modelConfig().setConfig(ModelConfig(AiProvider::lmstudio, {{AiProvider::lmstudio, config}}));
     }
@@ -175,7 +177,8 @@ TEST_F(TransformExecutorTest, SuccessfulRunRecordsUsageWithCatalogueCost) {
 
 TEST_F(TransformExecutorTest, MissingOrBlankKeyFailsBeforeAnyRequest) {
     useOpenAi();
-    for (const std::optional<QString>& key : {std::optional<QString>(), std::optional<QString>(QStringLiteral(" \t"))}) {
+    for (const std::optional<QString>& key :
+         {std::optional<QString>(), std::optional<QString>(QStringLiteral(" \t"))}) {
         if (key)
             m_credentials->setEntry(QStringLiteral("korvane_api_key_openai"), *key);
         const RunRecord record = runToEnd(transform(QStringLiteral("tone.professional")), QStringLiteral("x"));
@@ -235,8 +238,8 @@ TEST_F(TransformExecutorTest, UnsupportedMarkerAloneFailsButInsideTextIsTheResul
 
 TEST_F(TransformExecutorTest, ProviderErrorIsDeliveredAndNothingIsRecorded) {
     useLmStudio();
-    m_server.enqueue(HttpResponse::json(R"({"error":{"message":"Model not loaded","type":"invalid_request_error"}})",
-                                        404));
+    m_server.enqueue(
+        HttpResponse::json(R"({"error":{"message":"Model not loaded","type":"invalid_request_error"}})", 404));
     QList<QByteArray> cut = {sse(textChunk("partial"))};
     HttpResponse truncated = HttpResponse::stream(cut, 5ms);
     truncated.ending = HttpResponse::Ending::abort;
@@ -259,7 +262,8 @@ TEST_F(TransformExecutorTest, CancelAfterFirstEventStopsTheRunAndAbortsTheReques
     slow.ending = HttpResponse::Ending::stall;
     m_server.enqueue(slow);
 
-    auto run = m_state->transformExecutor().execute(transform(QStringLiteral("tone.professional")), QStringLiteral("x"));
+    auto run =
+        m_state->transformExecutor().execute(transform(QStringLiteral("tone.professional")), QStringLiteral("x"));
     QStringList events;
     bool ended = false;
     QObject::connect(run.get(), &TransformRun::output, [&](const QString& whole) {
