@@ -1,5 +1,7 @@
 #include "providers/app_state.h"
 
+#include "ai_core/ai/chat_provider_factory.h"
+#include "ai_core/ai/model_discovery.h"
 #include "ai_core/ai/pricing.h"
 #include "ai_core/ai/pricing_source.h"
 #include "ai_core/api_keys/api_key_store.h"
@@ -27,8 +29,7 @@
 namespace {
 
 // Creates the holder on first use; later calls return the same object.
-template <typename T, typename Factory>
-T& lazy(std::unique_ptr<T>& slot, Factory&& make) {
+template <typename T, typename Factory> T& lazy(std::unique_ptr<T>& slot, Factory&& make) {
     if (!slot)
         slot = make();
     return *slot;
@@ -68,10 +69,12 @@ struct AppState::Holders {
     std::unique_ptr<PricingCatalog> pricing;
     std::unique_ptr<PricingCatalogSource> pricingSource;
     std::unique_ptr<TransformExecutor> executor;
+    std::unique_ptr<ModelDiscoveryService> discovery;
 
     // Destroy the dependants before what they depend on (reverse of creation order
     // is not guaranteed by lazy creation, so it is spelled out here).
     ~Holders() {
+        discovery.reset();
         executor.reset();
         pricingSource.reset();
         pricing.reset();
@@ -231,8 +234,8 @@ PricingCatalog& AppState::pricingCatalog() {
         const QUrl feed = m_options.pricingFeedUrl.isEmpty()
                               ? QUrl(QString::fromLatin1(PricingCatalogSource::kDefaultFeedUrl))
                               : QUrl(m_options.pricingFeedUrl);
-        m_holders->pricingSource = std::make_unique<PricingCatalogSource>(*catalog, clock(), shipped, cacheDirectory,
-                                                                          feed, &network());
+        m_holders->pricingSource =
+            std::make_unique<PricingCatalogSource>(*catalog, clock(), shipped, cacheDirectory, feed, &network());
         m_holders->pricingSource->loadShipped();
         m_holders->pricingSource->loadCache();
         return catalog;
@@ -241,6 +244,17 @@ PricingCatalog& AppState::pricingCatalog() {
 
 const TransformExecutor& AppState::transformExecutor() {
     return lazy(m_holders->executor, [this] { return std::make_unique<TransformExecutor>(*this); });
+}
+
+ModelDiscoveryService& AppState::modelDiscovery() {
+    return lazy(m_holders->discovery, [this] {
+        QNetworkAccessManager& manager = network();
+        return std::make_unique<ModelDiscoveryService>([&manager](AiProvider provider,
+                                                                  const std::optional<QString>& apiKey,
+                                                                  const std::optional<QString>& baseUrl) {
+            return createChatProvider(provider, apiKey, baseUrl, manager);
+        });
+    });
 }
 
 UsageRecorder& AppState::usageRecorder() {
@@ -270,7 +284,7 @@ UpdateScheduler& AppState::updateScheduler() {
         };
         UpdateService& service = updateService();
         return std::make_unique<UpdateScheduler>(
-            updateConfig().channel(), [&service] { return service.checkForUpdate(); }, std::move(hooks),
-            preferences(), clock(), &settings);
+            updateConfig().channel(), [&service] { return service.checkForUpdate(); }, std::move(hooks), preferences(),
+            clock(), &settings);
     });
 }

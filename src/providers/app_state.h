@@ -18,6 +18,7 @@ class FilteredTransformsNotifier;
 class HistoryDao;
 class HotkeyRecordingNotifier;
 class ModelConfigNotifier;
+class ModelDiscoveryService;
 class PaletteExpandRequestNotifier;
 class PaletteRunRequestNotifier;
 class PaletteShowRequestNotifier;
@@ -99,6 +100,8 @@ public:
     PricingCatalog& pricingCatalog();
     PricingCatalogSource& pricingSource();
     const TransformExecutor& transformExecutor();
+    // Holder `modelDiscoveryServiceProvider`: model lists, remembered for the run.
+    ModelDiscoveryService& modelDiscovery();
 
     AppDatabase& database();
     HistoryDao& history();
