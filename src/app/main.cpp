@@ -1,10 +1,11 @@
 #include "app/cli/cli.h"
+#include "app/desktop/desktop_main.h"
 
 // One executable, two faces: the command line runs headless on
-// QCoreApplication; without a subcommand the tray application starts.
+// QCoreApplication; without a subcommand (or with --autostart) the tray
+// application starts.
 int main(int argc, char** argv) {
     if (isCliInvocation(argc, argv))
         return runCli(argc, argv);
-    // The tray application is not part of this build yet: show how to use the command line.
-    return runCli(1, argv);
+    return runDesktopApp(argc, argv);
 }

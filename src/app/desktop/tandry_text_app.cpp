@@ -1,0 +1,365 @@
+#include "app/desktop/tandry_text_app.h"
+
+#include "core/database/daos/history_dao.h"
+#include "core/models/app_settings.h"
+#include "providers/accessibility_provider.h"
+#include "providers/app_mode_provider.h"
+#include "providers/app_state.h"
+#include "providers/clipboard_provider.h"
+#include "providers/custom_presets_provider.h"
+#include "providers/hotkey_recording_provider.h"
+#include "providers/settings_provider.h"
+#include "providers/startup_provider.h"
+#include "providers/transform_hotkeys_provider.h"
+#include "providers/transform_providers.h"
+#include "services/app_actions.h"
+#include "services/hotkey_service.h"
+#include "services/platform/accessibility_service.h"
+#include "services/platform/clipboard_sequence.h"
+#include "services/platform/global_hotkey.h"
+#include "services/platform/keystroke_simulator.h"
+#include "services/platform/keystroke_target.h"
+#include "services/platform/startup_service.h"
+#include "services/platform/window_hints.h"
+#include "services/screen_info.h"
+#include "services/transform_engine/reference_file.h"
+#include "services/transform_engine/transform_executor.h"
+#include "services/transform_engine/transform_registry.h"
+#include "services/tray_service.h"
+#include "services/updates/update_scheduler.h"
+#include "services/window_service.h"
+#include "ui/root/root_window.h"
+#include "update_core/update_config.h"
+
+#include <QLoggingCategory>
+#include <QTimer>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcApp, "tandry.app")
+
+const QString kAutostartFlag = QStringLiteral("--autostart");
+
+ClipboardManager::Backends runningSystemClipboardBackends() {
+    return {KeystrokeSimulator::forPlatform(), ClipboardSequence::forPlatform(), KeystrokeTarget::forPlatform()};
+}
+
+} // namespace
+
+TandryTextApp::Platform::Platform() = default;
+TandryTextApp::Platform::~Platform() = default;
+TandryTextApp::Platform::Platform(Platform&&) noexcept = default;
+TandryTextApp::Platform& TandryTextApp::Platform::operator=(Platform&&) noexcept = default;
+
+TandryTextApp::Platform TandryTextApp::Platform::forRunningSystem() {
+    Platform platform;
+    platform.globalHotkey = GlobalHotkey::forPlatform();
+    platform.captureBackends = runningSystemClipboardBackends();
+    platform.pasteBackends = runningSystemClipboardBackends();
+    platform.startup = StartupService::forPlatform();
+    platform.accessibility = AccessibilityService::forPlatform();
+    platform.screens = std::make_unique<QtScreenInfo>();
+    platform.windowHints = WindowHints::forPlatform();
+    platform.urls = std::make_unique<DesktopUrlOpener>();
+    return platform;
+}
+
+TandryTextApp::TandryTextApp(AppState& state, QStringList arguments, Platform platform, QObject* parent)
+    : QObject(parent), m_state(state), m_arguments(std::move(arguments)), m_platform(std::move(platform)) {
+    m_window = std::make_unique<RootWindow>(m_state.appMode());
+    m_windowService = std::make_unique<WindowService>(*m_window, *m_platform.screens, *m_platform.windowHints);
+    m_capturedText = std::make_unique<CapturedTextNotifier>();
+    connect(m_capturedText.get(), &CapturedTextNotifier::changed, this,
+            [this] { m_window->setCapturedText(m_capturedText->value()); });
+    m_startupSupported = std::make_unique<StartupSupportedNotifier>(*m_platform.startup);
+    m_startupEnabled = std::make_unique<StartupEnabledNotifier>(*m_platform.startup);
+    m_accessibilityStatus = std::make_unique<AccessibilityStatusNotifier>(*m_platform.accessibility);
+    m_actions = std::make_unique<AppActions>(AppActions::Dependencies{
+        *m_windowService, m_state.appMode(), m_state.appSettings(), *m_platform.urls,
+        [window = QPointer<QWidget>(m_window.get())]() -> QWidget* { return window.data(); }});
+    // Results are written through a manager of their own; it learns the
+    // source window of every capture.
+    m_paste = std::make_unique<ClipboardManager>(std::move(m_platform.pasteBackends), m_platform.clipboardTiming);
+}
+
+TandryTextApp::~TandryTextApp() { dispose(); }
+
+void TandryTextApp::start() {
+    connect(m_window.get(), &RootWindow::resized, this, &TandryTextApp::_onWindowResized);
+    connect(m_window.get(), &RootWindow::focusGained, this, &TandryTextApp::_onWindowFocus);
+    connect(m_window.get(), &RootWindow::closeRequested, this, [this] { m_windowService->hideWindow(); });
+
+    m_capture = std::make_unique<ClipboardManager>(std::move(m_platform.captureBackends), m_platform.clipboardTiming);
+    _initTray();
+    _initHotkey();
+    // The "first frame": the event loop has started and the window exists.
+    QTimer::singleShot(0, this, [self = QPointer<TandryTextApp>(this)] {
+        if (!self || self->m_disposed)
+            return;
+        self->_showWindowWhenReady();
+        self->_scheduleUpdateCheck();
+        self->_warmUpReferenceFiles();
+    });
+}
+
+void TandryTextApp::dispose() {
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    if (m_window)
+        m_window->disconnect(this);
+    if (m_hotkeys)
+        m_hotkeys->dispose();
+    if (m_tray)
+        m_tray->dispose();
+}
+
+void TandryTextApp::_initTray() {
+    if (!m_platform.withTray)
+        return;
+    TrayService::Options options;
+    options.onOpen = [this] { showFullWindow(); };
+    options.onPreferences = [this] { m_actions->openPreferences(); };
+    options.onCheckForUpdates = [this] { m_actions->checkForUpdates(); };
+    options.onDocumentation = [this] { m_actions->openDocumentation(); };
+    options.onWelcome = [this] { m_actions->showOnboarding(); };
+    options.onAbout = [this] { m_actions->showAbout(); };
+    options.onUpdateAvailable = [this] { m_actions->openChangelog(); };
+    options.onQuit = [this] {
+        if (m_tray)
+            m_tray->dispose();
+        Q_EMIT quitRequested();
+    };
+    options.updatesEnabled = m_state.updateConfig().channel() == UpdateChannel::direct;
+    options.launchAtLoginSupported = m_startupSupported->value().value_or(true);
+    options.launchAtLoginChecked = m_startupEnabled->value().value_or(false);
+    options.onLaunchAtLoginToggled = [this](bool enabled) { m_startupEnabled->setEnabled(enabled); };
+    m_tray = std::make_unique<TrayService>(std::move(options));
+    m_tray->init();
+
+    connect(m_startupEnabled.get(), &StartupEnabledNotifier::changed, this, [this] {
+        // None while a read is under way: the last known state stays checked.
+        if (m_tray && m_startupEnabled->value())
+            m_tray->setLaunchAtLoginChecked(*m_startupEnabled->value());
+    });
+    UpdateScheduler& scheduler = m_state.updateScheduler();
+    connect(&scheduler, &UpdateScheduler::changed, this, [this, &scheduler] {
+        if (!m_tray)
+            return;
+        const auto& release = scheduler.value();
+        m_tray->setAvailableUpdate(release ? std::optional<QString>(release->version) : std::nullopt);
+    });
+}
+
+QCoro::Task<> TandryTextApp::_initHotkey() {
+    QPointer<TandryTextApp> self(this);
+    m_hotkeys = std::make_unique<HotkeyService>(
+        std::move(m_platform.globalHotkey), [self] { if (self) self->onPaletteHotkey(); },
+        [self](const QString& id) {
+            if (self)
+                self->_onTransformHotkey(id);
+        });
+    // Registers the palette chord, prunes assignments of transforms that are
+    // gone, registers the rest, and keeps following the settings, the
+    // assignment list, the catalogue and chord recording from here on.
+    const bool registered =
+        co_await m_hotkeys->followState(m_state.appSettings(), m_state.transformHotkeys(), m_state.allTransforms(),
+                                        m_state.hotkeyRecordingActive());
+    if (!registered)
+        qCWarning(lcApp) << "palette hotkey unavailable; the application stays usable from the tray";
+}
+
+QCoro::Task<> TandryTextApp::_showWindowWhenReady() {
+    QPointer<TandryTextApp> self(this);
+    if (m_arguments.contains(kAutostartFlag))
+        co_return; // started at login: stay in the tray
+    showFullWindow();
+    if (!m_state.appSettings().value().hasCompletedOnboarding) {
+        co_await m_actions->showOnboarding();
+        if (!self || self->m_disposed)
+            co_return;
+    }
+    co_await self->_maybePromptLaunchAtLogin();
+}
+
+QCoro::Task<> TandryTextApp::_maybePromptLaunchAtLogin() {
+    QPointer<TandryTextApp> self(this);
+    StartupService& startup = *m_platform.startup;
+    if (!co_await startup.isSupported())
+        co_return;
+    if (!self || self->m_disposed)
+        co_return;
+    AppSettingsNotifier& settings = self->m_state.appSettings();
+    if (settings.value().launchAtLoginPromptDismissed || settings.value().launchAtLoginPromptCount >= 2)
+        co_return;
+    const bool enabled = co_await startup.isEnabled();
+    if (enabled || !self || self->m_disposed)
+        co_return;
+    settings.recordLaunchAtLoginPrompt();
+    const std::optional<LaunchAtLoginChoice> choice = co_await self->m_actions->showLaunchAtLoginPrompt();
+    if (!self || self->m_disposed || !choice)
+        co_return;
+    if (*choice == LaunchAtLoginChoice::enable) {
+        co_await self->m_startupEnabled->setEnabled(true);
+        if (self)
+            settings.dismissLaunchAtLoginPrompt();
+    } else if (*choice == LaunchAtLoginChoice::dontAskAgain) {
+        settings.dismissLaunchAtLoginPrompt();
+    }
+}
+
+void TandryTextApp::_scheduleUpdateCheck() { m_state.updateScheduler().start(); }
+
+void TandryTextApp::_warmUpReferenceFiles() {
+    const QStringList files = m_state.customPresets().linkedReferenceFiles();
+    if (!files.isEmpty())
+        warmUpReferenceFiles(files);
+}
+
+QCoro::Task<> TandryTextApp::onPaletteHotkey() {
+    QPointer<TandryTextApp> self(this);
+    if (m_state.appMode().value() == AppMode::palette && m_windowService->isVisible()) {
+        if (_paletteSettled())
+            m_state.paletteExpandRequest().request();
+        co_return;
+    }
+    if (!co_await _ensureAccessibility() || !self || self->m_disposed)
+        co_return;
+    co_await self->_captureFromSourceApp();
+    if (!self || self->m_disposed)
+        co_return;
+    self->_openPaletteOnCapture();
+}
+
+QCoro::Task<> TandryTextApp::_onTransformHotkey(QString transformId) {
+    QPointer<TandryTextApp> self(this);
+    const std::optional<TransformHotkey> assignment = m_state.transformHotkeys().assignmentFor(transformId);
+    if (!assignment)
+        co_return;
+    const std::optional<TransformDefinition> transform = findTransform(m_state.allTransforms().value(), transformId);
+    if (!transform)
+        co_return;
+    if (m_state.appMode().value() == AppMode::palette && m_windowService->isVisible()) {
+        m_state.paletteRunRequest().request(transformId, assignment->skipPreview);
+        co_return;
+    }
+    if (!co_await _ensureAccessibility() || !self || self->m_disposed)
+        co_return;
+    const QString text = co_await self->_captureFromSourceApp();
+    if (!self || self->m_disposed)
+        co_return;
+    if (assignment->skipPreview && !transform->isAi && !text.isEmpty()) {
+        const bool delivered = co_await self->_applyTransformHeadless(*transform, text);
+        if (delivered || !self || self->m_disposed)
+            co_return;
+    }
+    self->_openPaletteOnCapture();
+    self->m_state.paletteRunRequest().request(transformId, assignment->skipPreview);
+}
+
+QCoro::Task<bool> TandryTextApp::_applyTransformHeadless(TransformDefinition transform, QString text) {
+    QPointer<TandryTextApp> self(this);
+    // A local transform's run completes inside start(); the result is its last event.
+    std::unique_ptr<TransformRun> run = m_state.transformExecutor().execute(transform, text);
+    std::optional<QString> result;
+    std::optional<QString> error;
+    connect(run.get(), &TransformRun::failed, this, [&error](const TransformError& e) { error = e.text(); });
+    run->start();
+    if (!run->isRunning() && !error)
+        result = run->outputSoFar();
+    if (error) {
+        qCDebug(lcApp).noquote() << "Headless transform " + transform.id + " failed: " + *error;
+        co_return false;
+    }
+    if (!result || result->isEmpty())
+        co_return false;
+
+    const QString output = *result;
+    [](QPointer<TandryTextApp> app, HistoryDao& history, QString input, QString output, QString id,
+       QString name) -> QCoro::Task<> {
+        const Result<qint64> stored = co_await history.insertRecord(input, output, id, name);
+        if (!stored)
+            qCDebug(lcApp).noquote() << "history entry not stored:" << stored.error();
+        if (app)
+            Q_EMIT app->historyChanged(); // history lists reload
+    }(self, m_state.history(), text, output, transform.id, transform.name);
+
+    if (m_state.appSettings().value().autoPasteEnabled) {
+        const ClipboardManager::PasteOutcome outcome = co_await m_paste->pasteBack(output);
+        if (outcome == ClipboardManager::PasteOutcome::leftOnClipboard)
+            qCInfo(lcApp) << "source window is gone; the result was left on the clipboard";
+    } else {
+        m_paste->writeText(output);
+    }
+    if (!self || self->m_disposed)
+        co_return true;
+    self->m_capturedText->clear();
+    Q_EMIT self->headlessRunDelivered(transform.id);
+    co_return true;
+}
+
+void TandryTextApp::showFullWindow() {
+    m_state.appMode().setMode(AppMode::fullWindow);
+    m_windowService->showFullWindow();
+}
+
+QCoro::Task<bool> TandryTextApp::_ensureAccessibility() {
+    QPointer<TandryTextApp> self(this);
+    if (co_await m_platform.accessibility->isTrusted())
+        co_return true;
+    if (!self || self->m_disposed)
+        co_return false;
+    self->m_accessibilityStatus->refresh();
+    co_await self->m_actions->showAccessibilityRequired();
+    co_return false;
+}
+
+QCoro::Task<QString> TandryTextApp::_captureFromSourceApp() {
+    QPointer<TandryTextApp> self(this);
+    const QString text = co_await m_capture->captureSelectedText();
+    if (!self || self->m_disposed)
+        co_return text;
+    self->m_paste->setSourceWindow(self->m_capture->sourceWindow());
+    self->m_capturedText->set(text);
+    // The view shows the holder; set it also when the text did not change.
+    self->m_window->setCapturedText(text);
+    co_return text;
+}
+
+void TandryTextApp::_openPaletteOnCapture() {
+    // Dialogs over the full window close when the palette opens; none of the
+    // dialogs exists in this build yet, so there is nothing to close here.
+    m_state.appMode().setMode(AppMode::palette);
+    m_paletteOpenedAt = m_state.clock().nowUtc();
+    const AppSettings& settings = m_state.appSettings().value();
+    m_windowService->showPalette(settings.palettePosition, settings.paletteSize);
+    m_state.paletteShowRequest().request();
+    Q_EMIT paletteOpened();
+}
+
+qint64 TandryTextApp::_msSincePaletteOpened() const {
+    if (!m_paletteOpenedAt)
+        return -1;
+    return m_paletteOpenedAt->msecsTo(m_state.clock().nowUtc());
+}
+
+bool TandryTextApp::_paletteSettled() const {
+    const qint64 since = _msSincePaletteOpened();
+    return since >= kPaletteSettleMs;
+}
+
+void TandryTextApp::_onWindowResized(const QSize& size) {
+    if (m_state.appMode().value() != AppMode::palette || m_disposed)
+        return;
+    const qint64 since = _msSincePaletteOpened();
+    if (since >= 0 && since < kResizeQuietMs)
+        return;
+    if (!m_windowService->isVisible())
+        return;
+    m_state.appSettings().setPaletteSize(PaletteSize{double(size.width()), double(size.height())});
+}
+
+void TandryTextApp::_onWindowFocus() {
+    m_accessibilityStatus->refresh();
+    m_startupEnabled->refresh();
+}

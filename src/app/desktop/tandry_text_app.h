@@ -1,0 +1,139 @@
+#pragma once
+
+#include "core/models/transform_definition.h"
+#include "services/clipboard_manager.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class AccessibilityService;
+class AccessibilityStatusNotifier;
+class AppActions;
+class AppState;
+class CapturedTextNotifier;
+class GlobalHotkey;
+class HotkeyService;
+class RootWindow;
+class ScreenInfo;
+class StartupEnabledNotifier;
+class StartupService;
+class StartupSupportedNotifier;
+class TrayService;
+class UrlOpener;
+class WindowHints;
+class WindowService;
+
+// The running tray application: owns the window, the capture and paste
+// managers, the hotkey service and the tray, turns hotkey presses into
+// captures, palette openings and headless runs, and keeps hotkeys, tray and
+// settings in step while it runs. Everything runs on the UI thread.
+class TandryTextApp final : public QObject {
+    Q_OBJECT
+public:
+    // A palette hotkey press counts as "expand" only once the palette has been
+    // open this long; earlier presses are the same chord bouncing.
+    static constexpr qint64 kPaletteSettleMs = 350;
+    // Resizes this soon after opening come from showing the palette itself.
+    static constexpr qint64 kResizeQuietMs = 500;
+
+    // The desktop facilities; tests hand in recording fakes.
+    struct Platform {
+        Platform();
+        ~Platform();
+        Platform(Platform&&) noexcept;
+        Platform& operator=(Platform&&) noexcept;
+
+        std::unique_ptr<GlobalHotkey> globalHotkey;
+        ClipboardManager::Backends captureBackends;
+        ClipboardManager::Backends pasteBackends;
+        ClipboardManager::Timing clipboardTiming;
+        std::unique_ptr<StartupService> startup;
+        std::unique_ptr<AccessibilityService> accessibility;
+        std::unique_ptr<ScreenInfo> screens;
+        std::unique_ptr<WindowHints> windowHints;
+        std::unique_ptr<UrlOpener> urls;
+        // No tray icon (tests without a tray host).
+        bool withTray = true;
+
+        // The backends of the running window system.
+        static Platform forRunningSystem();
+    };
+
+    TandryTextApp(AppState& state, QStringList arguments, Platform platform, QObject* parent = nullptr);
+    ~TandryTextApp() override;
+
+    // Controller start: tray, hotkeys, then (on the next event-loop turn, the
+    // first frame) showing the window, the update schedule and reference files.
+    void start();
+    // Stops hotkeys and tray; the process may end afterwards.
+    void dispose();
+
+    // The palette hotkey was pressed.
+    QCoro::Task<> onPaletteHotkey();
+    // A per-transform hotkey was pressed.
+    QCoro::Task<> _onTransformHotkey(QString transformId);
+    // Runs a local transform without showing the window and delivers its
+    // result; false when the palette must take over.
+    QCoro::Task<bool> _applyTransformHeadless(TransformDefinition transform, QString text);
+    // Tray "open" and a second start of the program.
+    void showFullWindow();
+
+    bool _paletteSettled() const;
+
+    RootWindow& window() { return *m_window; }
+    WindowService& windowService() { return *m_windowService; }
+    HotkeyService* hotkeyService() { return m_hotkeys.get(); }
+    TrayService* trayService() { return m_tray.get(); }
+    AppActions& actions() { return *m_actions; }
+    ClipboardManager& captureManager() { return *m_capture; }
+    ClipboardManager& pasteManager() { return *m_paste; }
+    CapturedTextNotifier& capturedText() { return *m_capturedText; }
+    StartupEnabledNotifier& startupEnabled() { return *m_startupEnabled; }
+    StartupSupportedNotifier& startupSupported() { return *m_startupSupported; }
+
+Q_SIGNALS:
+    // The tray's quit item: the process should end with exit code 0.
+    void quitRequested();
+    // Each capture-and-open finished (tests and diagnostics).
+    void paletteOpened();
+    // A history entry was written (or failed to be) after a headless run.
+    void historyChanged();
+    // A headless run delivered its result.
+    void headlessRunDelivered(const QString& transformId);
+
+private:
+    void _initTray();
+    QCoro::Task<> _initHotkey();
+    QCoro::Task<> _showWindowWhenReady();
+    QCoro::Task<> _maybePromptLaunchAtLogin();
+    void _scheduleUpdateCheck();
+    void _warmUpReferenceFiles();
+    QCoro::Task<bool> _ensureAccessibility();
+    QCoro::Task<QString> _captureFromSourceApp();
+    void _openPaletteOnCapture();
+    void _onWindowResized(const QSize& size);
+    void _onWindowFocus();
+    qint64 _msSincePaletteOpened() const;
+
+    AppState& m_state;
+    QStringList m_arguments;
+    Platform m_platform;
+    std::unique_ptr<RootWindow> m_window;
+    std::unique_ptr<WindowService> m_windowService;
+    std::unique_ptr<ClipboardManager> m_capture;
+    std::unique_ptr<ClipboardManager> m_paste;
+    std::unique_ptr<CapturedTextNotifier> m_capturedText;
+    std::unique_ptr<StartupSupportedNotifier> m_startupSupported;
+    std::unique_ptr<StartupEnabledNotifier> m_startupEnabled;
+    std::unique_ptr<AccessibilityStatusNotifier> m_accessibilityStatus;
+    std::unique_ptr<AppActions> m_actions;
+    std::unique_ptr<TrayService> m_tray;
+    std::unique_ptr<HotkeyService> m_hotkeys;
+    std::optional<QDateTime> m_paletteOpenedAt;
+    bool m_disposed = false;
+};

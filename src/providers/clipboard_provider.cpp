@@ -1,0 +1,14 @@
+#include "providers/clipboard_provider.h"
+
+CapturedTextNotifier::CapturedTextNotifier(QObject* parent) : StateNotifier(QString(), parent) {}
+
+void CapturedTextNotifier::set(const QString& text) {
+    // The palette writes its working text back on every edit; telling observers
+    // about unchanged text would only make them rebuild for nothing.
+    if (text != value())
+        setValue(text);
+}
+
+void CapturedTextNotifier::clear() {
+    set(QString());
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "services/platform/keystroke_simulator.h"
+
+#include <QStringList>
+#include <functional>
+
+// Records the keystrokes a test's code under test sends instead of sending
+// them. Each call appends "copy" or "paste" to sent() and then runs the
+// matching hook, which stands for the focused program reacting to the key
+// (a test's copy hook typically puts the "selection" on the clipboard).
+class FakeKeystrokeSimulator final : public KeystrokeSimulator {
+public:
+    QCoro::Task<> simulateCopy() override;
+    QCoro::Task<> simulatePaste() override;
+
+    const QStringList& sent() const { return m_sent; }
+    int copies() const { return static_cast<int>(m_sent.count(QStringLiteral("copy"))); }
+    int pastes() const { return static_cast<int>(m_sent.count(QStringLiteral("paste"))); }
+
+    std::function<void()> onCopy;
+    std::function<void()> onPaste;
+
+private:
+    QStringList m_sent;
+};
