@@ -61,10 +61,13 @@ QCoro::Task<bool> HotkeyService::_registerNow(std::optional<HotkeyChord> hotkey)
         co_return false;
 
     const HotkeyChord chord = hotkey.value_or(defaultHotKey());
-    const Result<std::monostate> outcome = co_await m_facility->registerHotkey(chord, [self] {
+    // A named handler: GCC 12 destroys a lambda temporary inside a co_await
+    // expression twice.
+    GlobalHotkey::PressHandler onPress = [self] {
         if (self && self->m_onPalette)
             self->m_onPalette();
-    });
+    };
+    const Result<std::monostate> outcome = co_await m_facility->registerHotkey(chord, onPress);
     if (!self)
         co_return false;
     if (!outcome) {
@@ -104,11 +107,11 @@ QCoro::Task<> HotkeyService::_registerTransformHotkeysNow(QList<TransformHotkey>
             if (!self)
                 co_return;
         }
-        const Result<std::monostate> outcome =
-            co_await m_facility->registerHotkey(assignment.hotKey, [self, transformId] {
-                if (self && self->m_onTransform)
-                    self->m_onTransform(transformId);
-            });
+        GlobalHotkey::PressHandler onPress = [self, transformId] {
+            if (self && self->m_onTransform)
+                self->m_onTransform(transformId);
+        };
+        const Result<std::monostate> outcome = co_await m_facility->registerHotkey(assignment.hotKey, onPress);
         if (!self)
             co_return;
         if (!outcome) {

@@ -148,8 +148,9 @@ TEST(ClipboardManagerCapture, AnswersTheCopiedSelectionAndPutsTheEarlierTextBack
         EXPECT_EQ(rig.capture(), c.expected) << c.name;
         EXPECT_EQ(rig.simulator->sent(), QStringList{QStringLiteral("copy")}) << c.name;
         EXPECT_EQ(clipboardText(), c.before) << c.name;
-        if (c.copy == Copy::withSequenceAtSecondPoll)
+        if (c.copy == Copy::withSequenceAtSecondPoll) {
             EXPECT_EQ(rig.sequence->reads(), 3) << c.name << ": answered at the second poll";
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "x11_session.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <csignal>
@@ -22,8 +24,13 @@ struct X11Session::Folders {
 
 namespace {
 
-// Spins the event loop for about the given time.
+// Lets about the given time pass: with an application object its event loop
+// keeps running meanwhile; before one exists there is nothing to serve.
 void pumpFor(std::chrono::milliseconds time) {
+    if (!QCoreApplication::instance()) {
+        QThread::msleep(static_cast<unsigned long>(time.count()));
+        return;
+    }
     QEventLoop loop;
     QTimer::singleShot(time, &loop, &QEventLoop::quit);
     loop.exec();
@@ -128,11 +135,15 @@ X11Session::Output X11Session::run(const QString& program, const QStringList& ar
         process.write(input);
     process.closeWriteChannel();
 
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-    if (process.state() != QProcess::NotRunning)
-        loop.exec();
+    if (QCoreApplication::instance()) {
+        QEventLoop loop;
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+        if (process.state() != QProcess::NotRunning)
+            loop.exec();
+    } else {
+        process.waitForFinished(static_cast<int>(timeout.count()));
+    }
     if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished(3000);
@@ -190,6 +201,7 @@ bool X11Session::_startServer() {
     QByteArray announced;
     const bool gotDisplay = waitUntil(
         [&] {
+            raw->waitForReadyRead(10);
             announced += raw->readAllStandardOutput();
             return announced.contains('\n') || raw->state() == QProcess::NotRunning;
         },

@@ -20,14 +20,17 @@ class QProcess;
 // came up (error() says what did not). The destructor stops exactly the
 // processes this object started, newest first, and removes its folders.
 //
-// Typical use in a test's own main(), before the QApplication exists:
+// It works before any application object exists (waits then simply block),
+// which is how a test starts it before its QApplication. Typical use in a
+// test's own main():
 //
 //     X11Session session({.windowManager = true, .foreignApp = {"mousepad"}});
 //     if (session.isRunning()) session.exportToProcess();
 //     QApplication app(argc, argv);   // now connects to the session's display
 //
-// Waiting (start-up, run()) spins a local event loop rather than blocking the
-// thread, because this process may own the clipboard a tool asks for.
+// Once an application object exists, waiting (start-up, run()) spins a local
+// event loop rather than blocking the thread, because this process may own
+// the clipboard a tool asks for.
 class X11Session {
 public:
     struct Options {

@@ -82,7 +82,12 @@ TandryTextApp::TandryTextApp(AppState& state, QStringList arguments, Platform pl
     m_paste = std::make_unique<ClipboardManager>(std::move(m_platform.pasteBackends), m_platform.clipboardTiming);
 }
 
-TandryTextApp::~TandryTextApp() { dispose(); }
+TandryTextApp::~TandryTextApp() {
+    dispose();
+    // The service's destruction releases every grab at once; queued
+    // registrations must not outlive it.
+    m_hotkeys.reset();
+}
 
 void TandryTextApp::start() {
     connect(m_window.get(), &RootWindow::resized, this, &TandryTextApp::_onWindowResized);
@@ -108,8 +113,6 @@ void TandryTextApp::dispose() {
     m_disposed = true;
     if (m_window)
         m_window->disconnect(this);
-    if (m_hotkeys)
-        m_hotkeys->dispose();
     if (m_tray)
         m_tray->dispose();
 }

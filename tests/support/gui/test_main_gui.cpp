@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -11,6 +13,10 @@ int main(int argc, char** argv) {
     qputenv("XDG_DATA_HOME", (profile.path() + "/data").toUtf8());
     qputenv("XDG_CACHE_HOME", (profile.path() + "/cache").toUtf8());
     qputenv("TANDRY_TEST_PROFILE", profile.path().toUtf8());
+    const QString runtime = profile.path() + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 

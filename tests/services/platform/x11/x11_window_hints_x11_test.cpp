@@ -5,6 +5,10 @@
 #include "support/x11_session.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,11 +16,25 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
-using namespace std::chrono_literals;
 
 namespace {
 
-X11Session* g_session = nullptr;
+// Set in the child process when the parent could not bring a desktop up.
+QString unavailableReason() {
+    return qEnvironmentVariable("TANDRY_X11_UNAVAILABLE");
+}
+
+// Runs an X client tool (xprop, xwininfo) against the test's display.
+QByteArray runTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(3000);
+        return QByteArray();
+    }
+    return process.readAllStandardOutput();
+}
 
 // What the window manager and the X server say about one window.
 struct WindowFacts {
@@ -27,15 +45,17 @@ struct WindowFacts {
     bool viewable = false;
 };
 
+// The native window of the widget as it is now: changing the window type
+// replaces the X window, and QWidget::winId() may still answer the old one.
 QString idOf(const QWidget& window) {
-    return QString::number(window.winId());
+    return window.windowHandle() ? QString::number(window.windowHandle()->winId()) : QString();
 }
 
 WindowFacts readFacts(const QWidget& window) {
     WindowFacts facts;
-    const X11Session::Output props = g_session->run(
-        "xprop", {"-id", idOf(window), "_NET_WM_STATE", "_NET_FRAME_EXTENTS", "_NET_WM_WINDOW_TYPE"});
-    for (const QString& line : QString::fromUtf8(props.out).split('\n')) {
+    const QByteArray props =
+        runTool("xprop", {"-id", idOf(window), "_NET_WM_STATE", "_NET_FRAME_EXTENTS", "_NET_WM_WINDOW_TYPE"});
+    for (const QString& line : QString::fromUtf8(props).split('\n')) {
         const QString value = line.section(QStringLiteral(" = "), 1).trimmed();
         if (line.startsWith("_NET_WM_STATE(ATOM)")) {
             for (const QString& atom : value.split(',', Qt::SkipEmptyParts))
@@ -47,7 +67,7 @@ WindowFacts readFacts(const QWidget& window) {
             facts.windowType = value.section(',', 0, 0).trimmed();
         }
     }
-    const QString info = QString::fromUtf8(g_session->run("xwininfo", {"-id", idOf(window)}).out);
+    const QString info = QString::fromUtf8(runTool("xwininfo", {"-id", idOf(window)}));
     auto number = [&](const char* label) {
         const QRegularExpression re(QString::fromLatin1(label) + QStringLiteral(":\\s+(-?\\d+)"));
         return re.match(info).captured(1).toInt();
@@ -62,13 +82,39 @@ WindowFacts readFacts(const QWidget& window) {
 // map, so the checks wait for the expected picture (or report the last one).
 WindowFacts waitForFacts(const QWidget& window, const std::function<bool(const WindowFacts&)>& wanted) {
     WindowFacts facts;
-    X11Session::waitUntil(
+    (void)QTest::qWaitFor(
         [&] {
             facts = readFacts(window);
             return wanted(facts);
         },
-        10s);
+        10000);
     return facts;
+}
+
+// Managed windows from bottom to top, as the window manager stacks them.
+QList<quint64> stackingOrder() {
+    const QString text = QString::fromUtf8(runTool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}));
+    QList<quint64> ids;
+    for (const QString& id : text.section('#', 1).split(',', Qt::SkipEmptyParts))
+        ids << id.trimmed().toULongLong(nullptr, 16);
+    return ids;
+}
+
+// Whether the window manager keeps `upper` above `lower`.
+bool stacksAbove(const QWidget& upper, const QWidget& lower) {
+    const QList<quint64> order = stackingOrder();
+    const qsizetype up = order.indexOf(upper.windowHandle()->winId());
+    const qsizetype low = order.indexOf(lower.windowHandle()->winId());
+    return up >= 0 && low >= 0 && up > low;
+}
+
+// Shows an ordinary window and makes it the active one, which would raise it
+// over every window that is not kept above.
+void showActiveNormalWindow(QWidget& other) {
+    other.resize(400, 300);
+    other.show();
+    other.activateWindow();
+    (void)QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == other.windowHandle(); }, 5000);
 }
 
 bool isPaletteLike(const WindowFacts& f) {
@@ -98,8 +144,8 @@ std::string describe(const WindowFacts& f) {
 class X11WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!g_session->isRunning())
-            GTEST_SKIP() << "no X11 session: " << g_session->error().toStdString();
+        if (!unavailableReason().isEmpty())
+            GTEST_SKIP() << "no X11 desktop: " << unavailableReason().toStdString();
         hints = WindowHints::forPlatform();
         service = std::make_unique<WindowService>(window, screens, *hints);
     }
@@ -123,6 +169,11 @@ TEST_F(X11WindowTest, PaletteIsUndecoratedAboveOthersAndOutOfTheTaskbar) {
     // The work area of the 1920x1080 screen is the whole screen (no panel).
     EXPECT_EQ(facts.geometry, QRect(24, 24, 550, 450)) << describe(facts);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 5000));
+
+    // Another window activated later still goes below the palette.
+    QWidget other;
+    showActiveNormalWindow(other);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stacksAbove(window, other); }, 5000));
 }
 
 TEST_F(X11WindowTest, FullWindowIsANormalTitledWindowAgain) {
@@ -137,6 +188,11 @@ TEST_F(X11WindowTest, FullWindowIsANormalTitledWindowAgain) {
     // Centred by its client area on the 1920x1080 screen.
     EXPECT_EQ(facts.geometry, QRect(460, 190, 1000, 700)) << describe(facts);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 5000));
+
+    // No longer kept above: a window activated later covers it.
+    QWidget other;
+    showActiveNormalWindow(other);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stacksAbove(other, window); }, 5000));
 }
 
 TEST_F(X11WindowTest, SwitchingBackAndForthKeepsEachShapesHints) {
@@ -191,6 +247,10 @@ TEST_F(X11WindowTest, HintsOnAShownWindowGoThroughTheWindowManager) {
     });
     EXPECT_TRUE(facts.states.contains("_NET_WM_STATE_SKIP_TASKBAR")) << describe(facts);
     EXPECT_TRUE(facts.states.contains("_NET_WM_STATE_ABOVE")) << describe(facts);
+    // The window manager itself took the request, not just the property.
+    QWidget other;
+    showActiveNormalWindow(other);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stacksAbove(plain, other); }, 5000));
 
     hints->setSkipTaskbar(handle, false);
     hints->setKeepAbove(handle, false);
@@ -201,33 +261,58 @@ TEST_F(X11WindowTest, HintsOnAShownWindowGoThroughTheWindowManager) {
 
 } // namespace
 
-// The window manager must be running before the application connects, so
-// this test brings its own desktop up before the QApplication exists.
-int main(int argc, char** argv) {
-    QTemporaryDir profile;
-    qputenv("XDG_CONFIG_HOME", (profile.path() + "/config").toUtf8());
-    qputenv("XDG_DATA_HOME", (profile.path() + "/data").toUtf8());
-    qputenv("XDG_CACHE_HOME", (profile.path() + "/cache").toUtf8());
-    qputenv("TANDRY_TEST_PROFILE", profile.path().toUtf8());
+namespace {
 
+int runTests(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tandry-text"));
+    QApplication::setOrganizationName(QString());
+    QApplication::setQuitOnLastWindowClosed(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+} // namespace
+
+// The window manager must be running before the application connects to the
+// display, and the desktop helper needs an event loop to come up. So this
+// process brings the desktop up under a QCoreApplication and runs the tests
+// in a child process that connects to it with a QApplication.
+int main(int argc, char** argv) {
+    const QByteArray childMarker = "TANDRY_X11_TEST_CHILD";
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || QByteArray(argv[i]) == "--gtest_list_tests";
+    if (listing || qEnvironmentVariableIsSet(childMarker.constData())) {
+        if (listing)
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        return runTests(argc, argv);
+    }
+
+    QTemporaryDir profile;
+    QCoreApplication core(argc, argv);
     X11Session::Options desktop;
     desktop.windowManager = true;
     X11Session session(desktop);
-    g_session = &session;
-    if (session.isRunning())
-        session.exportToProcess();
-    else
-        qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        QApplication::setApplicationName(QStringLiteral("tandry-text"));
-        QApplication::setOrganizationName(QString());
-        QApplication::setQuitOnLastWindowClosed(false);
-        ::testing::InitGoogleTest(&argc, argv);
-        result = RUN_ALL_TESTS();
+    QProcessEnvironment env = session.isRunning() ? session.environment() : QProcessEnvironment::systemEnvironment();
+    // Keep the tests' own throw-away profile rather than the desktop's.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), profile.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), profile.path() + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), profile.path() + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("TANDRY_TEST_PROFILE"), profile.path());
+    env.insert(QString::fromLatin1(childMarker), QStringLiteral("1"));
+    if (!session.isRunning()) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TANDRY_X11_UNAVAILABLE"), session.error());
     }
-    g_session = nullptr;
-    return result;
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+    if (!child.waitForStarted(10000))
+        return 1;
+    child.waitForFinished(-1);
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
 }

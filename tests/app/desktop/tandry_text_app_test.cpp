@@ -1,0 +1,303 @@
+// The application controller with recording fakes behind every desktop
+// facility, a fake clock, a real preference file and a real SQLite history.
+
+#include "support/await_task.h"
+#include "support/fake_accessibility_service.h"
+#include "support/fake_clipboard_sequence.h"
+#include "support/fake_clock.h"
+#include "support/fake_credential_backend.h"
+#include "support/fake_global_hotkey.h"
+#include "support/fake_keystroke_simulator.h"
+#include "support/fake_keystroke_target.h"
+#include "support/fake_screen_info.h"
+#include "support/fake_startup_service.h"
+#include "support/fake_url_opener.h"
+
+#include "app/desktop/tandry_text_app.h"
+#include "core/database/daos/history_dao.h"
+#include "providers/app_mode_provider.h"
+#include "providers/app_state.h"
+#include "providers/clipboard_provider.h"
+#include "providers/settings_provider.h"
+#include "providers/transform_hotkeys_provider.h"
+#include "services/hotkey_service.h"
+#include "services/platform/window_hints.h"
+#include "services/window_service.h"
+#include "ui/root/root_window.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class NoWindowHints final : public WindowHints {
+public:
+    void setSkipTaskbar(QWindow&, bool) override {}
+    void setKeepAbove(QWindow&, bool) override {}
+};
+
+HotkeyChord chordFor(quint32 usage) {
+    return HotkeyChord::create(KeyboardKey::physical(kHidKeyboardPage | usage),
+                               QList<HotkeyModifier>{HotkeyModifier::control, HotkeyModifier::alt});
+}
+
+class TandryTextAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        QGuiApplication::clipboard()->setText(QStringLiteral("earlier clipboard"));
+    }
+
+    void TearDown() override {
+        m_app.reset();
+        m_state.reset();
+    }
+
+    // A fresh run of the program over the same profile.
+    void launch(const QStringList& arguments = {}) {
+        m_app.reset();
+        m_state.reset();
+        AppState::Options options;
+        options.preferencesPath = m_dir.filePath(QStringLiteral("preferences.json"));
+        options.dataDirectory = m_dir.filePath(QStringLiteral("data"));
+        options.systemLanguageCode = QStringLiteral("en");
+        options.releaseOrigin = QStringLiteral("http://127.0.0.1:9");
+        options.credentialBackend = std::make_unique<FakeCredentialBackend>();
+        auto clock = std::make_unique<FakeClock>();
+        m_clock = clock.get();
+        options.clock = std::move(clock);
+        m_state = std::make_unique<AppState>(std::move(options));
+
+        TandryTextApp::Platform platform;
+        auto hotkeys = std::make_unique<FakeGlobalHotkey>();
+        m_hotkeys = hotkeys.get();
+        platform.globalHotkey = std::move(hotkeys);
+        auto simulator = std::make_unique<FakeKeystrokeSimulator>();
+        m_simulator = simulator.get();
+        auto sequence = std::make_unique<FakeClipboardSequence>();
+        m_sequence = sequence.get();
+        auto target = std::make_unique<FakeKeystrokeTarget>();
+        target->active = 77;
+        platform.captureBackends = {std::move(simulator), std::move(sequence), std::move(target)};
+        auto pasteSimulator = std::make_unique<FakeKeystrokeSimulator>();
+        m_pasteSimulator = pasteSimulator.get();
+        auto pasteTarget = std::make_unique<FakeKeystrokeTarget>();
+        pasteTarget->active = 77;
+        platform.pasteBackends = {std::move(pasteSimulator), std::make_unique<FakeClipboardSequence>(),
+                                  std::move(pasteTarget)};
+        platform.clipboardTiming.captureTimeout = 200ms;
+        platform.clipboardTiming.restoreDelay = 20ms;
+        platform.clipboardTiming.pasteDelay = 5ms;
+        auto startup = std::make_unique<FakeStartupService>();
+        m_startup = startup.get();
+        startup->supported = m_launchAtLoginSupported;
+        startup->enabled = m_launchAtLoginEnabled;
+        platform.startup = std::move(startup);
+        platform.accessibility = std::make_unique<FakeAccessibilityService>();
+        auto screens = std::make_unique<FakeScreenInfo>();
+        screens->displayList = {DisplayInfo{QRect(0, 0, 1920, 1080), QPoint(0, 0), QSize(1920, 1040)}};
+        screens->pointer = QPoint(100, 100);
+        platform.screens = std::move(screens);
+        platform.windowHints = std::make_unique<NoWindowHints>();
+        platform.urls = std::make_unique<RecordingUrlOpener>();
+        platform.withTray = false;
+        m_app = std::make_unique<TandryTextApp>(*m_state, arguments, std::move(platform));
+        m_app->start();
+        // Let the hotkey registrations and the first-frame work run.
+        QTest::qWait(30);
+    }
+
+    // The focused program "copies" `selection` when asked to.
+    void selectInSourceApp(const QString& selection) {
+        m_simulator->onCopy = [this, selection] {
+            if (selection.isEmpty())
+                return; // nothing selected: the program copies nothing
+            QGuiApplication::clipboard()->setText(selection);
+            m_sequence->bump();
+        };
+    }
+
+    bool pressPalette() { return m_hotkeys->press(m_state->appSettings().value().hotkey.value_or(HotkeyChord::defaultChord())) > 0; }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<TandryTextApp> m_app;
+    FakeClock* m_clock = nullptr;
+    FakeGlobalHotkey* m_hotkeys = nullptr;
+    FakeKeystrokeSimulator* m_simulator = nullptr;
+    FakeKeystrokeSimulator* m_pasteSimulator = nullptr;
+    FakeClipboardSequence* m_sequence = nullptr;
+    FakeStartupService* m_startup = nullptr;
+    bool m_launchAtLoginSupported = true;
+    bool m_launchAtLoginEnabled = false;
+};
+
+TEST_F(TandryTextAppTest, AutostartStaysInTheTrayWithHotkeysReady) {
+    launch({QStringLiteral("tandry-text"), QStringLiteral("--autostart")});
+    EXPECT_FALSE(m_app->window().isVisible());
+    const QList<HotkeyChord> registered = m_hotkeys->registered();
+    EXPECT_TRUE(std::any_of(registered.begin(), registered.end(), [](const HotkeyChord& chord) {
+        return hotKeyChordEquals(chord, HotkeyChord::defaultChord());
+    }));
+    EXPECT_FALSE(m_state->appSettings().value().hasCompletedOnboarding);
+    EXPECT_EQ(m_state->appSettings().value().launchAtLoginPromptCount, 0);
+}
+
+TEST_F(TandryTextAppTest, LaunchAtLoginPromptComesAtMostTwice) {
+    launch();
+    EXPECT_TRUE(m_app->window().isVisible());
+    EXPECT_EQ(m_state->appMode().value(), AppMode::fullWindow);
+    EXPECT_EQ(m_state->appSettings().value().launchAtLoginPromptCount, 1);
+    launch();
+    EXPECT_EQ(m_state->appSettings().value().launchAtLoginPromptCount, 2);
+    launch();
+    EXPECT_EQ(m_state->appSettings().value().launchAtLoginPromptCount, 2);
+}
+
+TEST_F(TandryTextAppTest, NoPromptWhenLaunchAtLoginIsOnOrUnsupported) {
+    m_launchAtLoginEnabled = true;
+    launch();
+    EXPECT_EQ(m_state->appSettings().value().launchAtLoginPromptCount, 0);
+    m_launchAtLoginEnabled = false;
+    m_launchAtLoginSupported = false;
+    launch();
+    EXPECT_EQ(m_state->appSettings().value().launchAtLoginPromptCount, 0);
+    m_launchAtLoginSupported = true;
+    launch();
+    EXPECT_EQ(m_state->appSettings().value().launchAtLoginPromptCount, 1);
+}
+
+TEST_F(TandryTextAppTest, PaletteHotkeyCapturesAndOpensThePaletteThenExpandsOnceSettled) {
+    launch({QStringLiteral("--autostart")});
+    selectInSourceApp(QStringLiteral("picked text"));
+    QSignalSpy opened(m_app.get(), &TandryTextApp::paletteOpened);
+    ASSERT_TRUE(pressPalette());
+    ASSERT_TRUE(opened.wait(2000));
+    EXPECT_EQ(m_state->appMode().value(), AppMode::palette);
+    EXPECT_TRUE(m_app->window().isVisible());
+    EXPECT_EQ(m_app->capturedText().value(), QStringLiteral("picked text"));
+    EXPECT_EQ(m_app->window().capturedText(), QStringLiteral("picked text"));
+    EXPECT_EQ(m_state->paletteShowRequest().value(), 1);
+    // The earlier clipboard content is back.
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("earlier clipboard"));
+
+    m_clock->advance(200ms);
+    pressPalette();
+    QTest::qWait(10);
+    EXPECT_EQ(m_state->paletteExpandRequest().value(), 0);
+    m_clock->advance(200ms);
+    pressPalette();
+    QTest::qWait(10);
+    EXPECT_EQ(m_state->paletteExpandRequest().value(), 1);
+    EXPECT_EQ(m_simulator->copies(), 1); // no capture while the palette is open
+}
+
+TEST_F(TandryTextAppTest, ResizesRightAfterOpeningAreNotSavedAsPaletteSize) {
+    launch({QStringLiteral("--autostart")});
+    selectInSourceApp(QStringLiteral("x"));
+    QSignalSpy opened(m_app.get(), &TandryTextApp::paletteOpened);
+    pressPalette();
+    ASSERT_TRUE(opened.wait(2000));
+    const PaletteSize original = m_state->appSettings().value().paletteSize;
+
+    m_clock->advance(300ms);
+    m_app->window().resize(700, 500);
+    QTest::qWait(10);
+    EXPECT_EQ(m_state->appSettings().value().paletteSize, original);
+
+    m_clock->advance(300ms);
+    m_app->window().resize(710, 520);
+    QTest::qWait(10);
+    EXPECT_EQ(m_state->appSettings().value().paletteSize, (PaletteSize{710, 520}));
+}
+
+TEST_F(TandryTextAppTest, SkipPreviewLocalTransformRunsHeadlessAndPastesBack) {
+    launch({QStringLiteral("--autostart")});
+    const HotkeyChord chord = chordFor(0x18); // U
+    m_state->transformHotkeys().setFor(TransformHotkey{QStringLiteral("case.upper"), chord, true});
+    QTest::qWait(30);
+    selectInSourceApp(QStringLiteral("make me loud"));
+    QString pasted;
+    m_pasteSimulator->onPaste = [&pasted] { pasted = QGuiApplication::clipboard()->text(); };
+    QSignalSpy delivered(m_app.get(), &TandryTextApp::headlessRunDelivered);
+    QSignalSpy history(m_app.get(), &TandryTextApp::historyChanged);
+    ASSERT_EQ(m_hotkeys->press(chord), 1);
+    ASSERT_TRUE(delivered.wait(3000));
+    EXPECT_EQ(pasted, QStringLiteral("MAKE ME LOUD"));
+    EXPECT_FALSE(m_app->window().isVisible());
+    EXPECT_EQ(m_app->capturedText().value(), QString());
+    ASSERT_TRUE(history.size() > 0 || history.wait(3000));
+    const auto rows = awaitTask(m_state->history().recentHistory());
+    ASSERT_TRUE(rows.isOk());
+    ASSERT_EQ(rows.value().size(), 1);
+    EXPECT_EQ(rows.value()[0].transformId, QStringLiteral("case.upper"));
+    EXPECT_EQ(rows.value()[0].outputText, QStringLiteral("MAKE ME LOUD"));
+    QTest::qWait(60); // the restore delay
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("earlier clipboard"));
+}
+
+TEST_F(TandryTextAppTest, TransformHotkeysFallBackToThePalette) {
+    launch({QStringLiteral("--autostart")});
+    struct Case {
+        QString transformId;
+        bool skipPreview;
+        QString selection;
+    };
+    // Empty selection; an AI transform; no skip-preview; a local result that is empty.
+    const QList<Case> cases = {{"case.upper", true, ""},
+                               {"tone.professional", true, "text"},
+                               {"case.lower", false, "TEXT"},
+                               {"format.remove_blank_lines", true, "\n  \n"}};
+    quint32 usage = 0x04; // A, B, C, …
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.transformId.toStdString());
+        m_app->window().hide();
+        const HotkeyChord chord = chordFor(usage++);
+        m_state->transformHotkeys().setFor(TransformHotkey{c.transformId, chord, c.skipPreview});
+        QTest::qWait(30);
+        selectInSourceApp(c.selection);
+        QSignalSpy opened(m_app.get(), &TandryTextApp::paletteOpened);
+        ASSERT_EQ(m_hotkeys->press(chord), 1);
+        ASSERT_TRUE(opened.wait(3000));
+        QTest::qWait(5);
+        ASSERT_TRUE(m_state->paletteRunRequest().value().has_value());
+        EXPECT_EQ(m_state->paletteRunRequest().value()->transformId, c.transformId);
+        EXPECT_EQ(m_state->paletteRunRequest().value()->skipPreview, c.skipPreview);
+        EXPECT_EQ(m_state->appMode().value(), AppMode::palette);
+        EXPECT_EQ(m_pasteSimulator->pastes(), 0);
+    }
+}
+
+TEST_F(TandryTextAppTest, TransformHotkeyOnAVisiblePaletteRunsThereWithoutCapturing) {
+    launch({QStringLiteral("--autostart")});
+    selectInSourceApp(QStringLiteral("x"));
+    QSignalSpy opened(m_app.get(), &TandryTextApp::paletteOpened);
+    pressPalette();
+    ASSERT_TRUE(opened.wait(2000));
+    const HotkeyChord chord = chordFor(0x10);
+    m_state->transformHotkeys().setFor(TransformHotkey{QStringLiteral("case.title"), chord, false});
+    QTest::qWait(30);
+    ASSERT_EQ(m_hotkeys->press(chord), 1);
+    QTest::qWait(10);
+    ASSERT_TRUE(m_state->paletteRunRequest().value().has_value());
+    EXPECT_EQ(m_state->paletteRunRequest().value()->transformId, QStringLiteral("case.title"));
+    EXPECT_EQ(m_simulator->copies(), 1);
+}
+
+TEST_F(TandryTextAppTest, ClosingTheWindowOnlyHidesIt) {
+    launch();
+    ASSERT_TRUE(m_app->window().isVisible());
+    m_app->window().close();
+    QTest::qWait(10);
+    EXPECT_FALSE(m_app->window().isVisible());
+    m_app->showFullWindow();
+    EXPECT_TRUE(m_app->window().isVisible());
+}
+
+} // namespace
