@@ -41,22 +41,34 @@ reaches_qt() {
 
 shopt -s nullglob
 sources=("$root"/src/services/platform/windows/*.cpp "$root"/src/services/platform/windows_input_records.cpp)
-checked=0
-failed=0
+logs="$(mktemp -d)"
+trap 'rm -rf "$logs"' EXIT
+
+# The compiles run side by side (windows.h dominates each one); results are
+# reported in file order afterwards.
+declare -a pids=() names=()
 for source in "${sources[@]}"; do
     relative="${source#"$root"/}"
     if reaches_qt "$source"; then
         echo "skip  $relative (uses Qt)"
         continue
     fi
-    if "$compiler" -std=c++20 -fsyntax-only -Wall -Wextra -I "$root/src" "$source"; then
-        echo "ok    $relative"
-    else
-        echo "FAIL  $relative"
-        failed=$((failed + 1))
-    fi
-    checked=$((checked + 1))
+    index=${#names[@]}
+    names+=("$relative")
+    "$compiler" -std=c++20 -fsyntax-only -Wall -Wextra -I "$root/src" "$source" >"$logs/$index.log" 2>&1 &
+    pids+=($!)
 done
 
-echo "windows sources: $checked checked, $failed failed"
+failed=0
+for index in "${!pids[@]}"; do
+    if wait "${pids[$index]}"; then
+        echo "ok    ${names[$index]}"
+    else
+        echo "FAIL  ${names[$index]}"
+        cat "$logs/$index.log"
+        failed=$((failed + 1))
+    fi
+done
+
+echo "windows sources: ${#names[@]} checked, $failed failed"
 [[ $failed -eq 0 ]]

@@ -134,8 +134,7 @@ TEST(ClipboardManagerCapture, AnswersTheCopiedSelectionAndPutsTheEarlierTextBack
          QStringLiteral("selected"), QStringLiteral("selected")},
         {"no sequence: selection equals the earlier text", false, QStringLiteral("same"),
          Copy::withoutSequenceSoonAfterKeystroke, QStringLiteral("same"), QString()},
-        {"no sequence: nothing copied", false, QStringLiteral("old"), Copy::never, QStringLiteral("unused"),
-         QString()},
+        {"no sequence: nothing copied", false, QStringLiteral("old"), Copy::never, QStringLiteral("unused"), QString()},
     };
     for (const Case& c : cases) {
         setClipboardText(c.before);
@@ -256,11 +255,15 @@ TEST(ClipboardManagerPaste, GoesBackToTheSourceWindowOrLeavesTheResultOnTheClipb
         ClipboardManager::PasteOutcome outcome;
     };
     const std::vector<Case> cases = {
-        {"no source known: paste where the focus is", std::nullopt, 9u, true, {}, ClipboardManager::PasteOutcome::pasted},
+        {"no source known: paste where the focus is",
+         std::nullopt,
+         9u,
+         true,
+         {},
+         ClipboardManager::PasteOutcome::pasted},
         {"source still active", 5u, 5u, true, {}, ClipboardManager::PasteOutcome::pasted},
         {"source reactivated", 5u, 9u, true, {5u}, ClipboardManager::PasteOutcome::pasted},
-        {"nothing focused, source reactivated", 5u, std::nullopt, true, {5u},
-         ClipboardManager::PasteOutcome::pasted},
+        {"nothing focused, source reactivated", 5u, std::nullopt, true, {5u}, ClipboardManager::PasteOutcome::pasted},
         {"source cannot be reactivated", 5u, 9u, false, {5u}, ClipboardManager::PasteOutcome::leftOnClipboard},
     };
     for (const Case& c : cases) {

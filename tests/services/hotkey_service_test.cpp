@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -110,11 +111,11 @@ TEST(HotkeySerialQueue, StepsRunOneAfterAnotherInCallOrderAndEachCallerGetsItsOw
         HotkeySerialQueue queue;
         QStringList log;
         QObject wake;
-        QList<QCoro::Task<int>> tasks;
+        std::vector<QCoro::Task<int>> tasks;
         for (int i = 0; i < c.waits.size(); ++i) {
             const bool waits = c.waits[i];
             const bool fails = c.fails[i];
-            tasks.append(queue.run<int>([&log, &wake, i, waits, fails]() {
+            tasks.push_back(queue.run<int>([&log, &wake, i, waits, fails]() {
                 return loggedStep(log, i + 1, waits ? &wake : nullptr, fails);
             }));
         }
@@ -133,7 +134,7 @@ TEST(HotkeySerialQueue, StepsRunOneAfterAnotherInCallOrderAndEachCallerGetsItsOw
             expected << QStringLiteral("start %1").arg(i) << QStringLiteral("end %1").arg(i);
         EXPECT_EQ(log, expected);
 
-        for (int i = 0; i < tasks.size(); ++i) {
+        for (int i = 0; i < int(tasks.size()); ++i) {
             bool threw = false;
             int result = 0;
             try {

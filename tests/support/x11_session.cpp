@@ -188,9 +188,9 @@ bool X11Session::_startServer() {
     server->setStandardErrorFile(QProcess::nullDevice());
     // -displayfd lets the server pick a free display itself and write its
     // number once it accepts connections: no race with other sessions.
-    server->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                           QStringLiteral("0"), QStringLiteral("1920x1080x24"),
-                                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    server->start(QStringLiteral("Xvfb"),
+                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                   QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!server->waitForStarted(5000)) {
         m_error = QStringLiteral("Xvfb did not start");
         return false;
@@ -283,8 +283,9 @@ bool X11Session::_startForeignApp() {
         m_options.foreignAppWindowClass.isEmpty() ? programOf(m_options.foreignApp) : m_options.foreignAppWindowClass;
     const bool shown = waitUntil(
         [&] {
-            const Output check = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                                 QStringLiteral("--class"), windowClass});
+            const Output check =
+                run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--class"), windowClass});
             if (!check.ok())
                 return false;
             const QList<QByteArray> ids = check.out.trimmed().split('\n');

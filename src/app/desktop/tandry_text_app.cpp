@@ -74,9 +74,9 @@ TandryTextApp::TandryTextApp(AppState& state, QStringList arguments, Platform pl
     m_startupSupported = std::make_unique<StartupSupportedNotifier>(*m_platform.startup);
     m_startupEnabled = std::make_unique<StartupEnabledNotifier>(*m_platform.startup);
     m_accessibilityStatus = std::make_unique<AccessibilityStatusNotifier>(*m_platform.accessibility);
-    m_actions = std::make_unique<AppActions>(AppActions::Dependencies{
-        *m_windowService, m_state.appMode(), m_state.appSettings(), *m_platform.urls,
-        [window = QPointer<QWidget>(m_window.get())]() -> QWidget* { return window.data(); }});
+    m_actions = std::make_unique<AppActions>(
+        AppActions::Dependencies{*m_windowService, m_state.appMode(), m_state.appSettings(), *m_platform.urls,
+                                 [window = QPointer<QWidget>(m_window.get())]() -> QWidget* { return window.data(); }});
     // Results are written through a manager of their own; it learns the
     // source window of every capture.
     m_paste = std::make_unique<ClipboardManager>(std::move(m_platform.pasteBackends), m_platform.clipboardTiming);
@@ -157,7 +157,11 @@ void TandryTextApp::_initTray() {
 QCoro::Task<> TandryTextApp::_initHotkey() {
     QPointer<TandryTextApp> self(this);
     m_hotkeys = std::make_unique<HotkeyService>(
-        std::move(m_platform.globalHotkey), [self] { if (self) self->onPaletteHotkey(); },
+        std::move(m_platform.globalHotkey),
+        [self] {
+            if (self)
+                self->onPaletteHotkey();
+        },
         [self](const QString& id) {
             if (self)
                 self->_onTransformHotkey(id);
@@ -165,9 +169,8 @@ QCoro::Task<> TandryTextApp::_initHotkey() {
     // Registers the palette chord, prunes assignments of transforms that are
     // gone, registers the rest, and keeps following the settings, the
     // assignment list, the catalogue and chord recording from here on.
-    const bool registered =
-        co_await m_hotkeys->followState(m_state.appSettings(), m_state.transformHotkeys(), m_state.allTransforms(),
-                                        m_state.hotkeyRecordingActive());
+    const bool registered = co_await m_hotkeys->followState(m_state.appSettings(), m_state.transformHotkeys(),
+                                                            m_state.allTransforms(), m_state.hotkeyRecordingActive());
     if (!registered)
         qCWarning(lcApp) << "palette hotkey unavailable; the application stays usable from the tray";
 }
@@ -211,7 +214,9 @@ QCoro::Task<> TandryTextApp::_maybePromptLaunchAtLogin() {
     }
 }
 
-void TandryTextApp::_scheduleUpdateCheck() { m_state.updateScheduler().start(); }
+void TandryTextApp::_scheduleUpdateCheck() {
+    m_state.updateScheduler().start();
+}
 
 void TandryTextApp::_warmUpReferenceFiles() {
     const QStringList files = m_state.customPresets().linkedReferenceFiles();

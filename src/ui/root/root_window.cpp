@@ -35,9 +35,13 @@ RootWindow::RootWindow(AppModeNotifier& mode, QWidget* parent) : QWidget(parent)
     showMode(m_mode.value());
 }
 
-void RootWindow::setCapturedText(const QString& text) { m_capturedView->setPlainText(text); }
+void RootWindow::setCapturedText(const QString& text) {
+    m_capturedView->setPlainText(text);
+}
 
-QString RootWindow::capturedText() const { return m_capturedView->toPlainText(); }
+QString RootWindow::capturedText() const {
+    return m_capturedView->toPlainText();
+}
 
 void RootWindow::showMode(AppMode mode) {
     m_shownMode = mode;

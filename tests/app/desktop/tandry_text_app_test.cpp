@@ -123,7 +123,9 @@ protected:
         };
     }
 
-    bool pressPalette() { return m_hotkeys->press(m_state->appSettings().value().hotkey.value_or(HotkeyChord::defaultChord())) > 0; }
+    bool pressPalette() {
+        return m_hotkeys->press(m_state->appSettings().value().hotkey.value_or(HotkeyChord::defaultChord())) > 0;
+    }
 
     QTemporaryDir m_dir;
     std::unique_ptr<AppState> m_state;

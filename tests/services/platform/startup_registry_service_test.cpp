@@ -102,13 +102,12 @@ TEST_F(RegistryStartupServiceTest, FailuresAreLoggedWithTheirTextAndNeverThrown)
     m_registry->writeError = L"RegCreateKeyExW: Access is denied. (error 5)";
     setEnabled(true);
     setEnabled(false);
-    EXPECT_EQ(g_debugLog,
-              QStringList({QStringLiteral("[Tandry Text] reading launch-at-login registry failed: "
-                                          "RegOpenKeyExW: Access is denied. (error 5)"),
-                           QStringLiteral("[Tandry Text] writing launch-at-login registry failed: "
-                                          "RegCreateKeyExW: Access is denied. (error 5)"),
-                           QStringLiteral("[Tandry Text] writing launch-at-login registry failed: "
-                                          "RegCreateKeyExW: Access is denied. (error 5)")}));
+    EXPECT_EQ(g_debugLog, QStringList({QStringLiteral("[Tandry Text] reading launch-at-login registry failed: "
+                                                      "RegOpenKeyExW: Access is denied. (error 5)"),
+                                       QStringLiteral("[Tandry Text] writing launch-at-login registry failed: "
+                                                      "RegCreateKeyExW: Access is denied. (error 5)"),
+                                       QStringLiteral("[Tandry Text] writing launch-at-login registry failed: "
+                                                      "RegCreateKeyExW: Access is denied. (error 5)")}));
     EXPECT_TRUE(m_registry->values.empty());
 }
 

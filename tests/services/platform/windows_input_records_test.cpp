@@ -69,11 +69,11 @@ TEST(WindowsInputRecords, OneRecordHasTheKeyboardLayoutAtTheDocumentedOffsets) {
     };
     const Case cases[] = {
         {0x43, 0, {1, 0, 0, 0, 0, 0, 0, 0, 0x43, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+                   0, 0, 0, 0, 0, 0, 0, 0, 0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {0x11, 2, {1, 0, 0, 0, 0, 0, 0, 0, 0x11, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
-                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+                   0, 0, 0, 0, 0, 0, 0, 0, 0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {0x5C, 2, {1, 0, 0, 0, 0, 0, 0, 0, 0x5C, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
-                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+                   0, 0, 0, 0, 0, 0, 0, 0, 0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         // Stale bytes in the buffer must not survive into the record.
@@ -119,13 +119,17 @@ TEST(WindowsKeystrokeSimulator, ReleasesHeldModifiersFirstThenSendsTheCombinatio
     const std::vector<KeyEvent> paste = {{17, 0}, {86, 0}, {86, 2}, {17, 2}};
     const std::vector<Case> cases = {
         {"nothing held: no release batch", {}, false, {copy}},
-        {"hotkey's Ctrl and Shift still held", {{16, kDown}, {17, kDownAndPressedSinceLastCall}}, false,
+        {"hotkey's Ctrl and Shift still held",
+         {{16, kDown}, {17, kDownAndPressedSinceLastCall}},
+         false,
          {{{17, 2}, {16, 2}}, copy}},
         {"every modifier held, released in test order",
          {{92, kDown}, {91, kDown}, {18, kDown}, {16, kDown}, {17, kDown}},
          true,
          {{{17, 2}, {16, 2}, {18, 2}, {91, 2}, {92, 2}}, paste}},
-        {"a key only pressed earlier is not held", {{17, kOnlyPressedSinceLastCall}, {18, kDown}}, true,
+        {"a key only pressed earlier is not held",
+         {{17, kOnlyPressedSinceLastCall}, {18, kDown}},
+         true,
          {{{18, 2}}, paste}},
         {"a held letter is not a modifier", {{67, kDown}}, false, {copy}},
     };

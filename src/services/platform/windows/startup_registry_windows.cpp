@@ -3,6 +3,9 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 
 namespace {
@@ -33,10 +36,9 @@ std::wstring errorText(const wchar_t* operation, LONG code) {
     std::wstring text = operation;
     text += L": ";
     wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0,
-                                        nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     if (length > 0 && buffer) {
         std::wstring message(buffer, length);
         while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
@@ -53,8 +55,8 @@ std::wstring errorText(const wchar_t* operation, LONG code) {
 }
 
 LONG openForWriting(RegistryKey& key) {
-    return RegCreateKeyExW(HKEY_CURRENT_USER, kStartupRunKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                           kReadWriteAccess, nullptr, key.receive(), nullptr);
+    return RegCreateKeyExW(HKEY_CURRENT_USER, kStartupRunKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, kReadWriteAccess,
+                           nullptr, key.receive(), nullptr);
 }
 
 } // namespace
@@ -79,8 +81,8 @@ StartupRegistry::Error WindowsStartupRegistry::setRunValue(const std::wstring& n
         return errorText(L"RegCreateKeyExW", opened);
     // REG_SZ data is counted in bytes and includes the terminating zero.
     const auto bytes = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t));
-    const LONG written = RegSetValueExW(key.get(), name.c_str(), 0, REG_SZ,
-                                        reinterpret_cast<const BYTE*>(data.c_str()), bytes);
+    const LONG written =
+        RegSetValueExW(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()), bytes);
     if (written != ERROR_SUCCESS)
         return errorText(L"RegSetValueExW", written);
     return std::nullopt;

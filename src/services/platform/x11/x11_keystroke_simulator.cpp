@@ -54,7 +54,7 @@ QCoro::Task<> X11KeystrokeSimulator::_sendModifiedCombo(unsigned long latinKeysy
     // Only the connection is used after the wait, so nothing here depends on
     // this object still being alive then.
     Display* display = m_display;
-    //releaseHeldKeys(display);
+    releaseHeldKeys(display);
     co_await QCoro::sleepFor(m_releaseSettleTime);
     const KeyCode keycode = XKeysymToKeycode(display, latinKeysym);
     sendKeyCombo(display, keycode != 0 ? keycode : fallbackKeycode);

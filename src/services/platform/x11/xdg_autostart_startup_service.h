@@ -14,8 +14,7 @@ public:
     // or ~/.config when that is unset or not an absolute path.
     // executablePath answers the running executable's full path at the time of
     // each write; none means the running application's own.
-    explicit XdgAutostartStartupService(QString configHome = QString(),
-                                        std::function<QString()> executablePath = {});
+    explicit XdgAutostartStartupService(QString configHome = QString(), std::function<QString()> executablePath = {});
 
     QCoro::Task<bool> isSupported() override;
     // True when the entry exists and is not switched off inside the file

@@ -39,20 +39,21 @@ QImage testImage() {
 
 // The image the clipboard offers as image/png, read by another X client.
 QImage clipboardImage(const X11Session& session) {
-    const auto out = session.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                           QStringLiteral("-t"), QStringLiteral("image/png"),
-                                                           QStringLiteral("-o")});
+    const auto out =
+        session.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                              QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-o")});
     return out.ok() ? QImage::fromData(out.out, "PNG").convertToFormat(QImage::Format_ARGB32) : QImage();
 }
 
 QString clipboardTextOutside(const X11Session& session) {
-    const auto out = session.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                           QStringLiteral("-o")});
+    const auto out = session.run(QStringLiteral("xclip"),
+                                 {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
     return out.ok() ? QString::fromUtf8(out.out) : QString();
 }
 
 QString activeWindow(const X11Session& session) {
-    return QString::fromLatin1(session.run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).out.trimmed());
+    return QString::fromLatin1(
+        session.run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).out.trimmed());
 }
 
 bool xdotool(const X11Session& session, const QStringList& arguments) {
@@ -78,17 +79,17 @@ TEST(X11Capture, SelectionOfAForeignEditorIsCapturedAndReplacedKeepingTheClipboa
         file.write(pngOf(image));
     }
     ASSERT_TRUE(session
-                    .run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                   QStringLiteral("-t"), QStringLiteral("image/png"),
-                                                   QStringLiteral("-i"), pngPath})
+                    .run(QStringLiteral("xclip"),
+                         {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                          QStringLiteral("image/png"), QStringLiteral("-i"), pngPath})
                     .ok());
     ASSERT_EQ(clipboardImage(session), image);
 
     // Select the first line in the editor, as the user would.
     ASSERT_TRUE(xdotool(session, {QStringLiteral("windowactivate"), QStringLiteral("--sync"), editor}));
     ASSERT_TRUE(X11Session::waitUntil([&] { return activeWindow(session) == editor; }, 10s));
-    ASSERT_TRUE(xdotool(session, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+Home"),
-                                  QStringLiteral("shift+End")}));
+    ASSERT_TRUE(xdotool(session, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+                                  QStringLiteral("ctrl+Home"), QStringLiteral("shift+End")}));
 
     // The user's fingers are still on the hotkey's modifiers when the capture
     // starts; Ctrl+Shift+Alt+C would copy nothing.
@@ -96,7 +97,7 @@ TEST(X11Capture, SelectionOfAForeignEditorIsCapturedAndReplacedKeepingTheClipboa
 
     ClipboardManager manager;
     const QString captured = QCoro::waitFor(manager.captureSelectedText());
-    EXPECT_EQ(captured, QStringLiteral("first line"));
+    EXPECT_EQ(captured.toStdString(), "first line");
     EXPECT_EQ(manager.sourceWindow(), std::optional<KeystrokeTarget::WindowId>(editor.toULongLong()));
     EXPECT_EQ(clipboardImage(session), image) << "the image is back after the capture";
 
@@ -112,7 +113,7 @@ TEST(X11Capture, SelectionOfAForeignEditorIsCapturedAndReplacedKeepingTheClipboa
 
     const auto outcome = QCoro::waitFor(manager.pasteBack(QStringLiteral("FIRST LINE")));
     EXPECT_EQ(outcome, ClipboardManager::PasteOutcome::pasted);
-    EXPECT_EQ(activeWindow(session), editor);
+    EXPECT_EQ(activeWindow(session).toStdString(), editor.toStdString());
     EXPECT_EQ(clipboardImage(session), image) << "the image is back after the paste";
 
     // Read the editor's whole text through its own copy.
@@ -125,7 +126,7 @@ TEST(X11Capture, SelectionOfAForeignEditorIsCapturedAndReplacedKeepingTheClipboa
             return editorText.startsWith(QStringLiteral("FIRST LINE"));
         },
         10s);
-    EXPECT_EQ(editorText, QString::fromUtf8("FIRST LINE\nsecond line"));
+    EXPECT_EQ(editorText.toStdString(), "FIRST LINE\nsecond line");
 }
 
 // The X server must exist before the QApplication connects, so this test

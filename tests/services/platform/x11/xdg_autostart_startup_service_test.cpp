@@ -86,8 +86,10 @@ TEST(XdgAutostart, ExecLineQuotesAwkwardPaths) {
         QString execLine;
     };
     const Case cases[] = {
-        {QStringLiteral("/home/ann/My Apps/tandry-text"), QStringLiteral("Exec=\"/home/ann/My Apps/tandry-text\" --autostart")},
-        {QStringLiteral("/opt/$HOME/100%/tandry-text"), QStringLiteral("Exec=\"/opt/\\\\$HOME/100%%/tandry-text\" --autostart")},
+        {QStringLiteral("/home/ann/My Apps/tandry-text"),
+         QStringLiteral("Exec=\"/home/ann/My Apps/tandry-text\" --autostart")},
+        {QStringLiteral("/opt/$HOME/100%/tandry-text"),
+         QStringLiteral("Exec=\"/opt/\\\\$HOME/100%%/tandry-text\" --autostart")},
         {QStringLiteral("/opt/a\"b`c\\d/tandry-text"),
          QStringLiteral("Exec=\"/opt/a\\\\\"b\\\\`c\\\\\\\\d/tandry-text\" --autostart")},
     };
