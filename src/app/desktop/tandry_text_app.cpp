@@ -37,6 +37,8 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcApp, "tandry.app")
+// Off unless asked for (QT_LOGGING_RULES="tandry.perf.debug=true").
+Q_LOGGING_CATEGORY(lcPerf, "tandry.perf", QtInfoMsg)
 
 const QString kAutostartFlag = QStringLiteral("--autostart");
 
@@ -93,6 +95,14 @@ void TandryTextApp::start() {
     connect(m_window.get(), &RootWindow::resized, this, &TandryTextApp::_onWindowResized);
     connect(m_window.get(), &RootWindow::focusGained, this, &TandryTextApp::_onWindowFocus);
     connect(m_window.get(), &RootWindow::closeRequested, this, [this] { m_windowService->hideWindow(); });
+    connect(m_window.get(), &RootWindow::shownOnScreen, this, [this] {
+        if (!m_sinceCaptured.isValid())
+            return;
+        qCDebug(lcPerf).noquote() << QStringLiteral("palette on screen %1 ms after the copy landed (%2 ms after the hotkey)")
+                                         .arg(m_sinceCaptured.nsecsElapsed() / 1e6, 0, 'f', 1)
+                                         .arg(m_sincePress.nsecsElapsed() / 1e6, 0, 'f', 1);
+        m_sinceCaptured.invalidate();
+    });
 
     m_capture = std::make_unique<ClipboardManager>(std::move(m_platform.captureBackends), m_platform.clipboardTiming);
     _initTray();
@@ -231,11 +241,15 @@ QCoro::Task<> TandryTextApp::onPaletteHotkey() {
             m_state.paletteExpandRequest().request();
         co_return;
     }
+    m_sincePress.start();
     if (!co_await _ensureAccessibility() || !self || self->m_disposed)
         co_return;
     co_await self->_captureFromSourceApp();
     if (!self || self->m_disposed)
         co_return;
+    self->m_sinceCaptured.start();
+    qCDebug(lcPerf).noquote() << QStringLiteral("palette hotkey -> captured text: %1 ms")
+                                     .arg(self->m_sincePress.nsecsElapsed() / 1e6, 0, 'f', 1);
     self->_openPaletteOnCapture();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -135,5 +136,9 @@ private:
     std::unique_ptr<TrayService> m_tray;
     std::unique_ptr<HotkeyService> m_hotkeys;
     std::optional<QDateTime> m_paletteOpenedAt;
+    // Capture-path timing for the "tandry.perf" log: from the hotkey press,
+    // and from the moment the copied text was in hand.
+    QElapsedTimer m_sincePress;
+    QElapsedTimer m_sinceCaptured;
     bool m_disposed = false;
 };

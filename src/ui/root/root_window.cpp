@@ -59,6 +59,19 @@ void RootWindow::resizeEvent(QResizeEvent* event) {
     Q_EMIT resized(size());
 }
 
+void RootWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_firstPaintPending = true;
+}
+
+void RootWindow::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (m_firstPaintPending) {
+        m_firstPaintPending = false;
+        Q_EMIT shownOnScreen();
+    }
+}
+
 void RootWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())

@@ -29,11 +29,15 @@ Q_SIGNALS:
     void resized(const QSize& size);
     void focusGained();
     void closeRequested();
+    // The first paint after the window was shown: it is on screen now.
+    void shownOnScreen();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void showMode(AppMode mode);
@@ -44,4 +48,5 @@ private:
     QPlainTextEdit* m_capturedView;
     QWidget* m_fullWindowView;
     AppMode m_shownMode = AppMode::fullWindow;
+    bool m_firstPaintPending = false;
 };
