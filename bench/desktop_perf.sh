@@ -42,7 +42,7 @@ start_ns=$(date +%s%N)
 QT_LOGGING_RULES="tandry.startup.info=true;tandry.perf.debug=true" "$APP" --autostart > "$WORK/app.log" 2>&1 &
 APP_PID=$!; PIDS+=($APP_PID)
 # The icon is docked once trayer has reparented it (a ~22x30 child of its panel).
-until xwininfo -root -tree 2>/dev/null | grep -q '("tandry-text" "tandry-text")  [1-3][0-9]x[1-3][0-9]+0+0'; do
+until tree=$(xwininfo -root -tree 2>/dev/null) && grep -q '("tandry-text" "tandry-text")  [1-3][0-9]x[1-3][0-9]+0+0' <<<"$tree"; do
   sleep 0.005
 done
 icon_ns=$(date +%s%N)

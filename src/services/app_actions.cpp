@@ -32,8 +32,7 @@ bool DesktopUrlOpener::openUrl(const QUrl& url) {
     return QDesktopServices::openUrl(url);
 }
 
-AppActions::AppActions(Dependencies dependencies, QObject* parent)
-    : QObject(parent), m_deps(std::move(dependencies)) {}
+AppActions::AppActions(Dependencies dependencies, QObject* parent) : QObject(parent), m_deps(std::move(dependencies)) {}
 
 QCoro::Task<void> AppActions::openPreferences(PreferencesCategory section) {
     _ensureFullWindowVisible();

@@ -120,8 +120,8 @@ QString TrayService::toolTip() const {
 QList<TrayMenuItem> TrayService::_buildMenu() const {
     QList<TrayMenuItem> items;
     if (m_options.updatesEnabled && m_options.availableUpdateVersion) {
-        items << entry("update_available",
-                       QStringLiteral("Update available (") + *m_options.availableUpdateVersion + QStringLiteral(")\u2026"));
+        items << entry("update_available", QStringLiteral("Update available (") + *m_options.availableUpdateVersion +
+                                               QStringLiteral(")\u2026"));
         items << separator();
     }
     items << entry("open", QStringLiteral("Open Tandry Text"));
@@ -145,15 +145,15 @@ QList<TrayMenuItem> TrayService::_buildMenu() const {
 }
 
 QString TrayService::_extractTrayIcon() const {
-    const QString installed = !m_options.installedIconPath.isEmpty()
-                                  ? m_options.installedIconPath
-                                  : QDir(QCoreApplication::applicationDirPath())
-                                        .filePath(QStringLiteral("resources/tray_icon.ico"));
+    const QString installed =
+        !m_options.installedIconPath.isEmpty()
+            ? m_options.installedIconPath
+            : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("resources/tray_icon.ico"));
     if (QFileInfo(installed).isFile())
         return installed;
 
     const QString resource = !m_options.packagedIconResource.isEmpty() ? m_options.packagedIconResource
-                                                                        : QStringLiteral(":/assets/tray_icon.ico");
+                                                                       : QStringLiteral(":/assets/tray_icon.ico");
     const QString extracted = !m_options.extractedIconPath.isEmpty()
                                   ? m_options.extractedIconPath
                                   : QDir(QDir::tempPath()).filePath(QStringLiteral("tandry_text_tray.ico"));

@@ -32,8 +32,8 @@ void WindowService::showPalette(PalettePosition position, const PaletteSize& pal
 
     window.hide();
     window.setMinimumSize(kPaletteMinimumSize);
-    // The flags go first: changing them re-creates the window's native
-    // properties and must not undo the geometry set below.
+    // The flags go first: changing the window type can replace the native
+    // window, which must not undo the geometry set below.
     window.setWindowFlags(kPaletteFlags);
     if (const std::optional<QPoint> origin = _paletteOrigin(position, size)) {
         window.setGeometry(QRect(*origin, size));

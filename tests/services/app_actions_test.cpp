@@ -62,8 +62,8 @@ protected:
         state = std::make_unique<AppState>(std::move(options));
         screens.displayList = {DisplayInfo{QRect(0, 0, 1920, 1080), QPoint(0, 0), QSize(1920, 1040)}};
         screens.pointer = QPoint(100, 100);
-        actions = std::make_unique<AppActions>(
-            AppActions::Dependencies{windows, state->appMode(), state->appSettings(), urls, [this] { return dialogParent; }});
+        actions = std::make_unique<AppActions>(AppActions::Dependencies{windows, state->appMode(), state->appSettings(),
+                                                                        urls, [this] { return dialogParent; }});
     }
     void TearDown() override { window.hide(); }
 
@@ -224,12 +224,14 @@ TEST_F(AppActionsTest, OpenFlagsAreKeptPerDialog) {
     EXPECT_TRUE(actions->isAccessibilityRequiredOpen());
 
     Q_EMIT gate.closed();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (const Outcome& o : outcomes)
-            if (!o.done)
-                return false;
-        return true;
-    }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const Outcome& o : outcomes)
+                if (!o.done)
+                    return false;
+            return true;
+        },
+        2000));
     EXPECT_FALSE(actions->isPreferencesOpen() || actions->isAboutOpen() || actions->isUpdateCheckOpen() ||
                  actions->isOnboardingOpen() || actions->isAccessibilityRequiredOpen());
 }
@@ -258,9 +260,7 @@ TEST_F(AppActionsTest, OnboardingIsMarkedCompletedWhenItsDialogCloses) {
     ASSERT_FALSE(state->appSettings().value().hasCompletedOnboarding);
     DialogGate gate;
     AppActions::Dialogs dialogs;
-    dialogs.onboarding = [&](QWidget*) -> QCoro::Task<void> {
-        co_await qCoro(&gate, &DialogGate::closed);
-    };
+    dialogs.onboarding = [&](QWidget*) -> QCoro::Task<void> { co_await qCoro(&gate, &DialogGate::closed); };
     actions->setDialogs(dialogs);
 
     Outcome outcome;
@@ -329,9 +329,9 @@ TEST_P(LaunchAtLoginPromptTest, AnswersTheUsersChoice) {
     const std::optional<LaunchAtLoginChoice> answer = GetParam().answer;
     AppActions::Dialogs dialogs;
     dialogs.launchAtLoginPrompt = [&](QWidget*) -> QCoro::Task<std::optional<LaunchAtLoginChoice>> {
-            co_await qCoro(&gate, &DialogGate::closed);
-            co_return answer;
-        };
+        co_await qCoro(&gate, &DialogGate::closed);
+        co_return answer;
+    };
     actions->setDialogs(dialogs);
 
     auto first = actions->showLaunchAtLoginPrompt();
@@ -344,13 +344,12 @@ TEST_P(LaunchAtLoginPromptTest, AnswersTheUsersChoice) {
     EXPECT_FALSE(actions->isLaunchAtLoginPromptOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Choices, LaunchAtLoginPromptTest,
-    ::testing::Values(PromptCase{"enable", LaunchAtLoginChoice::enable},
-                      PromptCase{"notNow", LaunchAtLoginChoice::notNow},
-                      PromptCase{"dontAskAgain", LaunchAtLoginChoice::dontAskAgain},
-                      PromptCase{"closedWithoutChoice", std::nullopt}),
-    [](const ::testing::TestParamInfo<PromptCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Choices, LaunchAtLoginPromptTest,
+                         ::testing::Values(PromptCase{"enable", LaunchAtLoginChoice::enable},
+                                           PromptCase{"notNow", LaunchAtLoginChoice::notNow},
+                                           PromptCase{"dontAskAgain", LaunchAtLoginChoice::dontAskAgain},
+                                           PromptCase{"closedWithoutChoice", std::nullopt}),
+                         [](const ::testing::TestParamInfo<PromptCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AppActionsTest, LaunchAtLoginPromptWithoutADialogAnswersNone) {
     EXPECT_EQ(QCoro::waitFor(actions->showLaunchAtLoginPrompt()), std::nullopt);

@@ -10,6 +10,7 @@
 #include "support/fake_credential_backend.h"
 #include "support/fake_global_hotkey.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QSignalSpy>
@@ -17,6 +18,11 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <vector>
+
+// Readable failure output for texts and lists of texts.
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -68,9 +74,12 @@ struct ServiceFixture {
 };
 
 // Lets a paused facility go on until the service has nothing left queued.
+// Waiting calls resume through the event loop.
 void drain(FakeGlobalHotkey& facility, const HotkeyService& service) {
-    while (!service.isIdle())
+    while (!service.isIdle()) {
         facility.resume();
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace
@@ -89,6 +98,16 @@ QCoro::Task<int> loggedStep(QStringList& log, int number, QObject* wake, bool fa
     if (fail)
         throw std::runtime_error("step failed");
     co_return number;
+}
+
+// Reads a finished task's result or error (QCoro::waitFor cannot wait for a
+// task that ends in an exception).
+QCoro::Task<> outcomeOf(QCoro::Task<int>& task, std::optional<int>& result, bool& threw) {
+    try {
+        result = co_await task;
+    } catch (const std::runtime_error&) {
+        threw = true;
+    }
 }
 
 } // namespace
@@ -126,8 +145,10 @@ TEST(HotkeySerialQueue, StepsRunOneAfterAnotherInCallOrderAndEachCallerGetsItsOw
             EXPECT_FALSE(queue.isIdle());
         }
         int round = 0;
-        while (!queue.isIdle())
+        while (!queue.isIdle()) {
             wake.setObjectName(QString::number(++round));
+            QCoreApplication::processEvents();
+        }
 
         QStringList expected;
         for (int i = 1; i <= c.waits.size(); ++i)
@@ -135,13 +156,10 @@ TEST(HotkeySerialQueue, StepsRunOneAfterAnotherInCallOrderAndEachCallerGetsItsOw
         EXPECT_EQ(log, expected);
 
         for (int i = 0; i < int(tasks.size()); ++i) {
+            ASSERT_TRUE(tasks[i].isReady());
             bool threw = false;
-            int result = 0;
-            try {
-                result = QCoro::waitFor(tasks[i]);
-            } catch (const std::runtime_error&) {
-                threw = true;
-            }
+            std::optional<int> result;
+            outcomeOf(tasks[i], result, threw);
             EXPECT_EQ(threw, c.fails[i]) << "step " << i + 1;
             if (!c.fails[i]) {
                 EXPECT_EQ(result, i + 1);
@@ -160,6 +178,7 @@ TEST(HotkeySerialQueue, AStepQueuedWhileAnotherWaitsStartsAfterIt) {
     auto second = queue.run<int>([&] { return loggedStep(log, 2, nullptr, false); });
     EXPECT_EQ(log, QStringList{QStringLiteral("start 1")});
     wake.setObjectName(QStringLiteral("go"));
+    QCoreApplication::processEvents();
     EXPECT_EQ(log, (QStringList{"start 1", "end 1", "start 2", "end 2"}));
     EXPECT_EQ(QCoro::waitFor(second), 2);
     EXPECT_TRUE(queue.isIdle());

@@ -39,8 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         OriginCase{"secondDisplayBottomRight", PalettePosition::bottomRight, kDefaultPalette,
                    QRect(1920, 32, 1280, 992), QPoint(2626, 550)},
         // The end margin does not fit: clamped so the palette touches the edge.
-        OriginCase{"narrowTopRight", PalettePosition::topRight, QSize(550, 450), QRect(0, 0, 560, 1000),
-                   QPoint(0, 24)},
+        OriginCase{"narrowTopRight", PalettePosition::topRight, QSize(550, 450), QRect(0, 0, 560, 1000), QPoint(0, 24)},
         OriginCase{"shortBottomLeft", PalettePosition::bottomLeft, QSize(550, 450), QRect(0, 0, 1000, 470),
                    QPoint(24, 0)},
         // Palette larger than the area: pinned to its left and top edges.
@@ -71,22 +70,24 @@ TEST_P(PickWorkAreaTest, PicksTheAreaUnderThePoint) {
 const QRect kLeft(0, 0, 1920, 1040);
 const QRect kRight(1920, 0, 1280, 1024);
 
-INSTANTIATE_TEST_SUITE_P(
-    Areas, PickWorkAreaTest,
-    ::testing::Values(PickCase{"noAreas", {}, QPoint(10, 10), std::nullopt},
-                      PickCase{"pointerOnFirst", {kLeft, kRight}, QPoint(100, 100), kLeft},
-                      PickCase{"pointerOnSecond", {kLeft, kRight}, QPoint(2500, 500), kRight},
-                      // Right edge of the first is outside it, left edge of the second inside.
-                      PickCase{"sharedEdgeGoesRight", {kLeft, kRight}, QPoint(1920, 500), kRight},
-                      PickCase{"lastColumnOfFirst", {kLeft, kRight}, QPoint(1919, 1039), kLeft},
-                      // Bottom edge of the first is outside it: under the work area (the taskbar).
-                      PickCase{"onTaskbarFallsBackToFirst", {kRight, kLeft}, QPoint(100, 1040), kRight},
-                      PickCase{"topLeftCornerInside", {kLeft, kRight}, QPoint(1920, 0), kRight},
-                      PickCase{"outsideAllTakesFirst", {kRight, kLeft}, QPoint(-50, -50), kRight},
-                      // Overlapping areas: list order decides.
-                      PickCase{"overlapTakesFirstInList", {QRect(0, 0, 800, 600), QRect(0, 0, 1920, 1080)},
-                               QPoint(10, 10), QRect(0, 0, 800, 600)}),
-    [](const ::testing::TestParamInfo<PickCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Areas, PickWorkAreaTest,
+                         ::testing::Values(PickCase{"noAreas", {}, QPoint(10, 10), std::nullopt},
+                                           PickCase{"pointerOnFirst", {kLeft, kRight}, QPoint(100, 100), kLeft},
+                                           PickCase{"pointerOnSecond", {kLeft, kRight}, QPoint(2500, 500), kRight},
+                                           // Right edge of the first is outside it, left edge of the second inside.
+                                           PickCase{"sharedEdgeGoesRight", {kLeft, kRight}, QPoint(1920, 500), kRight},
+                                           PickCase{"lastColumnOfFirst", {kLeft, kRight}, QPoint(1919, 1039), kLeft},
+                                           // Bottom edge of the first is outside it: under the work area (the taskbar).
+                                           PickCase{
+                                               "onTaskbarFallsBackToFirst", {kRight, kLeft}, QPoint(100, 1040), kRight},
+                                           PickCase{"topLeftCornerInside", {kLeft, kRight}, QPoint(1920, 0), kRight},
+                                           PickCase{"outsideAllTakesFirst", {kRight, kLeft}, QPoint(-50, -50), kRight},
+                                           // Overlapping areas: list order decides.
+                                           PickCase{"overlapTakesFirstInList",
+                                                    {QRect(0, 0, 800, 600), QRect(0, 0, 1920, 1080)},
+                                                    QPoint(10, 10),
+                                                    QRect(0, 0, 800, 600)}),
+                         [](const ::testing::TestParamInfo<PickCase>& info) { return std::string(info.param.name); });
 
 TEST(WorkAreaOf, UsesTheVisiblePartAndFallsBackToTheWholeDisplay) {
     const QRect bounds(1920, 0, 1280, 1024);

@@ -39,8 +39,8 @@ QList<TrayMenuItem> shownMenu(const QMenu* menu) {
             shown.append({QString(), Kind::separator, action->text(), action->isChecked(), action->isEnabled()});
             continue;
         }
-        shown.append({action->data().toString(), action->isCheckable() ? Kind::checkbox : Kind::normal,
-                      action->text(), action->isChecked(), action->isEnabled()});
+        shown.append({action->data().toString(), action->isCheckable() ? Kind::checkbox : Kind::normal, action->text(),
+                      action->isChecked(), action->isEnabled()});
     }
     return shown;
 }
@@ -114,29 +114,28 @@ const QList<TrayMenuItem> kTail{separator(),
 
 INSTANTIATE_TEST_SUITE_P(
     Configurations, TrayMenuTest,
-    ::testing::Values(
-        MenuCase{"storeChannelNoLaunchAtLogin", false, std::nullopt, false, false,
-                 QList<TrayMenuItem>{item("open", "Open Tandry Text"), separator(),
-                                     item("settings", "Settings" + kEllipsis)} +
-                     kTail},
-        // Not the direct channel: an update version given at creation is not shown either.
-        MenuCase{"storeChannelIgnoresVersion", false, QStringLiteral("1.4.0"), true, false,
-                 QList<TrayMenuItem>{item("open", "Open Tandry Text"), separator(),
-                                     item("settings", "Settings" + kEllipsis),
-                                     checkbox("launch_at_login", "Launch at Login", false)} +
-                     kTail},
-        MenuCase{"directChannel", true, std::nullopt, true, true,
-                 QList<TrayMenuItem>{item("open", "Open Tandry Text"), separator(),
-                                     item("settings", "Settings" + kEllipsis),
-                                     item("check_updates", "Check for Updates" + kEllipsis),
-                                     checkbox("launch_at_login", "Launch at Login", true)} +
-                     kTail},
-        MenuCase{"directChannelWithUpdate", true, QStringLiteral("2.0.1"), false, false,
-                 QList<TrayMenuItem>{item("update_available", "Update available (2.0.1)" + kEllipsis), separator(),
-                                     item("open", "Open Tandry Text"), separator(),
-                                     item("settings", "Settings" + kEllipsis),
-                                     item("check_updates", "Check for Updates" + kEllipsis)} +
-                     kTail}),
+    ::testing::Values(MenuCase{"storeChannelNoLaunchAtLogin", false, std::nullopt, false, false,
+                               QList<TrayMenuItem>{item("open", "Open Tandry Text"), separator(),
+                                                   item("settings", "Settings" + kEllipsis)} +
+                                   kTail},
+                      // Not the direct channel: an update version given at creation is not shown either.
+                      MenuCase{"storeChannelIgnoresVersion", false, QStringLiteral("1.4.0"), true, false,
+                               QList<TrayMenuItem>{item("open", "Open Tandry Text"), separator(),
+                                                   item("settings", "Settings" + kEllipsis),
+                                                   checkbox("launch_at_login", "Launch at Login", false)} +
+                                   kTail},
+                      MenuCase{"directChannel", true, std::nullopt, true, true,
+                               QList<TrayMenuItem>{item("open", "Open Tandry Text"), separator(),
+                                                   item("settings", "Settings" + kEllipsis),
+                                                   item("check_updates", "Check for Updates" + kEllipsis),
+                                                   checkbox("launch_at_login", "Launch at Login", true)} +
+                                   kTail},
+                      MenuCase{"directChannelWithUpdate", true, QStringLiteral("2.0.1"), false, false,
+                               QList<TrayMenuItem>{item("update_available", "Update available (2.0.1)" + kEllipsis),
+                                                   separator(), item("open", "Open Tandry Text"), separator(),
+                                                   item("settings", "Settings" + kEllipsis),
+                                                   item("check_updates", "Check for Updates" + kEllipsis)} +
+                                   kTail}),
     [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TrayServiceTest, LabelsUseTheSingleEllipsisCharacter) {
@@ -251,15 +250,13 @@ TEST_P(TrayDispatchTest, ClickCallsTheCallbackOfItsKey) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, TrayDispatchTest,
                          ::testing::Values(DispatchCase{"update_available", {"updateAvailable"}},
-                                           DispatchCase{"open", {"open"}},
-                                           DispatchCase{"settings", {"preferences"}},
+                                           DispatchCase{"open", {"open"}}, DispatchCase{"settings", {"preferences"}},
                                            DispatchCase{"check_updates", {"checkForUpdates"}},
                                            DispatchCase{"launch_at_login", {"launchAtLogin:off"}},
                                            DispatchCase{"docs", {"documentation"}},
-                                           DispatchCase{"welcome", {"welcome"}},
-                                           DispatchCase{"about", {"about"}}, DispatchCase{"quit", {"quit"}},
-                                           DispatchCase{"unknown", {}}, DispatchCase{"", {}},
-                                           DispatchCase{"Open", {}}));
+                                           DispatchCase{"welcome", {"welcome"}}, DispatchCase{"about", {"about"}},
+                                           DispatchCase{"quit", {"quit"}}, DispatchCase{"unknown", {}},
+                                           DispatchCase{"", {}}, DispatchCase{"Open", {}}));
 
 TEST_F(TrayServiceTest, EveryMenuEntryDispatchesItsOwnAction) {
     TrayService::Options o = options();
@@ -346,8 +343,7 @@ TEST_F(TrayServiceTest, MissingIconIsLoggedAndTheTrayStillGetsTooltipAndMenu) {
 
     // The last resort is the executable itself, which carries no icon here.
     EXPECT_EQ(tray.iconPath(), QCoreApplication::applicationFilePath());
-    EXPECT_TRUE(
-        messages.contains("[Tandry Text] Tray icon could not be extracted; the menu bar item may not appear."))
+    EXPECT_TRUE(messages.contains("[Tandry Text] Tray icon could not be extracted; the menu bar item may not appear."))
         << messages.join('\n').toStdString();
     EXPECT_EQ(tray.trayIcon()->toolTip(), QStringLiteral("Tandry Text"));
     ASSERT_NE(tray.contextMenu(), nullptr);

@@ -96,26 +96,61 @@ TEST_P(WindowServicePaletteTest, ShapesPlacesAndShowsThePalette) {
     expectPaletteShape();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, WindowServicePaletteTest,
-    ::testing::Values(
-        PaletteCase{"bottomRightOnOneDisplay", {kLeftDisplay}, QPoint(500, 500), 0, PalettePosition::bottomRight,
-                    {550, 450}, QRect(1346, 566, 550, 450)},
-        PaletteCase{"centerOnOneDisplay", {kLeftDisplay}, QPoint(500, 500), 0, PalettePosition::center,
-                    {550, 450}, QRect(685, 295, 550, 450)},
-        PaletteCase{"topLeftOnSecondDisplay", {kLeftDisplay, kRightDisplay}, QPoint(2500, 600), 0,
-                    PalettePosition::topLeft, {550, 450}, QRect(1944, 56, 550, 450)},
-        PaletteCase{"pointerOffEveryDisplayUsesFirst", {kRightDisplay, kLeftDisplay}, QPoint(-300, -300), 1,
-                    PalettePosition::topLeft, {550, 450}, QRect(1944, 56, 550, 450)},
-        PaletteCase{"fractionalSizeIsRounded", {kLeftDisplay}, QPoint(10, 10), 0, PalettePosition::topLeft,
-                    {600.4, 480.6}, QRect(24, 24, 600, 481)},
-        // The pointer cannot be read: no placement, centred on the primary display.
-        PaletteCase{"unreadablePointerCentresOnPrimary", {kLeftDisplay, kRightDisplay}, std::nullopt, 1,
-                    PalettePosition::topLeft, {550, 450}, QRect(2285, 303, 550, 450)},
-        // No display at all: sized, and left where it was.
-        PaletteCase{"noDisplaysOnlySizes", {}, QPoint(10, 10), std::nullopt, PalettePosition::bottomRight,
-                    {550, 450}, QRect(7, 9, 550, 450)}),
-    [](const ::testing::TestParamInfo<PaletteCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, WindowServicePaletteTest,
+                         ::testing::Values(PaletteCase{"bottomRightOnOneDisplay",
+                                                       {kLeftDisplay},
+                                                       QPoint(500, 500),
+                                                       0,
+                                                       PalettePosition::bottomRight,
+                                                       {550, 450},
+                                                       QRect(1346, 566, 550, 450)},
+                                           PaletteCase{"centerOnOneDisplay",
+                                                       {kLeftDisplay},
+                                                       QPoint(500, 500),
+                                                       0,
+                                                       PalettePosition::center,
+                                                       {550, 450},
+                                                       QRect(685, 295, 550, 450)},
+                                           PaletteCase{"topLeftOnSecondDisplay",
+                                                       {kLeftDisplay, kRightDisplay},
+                                                       QPoint(2500, 600),
+                                                       0,
+                                                       PalettePosition::topLeft,
+                                                       {550, 450},
+                                                       QRect(1944, 56, 550, 450)},
+                                           PaletteCase{"pointerOffEveryDisplayUsesFirst",
+                                                       {kRightDisplay, kLeftDisplay},
+                                                       QPoint(-300, -300),
+                                                       1,
+                                                       PalettePosition::topLeft,
+                                                       {550, 450},
+                                                       QRect(1944, 56, 550, 450)},
+                                           PaletteCase{"fractionalSizeIsRounded",
+                                                       {kLeftDisplay},
+                                                       QPoint(10, 10),
+                                                       0,
+                                                       PalettePosition::topLeft,
+                                                       {600.4, 480.6},
+                                                       QRect(24, 24, 600, 481)},
+                                           // The pointer cannot be read: no placement, centred on the primary display.
+                                           PaletteCase{"unreadablePointerCentresOnPrimary",
+                                                       {kLeftDisplay, kRightDisplay},
+                                                       std::nullopt,
+                                                       1,
+                                                       PalettePosition::topLeft,
+                                                       {550, 450},
+                                                       QRect(2285, 303, 550, 450)},
+                                           // No display at all: sized, and left where it was.
+                                           PaletteCase{"noDisplaysOnlySizes",
+                                                       {},
+                                                       QPoint(10, 10),
+                                                       std::nullopt,
+                                                       PalettePosition::bottomRight,
+                                                       {550, 450},
+                                                       QRect(7, 9, 550, 450)}),
+                         [](const ::testing::TestParamInfo<PaletteCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct FullWindowCase {
     const char* name;
@@ -124,8 +159,7 @@ struct FullWindowCase {
     QRect expected;
 };
 
-class WindowServiceFullWindowTest : public WindowServiceTest,
-                                    public ::testing::WithParamInterface<FullWindowCase> {};
+class WindowServiceFullWindowTest : public WindowServiceTest, public ::testing::WithParamInterface<FullWindowCase> {};
 
 TEST_P(WindowServiceFullWindowTest, TurnsThePaletteBackIntoACentredTitledWindow) {
     const FullWindowCase& c = GetParam();

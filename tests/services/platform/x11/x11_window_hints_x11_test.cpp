@@ -16,7 +16,6 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
-
 namespace {
 
 // Set in the child process when the parent could not bring a desktop up.
@@ -38,10 +37,10 @@ QByteArray runTool(const QString& program, const QStringList& arguments) {
 
 // What the window manager and the X server say about one window.
 struct WindowFacts {
-    QStringList states;   // _NET_WM_STATE atoms
-    QList<int> frame;     // _NET_FRAME_EXTENTS: left, right, top, bottom
-    QString windowType;   // first _NET_WM_WINDOW_TYPE atom
-    QRect geometry;       // client area in root coordinates
+    QStringList states; // _NET_WM_STATE atoms
+    QList<int> frame;   // _NET_FRAME_EXTENTS: left, right, top, bottom
+    QString windowType; // first _NET_WM_WINDOW_TYPE atom
+    QRect geometry;     // client area in root coordinates
     bool viewable = false;
 };
 
@@ -72,8 +71,8 @@ WindowFacts readFacts(const QWidget& window) {
         const QRegularExpression re(QString::fromLatin1(label) + QStringLiteral(":\\s+(-?\\d+)"));
         return re.match(info).captured(1).toInt();
     };
-    facts.geometry = QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
-                           number("Height"));
+    facts.geometry =
+        QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
     facts.viewable = info.contains(QStringLiteral("Map State: IsViewable"));
     return facts;
 }
@@ -218,8 +217,8 @@ TEST_F(X11WindowTest, HintsOnAHiddenWindowEditOnlyTheirOwnStates) {
     hints->setKeepAbove(handle, true);
     hints->setSkipTaskbar(handle, true);
     WindowFacts facts = readFacts(plain);
-    EXPECT_EQ(facts.states, (QStringList{"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
-                                         "_NET_WM_STATE_SKIP_PAGER"}));
+    EXPECT_EQ(facts.states,
+              (QStringList{"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}));
 
     hints->setKeepAbove(handle, false);
     facts = readFacts(plain);
@@ -293,7 +292,14 @@ int main(int argc, char** argv) {
     QCoreApplication core(argc, argv);
     X11Session::Options desktop;
     desktop.windowManager = true;
-    X11Session session(desktop);
+    // A window manager now and then fails to come up on a loaded machine;
+    // one more try keeps that from turning into a skipped run.
+    auto started = std::make_unique<X11Session>(desktop);
+    if (!started->isRunning() && X11Session::missingTools(desktop).isEmpty()) {
+        started.reset();
+        started = std::make_unique<X11Session>(desktop);
+    }
+    const X11Session& session = *started;
 
     QProcessEnvironment env = session.isRunning() ? session.environment() : QProcessEnvironment::systemEnvironment();
     // Keep the tests' own throw-away profile rather than the desktop's.
