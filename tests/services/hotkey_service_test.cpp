@@ -253,6 +253,7 @@ TEST(HotkeyService, RefusedPaletteChordIsLoggedAnsweredFalseAndDoesNotStopTheNex
     EXPECT_EQ(f.service->registeredTransformHotkeys().keys(), QStringList{"case.upper"});
 
     // And a later palette registration works again.
+    f.facility->setPaused(false);
     EXPECT_TRUE(QCoro::waitFor(f.service->registerHotkey(free)));
     EXPECT_EQ(f.facility->press(free), 1);
     EXPECT_EQ(f.palettePresses, 1);

@@ -235,20 +235,33 @@ bool X11Session::_startBus() {
 }
 
 bool X11Session::_startWindowManager() {
-    if (!start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")})) {
-        m_error = QStringLiteral("openbox did not start");
-        return false;
+    // Openbox now and then exits right after starting on a brand-new server
+    // (about one start in ten here); a fresh attempt then comes up normally.
+    constexpr int kAttempts = 3;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (!start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")})) {
+            m_error = QStringLiteral("openbox did not start");
+            return false;
+        }
+        QProcess* openbox = m_processes.back().get();
+        const bool announced = waitUntil(
+            [&] {
+                if (openbox->state() == QProcess::NotRunning)
+                    return true; // stop waiting: it is gone
+                const Output check =
+                    run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+                return check.ok() && check.out.contains("window id");
+            },
+            m_options.stepTimeout / kAttempts, 100ms);
+        if (announced && openbox->state() != QProcess::NotRunning)
+            return true;
+        if (openbox->state() != QProcess::NotRunning) {
+            openbox->kill();
+            openbox->waitForFinished(2000);
+        }
     }
-    const bool announced = waitUntil(
-        [&] {
-            const Output check =
-                run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-            return check.ok() && check.out.contains("window id");
-        },
-        m_options.stepTimeout, 100ms);
-    if (!announced)
-        m_error = QStringLiteral("openbox did not announce itself");
-    return announced;
+    m_error = QStringLiteral("openbox did not announce itself");
+    return false;
 }
 
 bool X11Session::_startTrayHost() {

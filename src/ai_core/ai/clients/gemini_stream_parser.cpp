@@ -1,37 +1,12 @@
 #include "ai_core/ai/clients/gemini_stream_parser.h"
 
+#include "ai_core/ai/clients/chat_json.h"
+
 namespace {
 
-using Json = nlohmann::ordered_json;
+using namespace chat_json;
 
-const QString kMalformed = QStringLiteral("Malformed reply from the server.");
-
-std::optional<qint64> countField(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end())
-        return std::nullopt;
-    if (it->is_number_unsigned())
-        return static_cast<qint64>(it->get<std::uint64_t>());
-    if (it->is_number_integer()) {
-        const auto value = it->get<std::int64_t>();
-        return value >= 0 ? std::optional<qint64>(value) : std::nullopt;
-    }
-    return std::nullopt;
-}
-
-QString stringField(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string())
-        return {};
-    return QString::fromStdString(it->get<std::string>());
-}
-
-const Json* objectField(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_object())
-        return nullptr;
-    return &*it;
-}
+const QString& kMalformed = kMalformedReply;
 
 // The reply text of one candidate. Parts flagged as thoughts are the model's
 // reasoning summary, not its answer.

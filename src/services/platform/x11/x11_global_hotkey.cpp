@@ -120,7 +120,7 @@ X11GlobalHotkey::~X11GlobalHotkey() {
         return;
     for (const ActiveGrab& active : std::as_const(m_grabs))
         _ungrab(active);
-    XFlush(m_display);
+    XSync(m_display, False);
 }
 
 std::unique_ptr<GlobalHotkey> X11GlobalHotkey::fromApplication() {
@@ -151,6 +151,7 @@ Result<std::monostate> X11GlobalHotkey::_register(const HotkeyChord& chord, Pres
     _unregister(chord.identifier);
 
     const X11ModifierMasks masks = _currentMasks();
+    _readRepeatRate();
     Display* display = m_display;
     const Result<X11KeyGrab> grab = x11KeyGrabFor(chord, masks, [display](quint32 keysym) {
         return quint32(XKeysymToKeycode(display, keysym));
@@ -160,7 +161,9 @@ Result<std::monostate> X11GlobalHotkey::_register(const HotkeyChord& chord, Pres
 
     const HotkeyRouteTable::NativeKey nativeKey = nativeKeyOf(grab.value());
     if (!m_routes.isGrabbed(nativeKey)) {
-        const ActiveGrab active{grab.value(), x11IgnoredLockBits(grab.value(), masks)};
+        ActiveGrab active;
+        active.grab = grab.value();
+        active.ignoredLocks = x11IgnoredLockBits(grab.value(), masks);
         if (const std::optional<QString> refused = _grab(active))
             return Result<std::monostate>::failure(*refused);
         m_grabs.insert(nativeKey, active);
@@ -178,7 +181,9 @@ void X11GlobalHotkey::_unregister(const QString& identifier) {
         return;
     _ungrab(*it);
     m_grabs.erase(it);
-    XFlush(m_display);
+    // A round trip, so that the chord is free for other programs (or a new
+    // registration elsewhere) by the time this call completes.
+    XSync(m_display, False);
 }
 
 X11ModifierMasks X11GlobalHotkey::_currentMasks() const {
@@ -237,22 +242,60 @@ void X11GlobalHotkey::_ungrab(const ActiveGrab& active) {
         XUngrabKey(m_display, int(active.grab.keycode), modifiers, m_root);
 }
 
+bool X11GlobalHotkey::_isRepeat(ActiveGrab& active, quint32 time) const {
+    // With detectable auto-repeat on, repeats come as presses with no release
+    // between them; with it off, each repeat is a release and a press with
+    // the same time stamp. A release can also go unseen: the capture
+    // ends our keyboard grab before the user lets go, and the release then
+    // goes to the focused window. So a held key counts as repeating only
+    // while presses keep coming within the keyboard's repeat timing.
+    const bool pairedWithRelease = active.lastReleaseTime && *active.lastReleaseTime == time;
+    const bool withinRepeatTiming = quint32(time - active.lastPressTime) <= m_repeatDelay + m_repeatInterval;
+    const bool repeat = pairedWithRelease || (active.held && withinRepeatTiming);
+    active.held = true;
+    active.lastPressTime = time;
+    return repeat;
+}
+
+void X11GlobalHotkey::_readRepeatRate() {
+    unsigned int delay = 0;
+    unsigned int interval = 0;
+    if (XkbGetAutoRepeatRate(m_display, XkbUseCoreKbd, &delay, &interval) && delay > 0) {
+        m_repeatDelay = delay;
+        m_repeatInterval = interval;
+    }
+}
+
 bool X11GlobalHotkey::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (m_grabs.isEmpty() || eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
+    const int type = event->response_type & 0x7f;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
-    const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
-    // Grabbed presses are reported on the root window; a press delivered to
-    // one of our own windows is ordinary typing.
-    if (press->event != m_root)
+    // Press and release events share one layout.
+    const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+    // Grabbed keys are reported on the root window; a key delivered to one of
+    // our own windows is ordinary typing.
+    if (key->event != m_root)
         return false;
-    for (auto it = m_grabs.cbegin(); it != m_grabs.cend(); ++it) {
-        const ActiveGrab& active = it.value();
-        if (press->detail != active.grab.keycode ||
-            !x11StateMatches(press->state, active.grab.modifiers, active.ignoredLocks))
+    if (type == XCB_KEY_RELEASE) {
+        // The modifiers may already be up when the key itself is released.
+        for (ActiveGrab& active : m_grabs) {
+            if (active.grab.keycode == key->detail) {
+                active.held = false;
+                active.lastReleaseTime = key->time;
+            }
+        }
+        return false;
+    }
+    for (auto it = m_grabs.begin(); it != m_grabs.end(); ++it) {
+        ActiveGrab& active = it.value();
+        if (key->detail != active.grab.keycode ||
+            !x11StateMatches(key->state, active.grab.modifiers, active.ignoredLocks))
             continue;
+        if (_isRepeat(active, key->time))
+            return true;
         const QList<PressHandler> handlers = m_routes.handlersFor(it.key());
         // Handlers start captures and may change the registrations; they run
         // from the event loop, not from inside Qt's event processing.

@@ -47,7 +47,8 @@ bool x11StateMatches(quint32 eventState, quint32 modifiers, quint32 ignoredLocks
 // Global hotkeys on X11: a passive key grab on the root window for every
 // lock-key combination, checked synchronously so that a chord held by another
 // program is reported as a failed registration, and key presses picked out of
-// Qt's own xcb event stream.
+// Qt's own xcb event stream. Holding the chord down reports one press: the
+// keyboard's auto-repeat would otherwise start a capture for every repeat.
 class X11GlobalHotkey final : public QObject, public GlobalHotkey, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
@@ -70,7 +71,16 @@ private:
     struct ActiveGrab {
         X11KeyGrab grab;
         quint32 ignoredLocks = 0;
+        // Key-repeat tracking, in server time (milliseconds, wrapping).
+        bool held = false;
+        quint32 lastPressTime = 0;
+        std::optional<quint32> lastReleaseTime;
     };
+
+    // Whether a press of `active` is the keyboard's auto-repeat of the chord
+    // still held down rather than a new press; records the press.
+    bool _isRepeat(ActiveGrab& active, quint32 time) const;
+    void _readRepeatRate();
 
     Result<std::monostate> _register(const HotkeyChord& chord, PressHandler onPress);
     void _unregister(const QString& identifier);
@@ -84,4 +94,7 @@ private:
     unsigned long m_root = 0;
     HotkeyRouteTable m_routes;
     QMap<HotkeyRouteTable::NativeKey, ActiveGrab> m_grabs;
+    // The keyboard's auto-repeat delay and interval in milliseconds.
+    quint32 m_repeatDelay = 660;
+    quint32 m_repeatInterval = 40;
 };
