@@ -15,6 +15,8 @@
 #include <QCoroTask>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include "providers/state_notifier.h"
+
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <vector>
@@ -90,10 +92,10 @@ namespace {
 
 // A step that logs its start, waits for `wake` (when given), logs its end and
 // answers its number.
-QCoro::Task<int> loggedStep(QStringList& log, int number, QObject* wake, bool fail) {
+QCoro::Task<int> loggedStep(QStringList& log, int number, StateNotifierBase* wake, bool fail) {
     log.append(QStringLiteral("start %1").arg(number));
     if (wake)
-        co_await qCoro(wake, &QObject::objectNameChanged);
+        co_await qCoro(wake, &StateNotifierBase::changed); // a public signal: QCoro mis-binds private ones
     log.append(QStringLiteral("end %1").arg(number));
     if (fail)
         throw std::runtime_error("step failed");
@@ -129,7 +131,7 @@ TEST(HotkeySerialQueue, StepsRunOneAfterAnotherInCallOrderAndEachCallerGetsItsOw
         SCOPED_TRACE(c.name);
         HotkeySerialQueue queue;
         QStringList log;
-        QObject wake;
+        StateNotifierBase wake;
         std::vector<QCoro::Task<int>> tasks;
         for (int i = 0; i < c.waits.size(); ++i) {
             const bool waits = c.waits[i];
@@ -146,7 +148,7 @@ TEST(HotkeySerialQueue, StepsRunOneAfterAnotherInCallOrderAndEachCallerGetsItsOw
         }
         int round = 0;
         while (!queue.isIdle()) {
-            wake.setObjectName(QString::number(++round));
+            Q_EMIT wake.changed();
             QCoreApplication::processEvents();
         }
 
@@ -171,13 +173,13 @@ TEST(HotkeySerialQueue, StepsRunOneAfterAnotherInCallOrderAndEachCallerGetsItsOw
 TEST(HotkeySerialQueue, AStepQueuedWhileAnotherWaitsStartsAfterIt) {
     HotkeySerialQueue queue;
     QStringList log;
-    QObject wake;
+    StateNotifierBase wake;
     auto first = queue.run<int>([&] { return loggedStep(log, 1, &wake, false); });
     // Queued from outside while step 1 is in its wait, as a hotkey press or a
     // settings change would do.
     auto second = queue.run<int>([&] { return loggedStep(log, 2, nullptr, false); });
     EXPECT_EQ(log, QStringList{QStringLiteral("start 1")});
-    wake.setObjectName(QStringLiteral("go"));
+    Q_EMIT wake.changed();
     QCoreApplication::processEvents();
     EXPECT_EQ(log, (QStringList{"start 1", "end 1", "start 2", "end 2"}));
     EXPECT_EQ(QCoro::waitFor(second), 2);

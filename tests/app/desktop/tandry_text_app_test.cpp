@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +64,13 @@ protected:
     void launch(const QStringList& arguments = {}) {
         m_app.reset();
         m_state.reset();
+        // No update checks: a check still in flight when a test ends would
+        // never complete.
+        if (!QFile::exists(m_dir.filePath(QStringLiteral("preferences.json")))) {
+            QFile prefs(m_dir.filePath(QStringLiteral("preferences.json")));
+            ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+            prefs.write(R"({"auto_update_check_enabled":false})");
+        }
         AppState::Options options;
         options.preferencesPath = m_dir.filePath(QStringLiteral("preferences.json"));
         options.dataDirectory = m_dir.filePath(QStringLiteral("data"));
