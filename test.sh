@@ -4,7 +4,7 @@
 #   ./test.sh --sanitize   core tests again under AddressSanitizer + UBSan (build-asan/)
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/install_deps.sh
+./scripts/install_deps.sh --test
 
 if [ "${1:-}" = "--sanitize" ]; then
   ./scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTANDRY_SANITIZE=ON -DTANDRY_BUILD_BENCH=OFF

@@ -5,8 +5,8 @@
 // A plain blocking socket server runs on its own thread so that the client's
 // event loop measures only its own work. Usage: ai_stream_bench
 
-#include "ai_core/ai/chat_stream.h"
-#include "ai_core/ai/clients/openai_compatible_client.h"
+#include "ai/chat_stream.h"
+#include "ai/clients/openai_compatible_client.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>

@@ -1,7 +1,7 @@
 // Throughput of every local transform at 1 KB, 100 KB and 10 MB, and of search.
 // Run a release build: build-release/bench/transforms_bench
-#include "services/transform_engine/transform_registry.h"
-#include "services/transform_engine/transform_search.h"
+#include "transforms/transform_registry.h"
+#include "transforms/transform_search.h"
 
 #include <QCoreApplication>
 #include <QHash>

@@ -3,7 +3,6 @@
 set -euo pipefail
 dir="$1"; shift
 root="$(cd "$(dirname "$0")/.." && pwd)"
-export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 generator=()
 if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
 if [ ! -f "$root/$dir/CMakeCache.txt" ]; then

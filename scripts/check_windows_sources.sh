@@ -40,7 +40,7 @@ reaches_qt() {
 }
 
 shopt -s nullglob
-sources=("$root"/src/services/platform/windows/*.cpp "$root"/src/services/platform/windows_input_records.cpp)
+sources=("$root"/src/platform/windows/*.cpp)
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
 

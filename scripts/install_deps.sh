@@ -1,19 +1,30 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only when some are missing.
+#   install_deps.sh          what building and running the program needs
+#   install_deps.sh --test   that, plus what the test suite needs
+# Everything it prints goes to standard error, so that `./run.sh transform …`
+# writes nothing but the transform's result to standard output.
 set -euo pipefail
+exec 1>&2
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
+  build-essential cmake ninja-build ccache pkg-config python3
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-qpa-plugins
   qtkeychain-qt6-dev libsecret-1-0 qcoro-qt6-dev nlohmann-json3-dev
   libx11-dev libxtst-dev libxfixes-dev
+  dbus gnome-keyring
+)
+
+TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  sqlite3 jq coreutils
-  dbus gnome-keyring libsecret-tools
-  qt6-qpa-plugins
+  sqlite3 jq coreutils libsecret-tools
   xvfb xdotool openbox trayer dbus-x11 xclip x11-utils mousepad imagemagick
   g++-mingw-w64-x86-64
 )
+
+if [ "${1:-}" = "--test" ]; then
+  PACKAGES+=("${TEST_PACKAGES[@]}")
+fi
 
 missing=()
 for pkg in "${PACKAGES[@]}"; do

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/platform/accessibility_service.h"
+#include "platform/accessibility_service.h"
 
 // An accessibility permission the test grants or withholds; opening the
 // settings page is counted.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/platform/clipboard_sequence.h"
+#include "platform/clipboard_sequence.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai_core/api_keys/api_key_store.h"
+#include "ai/keys/api_key_store.h"
 
 #include <QList>
 #include <QMap>

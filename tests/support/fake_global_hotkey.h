@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/platform/global_hotkey.h"
+#include "platform/global_hotkey.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/platform/keystroke_simulator.h"
+#include "platform/keystroke_simulator.h"
 
 #include <QStringList>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/platform/keystroke_target.h"
+#include "platform/keystroke_target.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/screen_info.h"
+#include "desktop/screen_info.h"
 
 // A display layout made up by the test. An unset pointer stands for a pointer
 // position the system could not read.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/platform/startup_service.h"
+#include "platform/startup_service.h"
 
 #include <QList>
 

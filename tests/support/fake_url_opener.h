@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/app_actions.h"
+#include "desktop/app_actions.h"
 
 #include <QList>
 #include <QUrl>

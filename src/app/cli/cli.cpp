@@ -1,11 +1,11 @@
 #include "app/cli/cli.h"
 
 #include "core/models/transform_category.h"
-#include "providers/app_state.h"
-#include "providers/transform_providers.h"
-#include "services/platform/heap_tuning.h"
-#include "services/transform_engine/transform_executor.h"
-#include "services/transform_engine/transform_registry.h"
+#include "state/app_state.h"
+#include "state/all_transforms_notifier.h"
+#include "platform/heap_tuning.h"
+#include "transforms/transform_executor.h"
+#include "transforms/transform_registry.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,9 +1,9 @@
 #include "app/desktop/desktop_main.h"
 
-#include "ai_core/ai/pricing_source.h"
+#include "ai/pricing/pricing_catalog_source.h"
 #include "app/desktop/single_instance.h"
 #include "app/desktop/tandry_text_app.h"
-#include "providers/app_state.h"
+#include "state/app_state.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

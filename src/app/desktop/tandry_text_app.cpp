@@ -2,34 +2,38 @@
 
 #include "core/database/daos/history_dao.h"
 #include "core/models/app_settings.h"
-#include "providers/accessibility_provider.h"
-#include "providers/app_mode_provider.h"
-#include "providers/app_state.h"
-#include "providers/clipboard_provider.h"
-#include "providers/custom_presets_provider.h"
-#include "providers/hotkey_recording_provider.h"
-#include "providers/settings_provider.h"
-#include "providers/startup_provider.h"
-#include "providers/transform_hotkeys_provider.h"
-#include "providers/transform_providers.h"
-#include "services/app_actions.h"
-#include "services/hotkey_service.h"
-#include "services/platform/accessibility_service.h"
-#include "services/platform/clipboard_sequence.h"
-#include "services/platform/global_hotkey.h"
-#include "services/platform/keystroke_simulator.h"
-#include "services/platform/keystroke_target.h"
-#include "services/platform/startup_service.h"
-#include "services/platform/window_hints.h"
-#include "services/screen_info.h"
-#include "services/transform_engine/reference_file.h"
-#include "services/transform_engine/transform_executor.h"
-#include "services/transform_engine/transform_registry.h"
-#include "services/tray_service.h"
-#include "services/updates/update_scheduler.h"
-#include "services/window_service.h"
-#include "ui/root/root_window.h"
-#include "update_core/update_config.h"
+#include "desktop/accessibility_status_notifier.h"
+#include "state/app_mode_notifier.h"
+#include "state/palette_expand_request_notifier.h"
+#include "state/palette_run_request_notifier.h"
+#include "state/palette_show_request_notifier.h"
+#include "state/app_state.h"
+#include "state/captured_text_notifier.h"
+#include "state/custom_presets_notifier.h"
+#include "state/hotkey_recording_notifier.h"
+#include "state/app_settings_notifier.h"
+#include "desktop/startup_enabled_notifier.h"
+#include "desktop/startup_supported_notifier.h"
+#include "state/transform_hotkeys_notifier.h"
+#include "state/all_transforms_notifier.h"
+#include "desktop/app_actions.h"
+#include "desktop/hotkey_service.h"
+#include "platform/accessibility_service.h"
+#include "platform/clipboard_sequence.h"
+#include "platform/global_hotkey.h"
+#include "platform/keystroke_simulator.h"
+#include "platform/keystroke_target.h"
+#include "platform/startup_service.h"
+#include "platform/window_hints.h"
+#include "desktop/screen_info.h"
+#include "transforms/reference_file.h"
+#include "transforms/transform_executor.h"
+#include "transforms/transform_registry.h"
+#include "desktop/tray_service.h"
+#include "updates/update_scheduler.h"
+#include "desktop/window_service.h"
+#include "ui/shell/root_window.h"
+#include "updates/update_config.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -131,17 +135,16 @@ void TandryTextApp::_initTray() {
     if (!m_platform.withTray)
         return;
     TrayService::Options options;
-    options.onOpen = [this] { showFullWindow(); };
-    options.onPreferences = [this] { m_actions->openPreferences(); };
-    options.onCheckForUpdates = [this] { m_actions->checkForUpdates(); };
-    options.onDocumentation = [this] { m_actions->openDocumentation(); };
-    options.onWelcome = [this] { m_actions->showOnboarding(); };
-    options.onAbout = [this] { m_actions->showAbout(); };
-    options.onUpdateAvailable = [this] { m_actions->openChangelog(); };
-    options.onQuit = [this] {
-        if (m_tray)
-            m_tray->dispose();
-        Q_EMIT quitRequested();
+    options.onCommand = [this](AppCommand command) {
+        if (command == AppCommand::showFullWindow) {
+            showFullWindow();
+        } else if (command == AppCommand::quit) {
+            if (m_tray)
+                m_tray->dispose();
+            Q_EMIT quitRequested();
+        } else {
+            m_actions->trigger(command);
+        }
     };
     options.updatesEnabled = m_state.updateConfig().channel() == UpdateChannel::direct;
     options.launchAtLoginSupported = m_startupSupported->value().value_or(true);
@@ -174,7 +177,7 @@ QCoro::Task<> TandryTextApp::_initHotkey() {
         },
         [self](const QString& id) {
             if (self)
-                self->_onTransformHotkey(id);
+                self->onTransformHotkey(id);
         });
     // Registers the palette chord, prunes assignments of transforms that are
     // gone, registers the rest, and keeps following the settings, the
@@ -211,8 +214,9 @@ QCoro::Task<> TandryTextApp::_maybePromptLaunchAtLogin() {
     const bool enabled = co_await startup.isEnabled();
     if (enabled || !self || self->m_disposed)
         co_return;
-    settings.recordLaunchAtLoginPrompt();
-    const std::optional<LaunchAtLoginChoice> choice = co_await self->m_actions->showLaunchAtLoginPrompt();
+    // Counted as it opens: a start without a prompt to show uses up nothing.
+    const std::function<void()> countPrompt = [&settings] { settings.recordLaunchAtLoginPrompt(); };
+    const std::optional<LaunchAtLoginChoice> choice = co_await self->m_actions->showLaunchAtLoginPrompt(countPrompt);
     if (!self || self->m_disposed || !choice)
         co_return;
     if (*choice == LaunchAtLoginChoice::enable) {
@@ -237,7 +241,7 @@ void TandryTextApp::_warmUpReferenceFiles() {
 QCoro::Task<> TandryTextApp::onPaletteHotkey() {
     QPointer<TandryTextApp> self(this);
     if (m_state.appMode().value() == AppMode::palette && m_windowService->isVisible()) {
-        if (_paletteSettled())
+        if (isPaletteSettled())
             m_state.paletteExpandRequest().request();
         co_return;
     }
@@ -253,7 +257,7 @@ QCoro::Task<> TandryTextApp::onPaletteHotkey() {
     self->_openPaletteOnCapture();
 }
 
-QCoro::Task<> TandryTextApp::_onTransformHotkey(QString transformId) {
+QCoro::Task<> TandryTextApp::onTransformHotkey(QString transformId) {
     QPointer<TandryTextApp> self(this);
     const std::optional<TransformHotkey> assignment = m_state.transformHotkeys().assignmentFor(transformId);
     if (!assignment)
@@ -271,7 +275,7 @@ QCoro::Task<> TandryTextApp::_onTransformHotkey(QString transformId) {
     if (!self || self->m_disposed)
         co_return;
     if (assignment->skipPreview && !transform->isAi && !text.isEmpty()) {
-        const bool delivered = co_await self->_applyTransformHeadless(*transform, text);
+        const bool delivered = co_await self->applyTransformHeadless(*transform, text);
         if (delivered || !self || self->m_disposed)
             co_return;
     }
@@ -279,7 +283,7 @@ QCoro::Task<> TandryTextApp::_onTransformHotkey(QString transformId) {
     self->m_state.paletteRunRequest().request(transformId, assignment->skipPreview);
 }
 
-QCoro::Task<bool> TandryTextApp::_applyTransformHeadless(TransformDefinition transform, QString text) {
+QCoro::Task<bool> TandryTextApp::applyTransformHeadless(TransformDefinition transform, QString text) {
     QPointer<TandryTextApp> self(this);
     // A local transform's run completes inside start(); the result is its last event.
     std::unique_ptr<TransformRun> run = m_state.transformExecutor().execute(transform, text);
@@ -342,9 +346,8 @@ QCoro::Task<QString> TandryTextApp::_captureFromSourceApp() {
     if (!self || self->m_disposed)
         co_return text;
     self->m_paste->setSourceWindow(self->m_capture->sourceWindow());
+    // The window follows the holder, which already shows an unchanged text.
     self->m_capturedText->set(text);
-    // The view shows the holder; set it also when the text did not change.
-    self->m_window->setCapturedText(text);
     co_return text;
 }
 
@@ -365,7 +368,7 @@ qint64 TandryTextApp::_msSincePaletteOpened() const {
     return m_paletteOpenedAt->msecsTo(m_state.clock().nowUtc());
 }
 
-bool TandryTextApp::_paletteSettled() const {
+bool TandryTextApp::isPaletteSettled() const {
     const qint64 since = _msSincePaletteOpened();
     return since >= kPaletteSettleMs;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/models/transform_definition.h"
-#include "services/clipboard_manager.h"
+#include "desktop/clipboard_manager.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -77,14 +77,14 @@ public:
     // The palette hotkey was pressed.
     QCoro::Task<> onPaletteHotkey();
     // A per-transform hotkey was pressed.
-    QCoro::Task<> _onTransformHotkey(QString transformId);
+    QCoro::Task<> onTransformHotkey(QString transformId);
     // Runs a local transform without showing the window and delivers its
     // result; false when the palette must take over.
-    QCoro::Task<bool> _applyTransformHeadless(TransformDefinition transform, QString text);
+    QCoro::Task<bool> applyTransformHeadless(TransformDefinition transform, QString text);
     // Tray "open" and a second start of the program.
     void showFullWindow();
 
-    bool _paletteSettled() const;
+    bool isPaletteSettled() const;
 
     RootWindow& window() { return *m_window; }
     WindowService& windowService() { return *m_windowService; }

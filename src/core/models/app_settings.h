@@ -31,6 +31,10 @@ PalettePosition palettePositionFromName(const std::optional<QString>& name);
 
 // Palette window size in logical pixels.
 struct PaletteSize {
+    // The palette window never gets smaller than this.
+    static constexpr double kMinimumWidth = 420;
+    static constexpr double kMinimumHeight = 320;
+
     double width = 550;
     double height = 450;
 

@@ -15,15 +15,19 @@
 
 #include "app/desktop/tandry_text_app.h"
 #include "core/database/daos/history_dao.h"
-#include "providers/app_mode_provider.h"
-#include "providers/app_state.h"
-#include "providers/clipboard_provider.h"
-#include "providers/settings_provider.h"
-#include "providers/transform_hotkeys_provider.h"
-#include "services/hotkey_service.h"
-#include "services/platform/window_hints.h"
-#include "services/window_service.h"
-#include "ui/root/root_window.h"
+#include "state/app_mode_notifier.h"
+#include "state/palette_expand_request_notifier.h"
+#include "state/palette_run_request_notifier.h"
+#include "state/palette_show_request_notifier.h"
+#include "state/app_state.h"
+#include "state/captured_text_notifier.h"
+#include "state/app_settings_notifier.h"
+#include "state/transform_hotkeys_notifier.h"
+#include "desktop/app_actions.h"
+#include "desktop/hotkey_service.h"
+#include "platform/window_hints.h"
+#include "desktop/window_service.h"
+#include "ui/shell/root_window.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -116,6 +120,14 @@ protected:
         platform.urls = std::make_unique<RecordingUrlOpener>();
         platform.withTray = false;
         m_app = std::make_unique<TandryTextApp>(*m_state, arguments, std::move(platform));
+        if (m_withPromptDialog) {
+            AppActions::Dialogs dialogs;
+            dialogs.launchAtLoginPrompt = [this](QWidget*) -> QCoro::Task<std::optional<LaunchAtLoginChoice>> {
+                ++m_promptsShown;
+                co_return std::nullopt;
+            };
+            m_app->actions().setDialogs(std::move(dialogs));
+        }
         m_app->start();
         // Let the hotkey registrations and the first-frame work run.
         QTest::qWait(30);
@@ -146,6 +158,8 @@ protected:
     FakeStartupService* m_startup = nullptr;
     bool m_launchAtLoginSupported = true;
     bool m_launchAtLoginEnabled = false;
+    bool m_withPromptDialog = true;
+    int m_promptsShown = 0;
 };
 
 TEST_F(TandryTextAppTest, AutostartStaysInTheTrayWithHotkeysReady) {
@@ -168,6 +182,19 @@ TEST_F(TandryTextAppTest, LaunchAtLoginPromptComesAtMostTwice) {
     EXPECT_EQ(m_state->appSettings().value().launchAtLoginPromptCount, 2);
     launch();
     EXPECT_EQ(m_state->appSettings().value().launchAtLoginPromptCount, 2);
+    EXPECT_EQ(m_promptsShown, 2);
+}
+
+TEST_F(TandryTextAppTest, APromptThatCannotBeShownIsNotCounted) {
+    m_withPromptDialog = false;
+    launch();
+    launch();
+    launch();
+    EXPECT_EQ(m_state->appSettings().value().launchAtLoginPromptCount, 0);
+    m_withPromptDialog = true;
+    launch();
+    EXPECT_EQ(m_state->appSettings().value().launchAtLoginPromptCount, 1);
+    EXPECT_EQ(m_promptsShown, 1);
 }
 
 TEST_F(TandryTextAppTest, NoPromptWhenLaunchAtLoginIsOnOrUnsupported) {

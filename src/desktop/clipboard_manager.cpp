@@ -1,0 +1,164 @@
+#include "desktop/clipboard_manager.h"
+
+#include <QClipboard>
+#include <QCoroTimer>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QMimeData>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcClipboard, "tandry.clipboard")
+
+namespace {
+
+QClipboard* systemClipboard() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+}
+
+// Formats that describe the selection rather than carry its content; the
+// toolkit answers them itself for whatever content we offer.
+bool isBookkeepingFormat(const QString& format) {
+    static const QStringList kSkipped = {QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"),
+                                         QStringLiteral("TIMESTAMP"), QStringLiteral("SAVE_TARGETS")};
+    return kSkipped.contains(format);
+}
+
+} // namespace
+
+ClipboardManager::ClipboardManager(QObject* parent)
+    : ClipboardManager(
+          Backends{KeystrokeSimulator::forPlatform(), ClipboardSequence::forPlatform(), KeystrokeTarget::forPlatform()},
+          Timing(), parent) {}
+
+ClipboardManager::ClipboardManager(Backends backends, Timing timing, QObject* parent)
+    : QObject(parent), m_backends(std::move(backends)), m_timing(timing) {
+    if (!m_backends.simulator)
+        m_backends.simulator = std::make_unique<NoKeystrokeSimulator>();
+    if (!m_backends.sequence)
+        m_backends.sequence = std::make_unique<NoClipboardSequence>();
+    if (!m_backends.target)
+        m_backends.target = std::make_unique<NoKeystrokeTarget>();
+}
+
+ClipboardManager::~ClipboardManager() = default;
+
+QCoro::Task<QString> ClipboardManager::captureSelectedText() {
+    QPointer self(this);
+    const ClipboardSnapshot saved = _snapshotClipboard();
+    const QString previousText = _readClipboard();
+    const std::optional<std::uint32_t> previousSequence = m_backends.sequence->current();
+    m_sourceWindow = m_backends.target->activeWindow();
+
+    co_await m_backends.simulator->simulateCopy();
+    if (!self)
+        co_return QString();
+    const QString captured = co_await _waitForClipboardChange(previousText, previousSequence);
+    if (!self)
+        co_return captured;
+    _restoreClipboard(saved);
+    co_return captured;
+}
+
+QCoro::Task<QString> ClipboardManager::_waitForClipboardChange(QString previousText,
+                                                               std::optional<std::uint32_t> previousSequence) {
+    QPointer self(this);
+    const auto interval = std::max(m_timing.pollInterval, std::chrono::milliseconds(1));
+    const auto polls = (m_timing.captureTimeout + interval - std::chrono::milliseconds(1)) / interval;
+    for (std::int64_t poll = 0; poll < polls; ++poll) {
+        // The wait comes first: the copy was only just sent.
+        co_await QCoro::sleepFor(interval);
+        if (!self)
+            co_return QString();
+        if (previousSequence) {
+            // A changed number means the copy landed, even when it copied the
+            // same text again or nothing at all.
+            const std::optional<std::uint32_t> current = m_backends.sequence->current();
+            if (current && *current != *previousSequence)
+                co_return _readClipboard();
+        } else {
+            const QString text = _readClipboard();
+            if (!text.isEmpty() && text != previousText)
+                co_return text;
+        }
+    }
+    co_return QString();
+}
+
+QCoro::Task<ClipboardManager::PasteOutcome> ClipboardManager::pasteBack(QString text) {
+    if (text.isEmpty())
+        co_return PasteOutcome::nothingToPaste;
+    QPointer self(this);
+
+    if (m_sourceWindow && m_backends.target->activeWindow() != m_sourceWindow) {
+        const bool active = co_await m_backends.target->activate(*m_sourceWindow);
+        if (!self)
+            co_return PasteOutcome::leftOnClipboard;
+        if (!active) {
+            writeText(text);
+            qCWarning(lcClipboard) << "The window the text came from could not be activated again;"
+                                      " the result was left on the clipboard instead of being pasted";
+            co_return PasteOutcome::leftOnClipboard;
+        }
+    }
+
+    const ClipboardSnapshot saved = _snapshotClipboard();
+    writeText(text);
+    co_await QCoro::sleepFor(m_timing.pasteDelay);
+    if (!self)
+        co_return PasteOutcome::pasted;
+    co_await m_backends.simulator->simulatePaste();
+    if (!self)
+        co_return PasteOutcome::pasted;
+    // The target fetches the pasted data from the clipboard after the keystroke
+    // arrives; restoring too early would paste the old content.
+    co_await QCoro::sleepFor(m_timing.restoreDelay);
+    if (!self)
+        co_return PasteOutcome::pasted;
+    _restoreClipboard(saved);
+    co_return PasteOutcome::pasted;
+}
+
+void ClipboardManager::writeText(const QString& text) {
+    if (QClipboard* clipboard = systemClipboard())
+        clipboard->setText(text, QClipboard::Clipboard);
+}
+
+QString ClipboardManager::_readClipboard() const {
+    QClipboard* clipboard = systemClipboard();
+    if (!clipboard)
+        return QString();
+    const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
+    if (!data || !data->hasText())
+        return QString();
+    return data->text();
+}
+
+ClipboardSnapshot ClipboardManager::_snapshotClipboard() const {
+    ClipboardSnapshot snapshot;
+    QClipboard* clipboard = systemClipboard();
+    if (!clipboard)
+        return snapshot;
+    const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
+    if (!data)
+        return snapshot;
+    for (const QString& format : data->formats()) {
+        if (isBookkeepingFormat(format))
+            continue;
+        snapshot.formats.emplace_back(format, data->data(format));
+    }
+    return snapshot;
+}
+
+void ClipboardManager::_restoreClipboard(const ClipboardSnapshot& saved) {
+    // An empty clipboard is left alone so that the copied selection stays
+    // available to the user.
+    if (saved.isEmpty())
+        return;
+    QClipboard* clipboard = systemClipboard();
+    if (!clipboard)
+        return;
+    auto* data = new QMimeData;
+    for (const auto& [format, bytes] : saved.formats)
+        data->setData(format, bytes);
+    clipboard->setMimeData(data, QClipboard::Clipboard);
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "platform/clipboard_sequence.h"
+#include "platform/keystroke_simulator.h"
+#include "platform/keystroke_target.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// Everything the clipboard held at one moment: every format with its bytes.
+// Keeping all formats (not just the text) is what lets a capture or a paste
+// hand back an image, rich text or a file list the user had copied before.
+struct ClipboardSnapshot {
+    std::vector<std::pair<QString, QByteArray>> formats;
+    bool isEmpty() const { return formats.empty(); }
+};
+
+// What a ClipboardManager drives: the keystrokes, the change counter of the
+// clipboard, and the window the keystrokes go to.
+struct ClipboardBackends {
+    std::unique_ptr<KeystrokeSimulator> simulator;
+    std::unique_ptr<ClipboardSequence> sequence;
+    std::unique_ptr<KeystrokeTarget> target;
+};
+
+// The waits of a capture and a paste.
+struct ClipboardTiming {
+    // How long a capture waits for the copy to land.
+    std::chrono::milliseconds captureTimeout{1000};
+    // How often it looks.
+    std::chrono::milliseconds pollInterval{20};
+    // Between placing the result on the clipboard and sending the paste.
+    std::chrono::milliseconds pasteDelay{50};
+    // Between sending the paste and putting the earlier content back.
+    std::chrono::milliseconds restoreDelay{150};
+};
+
+// Reads another program's selection and writes results back into it through
+// the system clipboard and synthetic copy and paste keystrokes. Works on the
+// UI thread with asynchronous waits only, so the event loop keeps running
+// throughout: on X11 the target fetches pasted data from us while we wait.
+class ClipboardManager final : public QObject {
+    Q_OBJECT
+public:
+    using Backends = ClipboardBackends;
+    using Timing = ClipboardTiming;
+
+    enum class PasteOutcome {
+        // The text was empty: nothing was done.
+        nothingToPaste,
+        // The paste keystroke was sent and the earlier clipboard content restored.
+        pasted,
+        // The window the text was captured from could not be made active again;
+        // rather than pasting into another window the result was left on the
+        // clipboard for the user to paste by hand.
+        leftOnClipboard,
+    };
+
+    // With the backends of the running window system.
+    explicit ClipboardManager(QObject* parent = nullptr);
+    // Missing backends are replaced by ones that do nothing.
+    explicit ClipboardManager(Backends backends, Timing timing = Timing(), QObject* parent = nullptr);
+    ~ClipboardManager() override;
+
+    // Makes the focused program copy its selection and answers it; "" when no
+    // copy landed in time. The clipboard's earlier content, all formats, is put
+    // back afterwards; an empty clipboard keeps the copied selection. Also
+    // remembers the focused window as the source for pasteBack().
+    QCoro::Task<QString> captureSelectedText();
+
+    // Replaces the selection in the source window with the text: reactivates the
+    // source window if needed, places the text on the clipboard, sends the paste
+    // and restores the earlier clipboard content (all formats). Empty text does
+    // nothing.
+    QCoro::Task<PasteOutcome> pasteBack(QString text);
+
+    // Places the text on the clipboard and does nothing else.
+    void writeText(const QString& text);
+
+    // The window of the last capture; none when nothing was captured or the
+    // window system does not tell. A second manager that does the pasting is
+    // handed the source through setSourceWindow().
+    std::optional<KeystrokeTarget::WindowId> sourceWindow() const { return m_sourceWindow; }
+    void setSourceWindow(std::optional<KeystrokeTarget::WindowId> window) { m_sourceWindow = window; }
+
+    const Timing& timing() const { return m_timing; }
+
+private:
+    // The clipboard's plain text; "" when it holds none or cannot be read.
+    QString _readClipboard() const;
+    ClipboardSnapshot _snapshotClipboard() const;
+    QCoro::Task<QString> _waitForClipboardChange(QString previousText, std::optional<std::uint32_t> previousSequence);
+    // Puts the saved content back unless it was empty.
+    void _restoreClipboard(const ClipboardSnapshot& saved);
+
+    Backends m_backends;
+    Timing m_timing;
+    std::optional<KeystrokeTarget::WindowId> m_sourceWindow;
+};

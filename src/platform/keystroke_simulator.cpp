@@ -1,0 +1,9 @@
+#include "platform/keystroke_simulator.h"
+
+QCoro::Task<> NoKeystrokeSimulator::simulateCopy() {
+    co_return;
+}
+
+QCoro::Task<> NoKeystrokeSimulator::simulatePaste() {
+    co_return;
+}

@@ -1,0 +1,9 @@
+#include "platform/keystroke_target.h"
+
+std::optional<KeystrokeTarget::WindowId> NoKeystrokeTarget::activeWindow() {
+    return std::nullopt;
+}
+
+QCoro::Task<bool> NoKeystrokeTarget::activate(WindowId) {
+    co_return false;
+}

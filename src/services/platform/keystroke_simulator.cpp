@@ -1,9 +1,0 @@
-#include "services/platform/keystroke_simulator.h"
-
-QCoro::Task<> NoKeystrokeSimulator::simulateCopy() {
-    co_return;
-}
-
-QCoro::Task<> NoKeystrokeSimulator::simulatePaste() {
-    co_return;
-}

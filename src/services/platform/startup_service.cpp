@@ -1,9 +1,0 @@
-#include "services/platform/startup_service.h"
-
-QString StartupService::autostartFlag() {
-    return QStringLiteral("--autostart");
-}
-
-bool StartupService::wasLaunchedAtLogin(const QStringList& arguments) const {
-    return arguments.contains(autostartFlag(), Qt::CaseSensitive);
-}

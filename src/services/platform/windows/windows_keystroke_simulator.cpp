@@ -1,9 +1,0 @@
-#include "services/platform/windows_keystroke_simulator.h"
-
-#include "services/platform/windows/windows_input_port.h"
-
-// Windows picks the input-queue simulator; the record building and the
-// sequencing live in the portable part, only the user32 calls are here.
-std::unique_ptr<KeystrokeSimulator> KeystrokeSimulator::forPlatform() {
-    return std::make_unique<WindowsKeystrokeSimulator>(std::make_unique<Win32InputPort>());
-}

@@ -1,0 +1,30 @@
+#include "state/all_transforms_notifier.h"
+
+#include "state/app_settings_notifier.h"
+#include "state/custom_presets_notifier.h"
+#include "transforms/families/custom_transforms.h"
+#include "transforms/families/translation_transforms.h"
+#include "transforms/transform_search.h"
+
+AllTransformsNotifier::AllTransformsNotifier(const TransformRegistry& registry, CustomPresetsNotifier& presets,
+                                             AppSettingsNotifier& settings, QObject* parent)
+    : StateNotifier({}, parent), m_registry(registry), m_presets(presets), m_settings(settings),
+      m_languages(settings.value().translationLanguages) {
+    recompute();
+    connect(&m_presets, &StateNotifierBase::changed, this, &AllTransformsNotifier::recompute);
+    connect(&m_settings, &StateNotifierBase::changed, this, [this] {
+        // Only the favourites list feeds the catalogue.
+        if (m_settings.value().translationLanguages == m_languages)
+            return;
+        m_languages = m_settings.value().translationLanguages;
+        recompute();
+    });
+}
+
+void AllTransformsNotifier::recompute() {
+    QList<TransformDefinition> transforms = m_registry.all();
+    transforms += customPresetTransforms(m_presets.value());
+    transforms += translationTransformsFor(m_languages);
+    prepareForSearch(transforms);
+    setValue(std::move(transforms));
+}

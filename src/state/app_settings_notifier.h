@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/models/app_settings.h"
+#include "core/utils/state_notifier.h"
+
+#include <QString>
+#include <optional>
+
+class PreferenceStore;
+
+// Loads AppSettings from the preference store
+// once, and on every change replaces the in-memory value first (observers see
+// it at once) and then schedules the write. The in-memory record is the truth
+// while the program runs; a failed write is logged by the store (writeFailed)
+// and leaves the new value in place.
+class AppSettingsNotifier final : public StateNotifier<AppSettings> {
+    Q_OBJECT
+public:
+    // `systemLanguageCode` is the language of the system locale (see
+    // systemLanguageCode()); it only matters when no translation languages are
+    // stored yet.
+    AppSettingsNotifier(PreferenceStore& store, const QString& systemLanguageCode, QObject* parent = nullptr);
+
+    // The system locale's language code in its current form ("he", not "iw").
+    static QString systemLanguageCode();
+    // Replaces deprecated language codes by their current ones: iw->he,
+    // in->id, ji->yi, jw->jv, mo->ro; other codes are returned unchanged.
+    static QString canonicalLanguageCode(const QString& code);
+
+    // Always replace and write.
+    void setAutoPaste(bool enabled);
+    void setThemeMode(ThemeMode mode);
+    void setTranslationLanguages(const QStringList& codes);
+    void setHotkey(const HotkeyChord& hotkey);
+    void resetHotkey();
+    void setOnboardingCompleted();
+    void recordLaunchAtLoginPrompt();
+    void dismissLaunchAtLoginPrompt();
+
+    // Do nothing when the value would not change.
+    // A size below PaletteSize's minimum is raised to it; compared after clamping.
+    void setPaletteSize(PaletteSize size);
+    void setPalettePosition(PalettePosition position);
+    void setPalettePreviewHeight(double height);
+    void setAutoUpdateCheckEnabled(bool enabled);
+    void skipUpdateVersion(const QString& version);
+    void setVimModeEnabled(bool enabled);
+    // None removes the stored override.
+    void setModelTierOverride(std::optional<ModelTier> tier);
+
+private:
+    static AppSettings _load(PreferenceStore& store, const QString& systemLanguageCode);
+    static QStringList _initialTranslationLanguages(PreferenceStore& store, const QString& systemLanguageCode);
+    static std::optional<HotkeyChord> _readHotkey(const PreferenceStore& store);
+    static std::optional<ModelTier> _readTierOverride(const PreferenceStore& store);
+
+    PreferenceStore& m_store;
+};

@@ -1,0 +1,13 @@
+#include "state/expanded_groups_notifier.h"
+
+ExpandedGroupsNotifier::ExpandedGroupsNotifier(PreferenceStore& store, QObject* parent)
+    : PersistedIdSetNotifier(store, QStringLiteral("sidebar_expanded_groups"), parent) {}
+
+void ExpandedGroupsNotifier::setExpanded(const QStringList& keys) {
+    QStringList unique;
+    for (const QString& key : keys) {
+        if (!unique.contains(key))
+            unique.append(key);
+    }
+    publishAndStore(std::move(unique));
+}

@@ -1,0 +1,432 @@
+#include "transforms/families/developer_transforms.h"
+#include "transforms/families/local_family_builder.h"
+
+#include "core/utils/ecma_text.h"
+#include "transforms/json/json_text_writer.h"
+
+#include <QHash>
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+using json_text::Document;
+using json_text::TextBuffer;
+
+namespace {
+
+const QString kInvalidJson = QStringLiteral("[Error: invalid JSON input]");
+const QString kNotArrayOfObjects = QStringLiteral("[Error: expected a JSON array of objects]");
+
+const char* const kLoremParagraphs[] = {
+    "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore et dolore "
+    "magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris nisi ut aliquip ex ea commodo "
+    "consequat.",
+    "Duis aute irure dolor in reprehenderit in voluptate velit esse cillum dolore eu fugiat nulla pariatur. Excepteur "
+    "sint occaecat cupidatat non proident, sunt in culpa qui officia deserunt mollit anim id est laborum.",
+    "Sed ut perspiciatis unde omnis iste natus error sit voluptatem accusantium doloremque laudantium, totam rem "
+    "aperiam, eaque ipsa quae ab illo inventore veritatis et quasi architecto beatae vitae dicta sunt explicabo.",
+    "Nemo enim ipsam voluptatem quia voluptas sit aspernatur aut odit aut fugit, sed quia consequuntur magni dolores "
+    "eos qui ratione voluptatem sequi nesciunt. Neque porro quisquam est, qui dolorem ipsum quia dolor sit amet.",
+};
+constexpr int kDefaultParagraphs = 3;
+constexpr int kMaxParagraphs = 50;
+
+// Value of an ASCII digit or hexadecimal letter, or -1.
+int digitValue(char16_t c) {
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if ((c | 0x20) >= u'a' && (c | 0x20) <= u'f')
+        return (c | 0x20) - u'a' + 10;
+    return -1;
+}
+
+bool isAsciiLetter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool isAsciiAlnum(char16_t c) {
+    return isAsciiLetter(c) || (c >= u'0' && c <= u'9');
+}
+
+// [A-Za-z0-9._%+-], the characters before the "@" of an address.
+bool isLocalPart(char16_t c) {
+    return isAsciiAlnum(c) || c == u'.' || c == u'_' || c == u'%' || c == u'+' || c == u'-';
+}
+
+// [A-Za-z0-9.-], the characters of a domain.
+bool isDomainPart(char16_t c) {
+    return isAsciiAlnum(c) || c == u'.' || c == u'-';
+}
+
+// Ends a URL: white space, angle brackets, quotes, ")" and "]".
+bool endsUrl(char16_t c) {
+    return isEcmaWhitespace(c) || c == u'<' || c == u'>' || c == u'"' || c == u'\'' || c == u')' || c == u']';
+}
+
+bool startsWithIgnoringCase(QStringView text, qsizetype at, QLatin1StringView prefix) {
+    return text.size() - at >= prefix.size() &&
+           text.mid(at, prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
+}
+
+// End of the domain and top-level part of an address whose domain starts at
+// `from`, or -1. The domain is greedy, so the top-level part follows the last
+// dot that has at least two letters after it.
+qsizetype emailDomainEnd(QStringView text, qsizetype from) {
+    qsizetype runEnd = from;
+    while (runEnd < text.size() && isDomainPart(text[runEnd].unicode()))
+        ++runEnd;
+    for (qsizetype dot = runEnd - 3; dot > from; --dot) {
+        if (text[dot] == u'.' && isAsciiLetter(text[dot + 1].unicode()) && isAsciiLetter(text[dot + 2].unicode())) {
+            qsizetype end = dot + 3;
+            while (end < runEnd && isAsciiLetter(text[end].unicode()))
+                ++end;
+            return end;
+        }
+    }
+    return -1;
+}
+
+void appendCsvField(TextBuffer& out, QStringView value) {
+    const bool quote = std::any_of(value.begin(), value.end(), [](QChar c) {
+        return c == u',' || c == u'"' || c == u'\n' || c == u'\r';
+    });
+    if (!quote) {
+        out.put(value);
+        return;
+    }
+    out.put(u'"');
+    for (const QChar c : value) {
+        if (c == u'"')
+            out.put(u'"');
+        out.put(c.unicode());
+    }
+    out.put(u'"');
+}
+
+// The text of one JSON value as a CSV cell (before CSV escaping).
+void appendCsvValue(TextBuffer& out, const Document& document, std::uint32_t index) {
+    const Document::Node& value = document.node(index);
+    switch (value.kind) {
+    case Document::Kind::null: return;
+    case Document::Kind::string: appendCsvField(out, document.text(value)); return;
+    case Document::Kind::boolean:
+    case Document::Kind::integer:
+    case Document::Kind::unsignedInteger:
+    case Document::Kind::floating:
+    case Document::Kind::array:
+    case Document::Kind::object: break;
+    }
+    TextBuffer cell;
+    json_text::appendValue(cell, document, index, json_text::Layout::compact);
+    appendCsvField(out, cell.take());
+}
+
+// Reads CSV code unit by code unit and hands over each row as it ends, so a
+// large file is never held as a whole table.
+template <typename RowHandler>
+void forEachCsvRow(const QString& text, RowHandler&& handleRow) {
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    const qsizetype n = text.size();
+    const QStringView view(text);
+    qsizetype i = 0;
+    const auto endRow = [&] {
+        row.append(std::exchange(field, QString()));
+        handleRow(std::as_const(row));
+        row.clear();
+    };
+    while (i < n) {
+        if (quoted) {
+            const qsizetype quote = text.indexOf(u'"', i);
+            if (quote < 0) {
+                field += view.mid(i); // an unterminated quote runs to the end
+                i = n;
+                break;
+            }
+            field += view.mid(i, quote - i);
+            if (quote + 1 < n && text[quote + 1] == u'"') {
+                field += u'"';
+                i = quote + 2;
+            } else {
+                quoted = false;
+                i = quote + 1;
+            }
+            continue;
+        }
+        qsizetype end = i;
+        while (end < n && text[end] != u'"' && text[end] != u',' && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        field += view.mid(i, end - i);
+        i = end;
+        if (i == n)
+            break;
+        const QChar c = text[i++];
+        if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            row.append(std::exchange(field, QString()));
+        } else {
+            if (c == u'\r' && i < n && text[i] == u'\n')
+                ++i;
+            endRow();
+        }
+    }
+    // A final line break does not start another (empty) row.
+    if (!field.isEmpty() || !row.isEmpty())
+        endRow();
+}
+
+} // namespace
+
+namespace developer_transform {
+
+QString jsonFormat(const QString& text) {
+    return json_text::reformat(text, json_text::Layout::indented).value_or(kInvalidJson);
+}
+
+QString jsonMinify(const QString& text) {
+    return json_text::reformat(text, json_text::Layout::compact).value_or(kInvalidJson);
+}
+
+QString count(const QString& text) {
+    const qsizetype characters = codePointCount(text);
+    qsizetype whitespace = 0;
+    qsizetype words = 0;
+    bool inWord = false;
+    for (const QChar c : text) {
+        const bool space = isEcmaWhitespace(c.unicode());
+        whitespace += space ? 1 : 0;
+        words += !space && !inWord ? 1 : 0;
+        inWord = !space;
+    }
+    // Every white-space character is a single code unit, so subtracting them
+    // from the code point count leaves the code points of everything else.
+    const qsizetype lines = text.isEmpty() ? 0 : text.count(u'\n') + 1;
+    return QStringLiteral("Characters: %1\nCharacters (no spaces): %2\nWords: %3\nLines: %4")
+        .arg(characters)
+        .arg(characters - whitespace)
+        .arg(words)
+        .arg(lines);
+}
+
+QString loremIpsum(const QString& text) {
+    // A whole integer: optional sign, optional "0x", then digits to the end.
+    // Anything else ("2.5", "1e3", "5 paragraphs") asks for the default.
+    const QString input = ecmaTrim(text);
+    qsizetype at = 0;
+    bool negative = false;
+    if (at < input.size() && (input[at] == u'+' || input[at] == u'-'))
+        negative = input[at++] == u'-';
+    int base = 10;
+    if (startsWithIgnoringCase(input, at, QLatin1StringView("0x"))) {
+        base = 16;
+        at += 2;
+    }
+    qint64 value = 0;
+    const qsizetype digitsStart = at;
+    for (; at < input.size(); ++at) {
+        const int digit = digitValue(input[at].unicode());
+        if (digit < 0 || digit >= base)
+            break;
+        value = std::min<qint64>(value * base + digit, kMaxParagraphs + 1);
+    }
+    int paragraphs = kDefaultParagraphs;
+    if (at > digitsStart && at == input.size())
+        paragraphs = int(std::clamp<qint64>(negative ? -value : value, 1, kMaxParagraphs));
+    QStringList result;
+    for (int k = 0; k < paragraphs; ++k)
+        result << QString::fromLatin1(kLoremParagraphs[k % 4]);
+    return result.join(QStringLiteral("\n\n"));
+}
+
+QString extractUrls(const QString& text) {
+    TextBuffer out;
+    const qsizetype n = text.size();
+    bool first = true;
+    for (qsizetype i = 0; i < n;) {
+        const char16_t c = text[i].unicode() | 0x20; // ASCII letters folded to lower case
+        qsizetype prefix = 0;
+        if (c == u'h') {
+            if (startsWithIgnoringCase(text, i, QLatin1StringView("https://")))
+                prefix = 8;
+            else if (startsWithIgnoringCase(text, i, QLatin1StringView("http://")))
+                prefix = 7;
+        } else if (c == u'w' && startsWithIgnoringCase(text, i, QLatin1StringView("www."))) {
+            prefix = 4;
+        }
+        qsizetype end = i + prefix;
+        while (prefix > 0 && end < n && !endsUrl(text[end].unicode()))
+            ++end;
+        if (prefix == 0 || end == i + prefix) {
+            ++i;
+            continue;
+        }
+        if (!first)
+            out.put(u'\n');
+        first = false;
+        out.put(QStringView(text).mid(i, end - i));
+        i = end;
+    }
+    return out.take();
+}
+
+QString extractEmails(const QString& text) {
+    TextBuffer out;
+    const qsizetype n = text.size();
+    bool first = true;
+    for (qsizetype i = 0; i < n;) {
+        if (!isLocalPart(text[i].unicode())) {
+            ++i;
+            continue;
+        }
+        // Every start inside this run reaches the same end, so one check
+        // decides for the whole run.
+        qsizetype at = i;
+        while (at < n && isLocalPart(text[at].unicode()))
+            ++at;
+        const qsizetype end = at < n && text[at] == u'@' ? emailDomainEnd(text, at + 1) : -1;
+        if (end < 0) {
+            i = at + 1;
+            continue;
+        }
+        if (!first)
+            out.put(u'\n');
+        first = false;
+        out.put(QStringView(text).mid(i, end - i));
+        i = end;
+    }
+    return out.take();
+}
+
+QList<QStringList> parseCsv(const QString& text) {
+    QList<QStringList> rows;
+    forEachCsvRow(text, [&rows](const QStringList& row) { rows.append(row); });
+    return rows;
+}
+
+QString csvToJson(const QString& text) {
+    const QString emptyArray = QStringLiteral("[]");
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return isEcmaWhitespace(c.unicode()); }))
+        return emptyArray;
+    bool haveHeader = false;
+    QStringList keys;
+    QList<qsizetype> columns; // the column each key reads
+    bool any = false;
+    TextBuffer out(text.size() * 2);
+    out.put(u'[');
+    forEachCsvRow(text, [&](const QStringList& row) {
+        if (!haveHeader) {
+            // A repeated header name keeps its first place and reads its last column.
+            haveHeader = true;
+            QHash<QString, qsizetype> positions;
+            for (qsizetype column = 0; column < row.size(); ++column) {
+                const auto found = positions.constFind(row[column]);
+                if (found != positions.constEnd()) {
+                    columns[found.value()] = column;
+                } else {
+                    positions.insert(row[column], keys.size());
+                    keys << row[column];
+                    columns << column;
+                }
+            }
+            return;
+        }
+        if (row.size() == 1 && row.first().isEmpty())
+            return; // a blank line
+        out.putAscii(any ? ",\n  {" : "\n  {", any ? 5 : 4);
+        any = true;
+        for (qsizetype k = 0; k < keys.size(); ++k) {
+            out.putAscii(k > 0 ? ",\n    " : "\n    ", k > 0 ? 6 : 5);
+            json_text::appendQuoted(out, keys[k]);
+            out.putAscii(": ", 2);
+            json_text::appendQuoted(out, columns[k] < row.size() ? QStringView(row[columns[k]]) : QStringView());
+        }
+        keys.isEmpty() ? out.put(u'}') : out.putAscii("\n  }", 4);
+    });
+    if (!any)
+        return emptyArray;
+    out.putAscii("\n]", 2);
+    return out.take();
+}
+
+QString jsonToCsv(const QString& text) {
+    const std::optional<Document> parsed = Document::parse(text);
+    if (!parsed)
+        return kInvalidJson;
+    const Document& document = *parsed;
+    const Document::Node& array = document.node(Document::root());
+    if (array.kind != Document::Kind::array)
+        return kNotArrayOfObjects;
+
+    // Columns in the order their keys are first met.
+    QList<QStringView> columns;
+    QHash<QStringView, qsizetype> columnOf;
+    for (std::uint32_t e = 0; e < array.count; ++e) {
+        const Document::Node& element = document.node(document.element(array, e));
+        if (element.kind != Document::Kind::object)
+            continue;
+        for (std::uint32_t m = 0; m < element.count; ++m) {
+            const QStringView key = document.key(document.member(element, m));
+            if (!columnOf.contains(key)) {
+                columnOf.insert(key, columns.size());
+                columns << key;
+            }
+        }
+    }
+
+    TextBuffer out(text.size());
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        if (c > 0)
+            out.put(u',');
+        appendCsvField(out, columns[c]);
+    }
+    constexpr std::uint32_t missing = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> cells(size_t(columns.size()), missing);
+    for (std::uint32_t e = 0; e < array.count; ++e) {
+        out.put(u'\n');
+        const std::uint32_t elementIndex = document.element(array, e);
+        const Document::Node& element = document.node(elementIndex);
+        std::fill(cells.begin(), cells.end(), missing);
+        if (element.kind == Document::Kind::object) {
+            for (std::uint32_t m = 0; m < element.count; ++m) {
+                const Document::Member& member = document.member(element, m);
+                cells[size_t(columnOf.value(document.key(member)))] = member.value;
+            }
+        }
+        for (size_t c = 0; c < cells.size(); ++c) {
+            if (c > 0)
+                out.put(u',');
+            if (cells[c] != missing)
+                appendCsvValue(out, document, cells[c]);
+        }
+    }
+    return out.take();
+}
+
+} // namespace developer_transform
+
+const QList<TransformDefinition>& developerTransforms() {
+    using namespace developer_transform;
+    const LocalFamilyBuilder make(TransformCategory::developer);
+    static const QList<TransformDefinition> transforms = {
+        make("dev.json_format", "JSON Format", "Pretty-print JSON with indentation",
+             {"json", "format", "pretty", "beautify", "indent"}, jsonFormat),
+        make("dev.json_minify", "JSON Minify", "Compact JSON onto a single line, removing whitespace",
+             {"json", "minify", "compact", "compress", "uglify"}, jsonMinify),
+        make("dev.count", "Count Characters / Words / Lines", "Report character, word and line counts for the text",
+             {"count", "characters", "words", "lines", "length", "stats"}, count),
+        make("dev.lorem_ipsum", "Generate Lorem Ipsum",
+             "Generate placeholder text (enter a number to pick how many paragraphs)",
+             {"lorem", "ipsum", "placeholder", "dummy", "filler"}, loremIpsum),
+        make("dev.extract_urls", "Extract URLs", "List every URL found in the text, one per line",
+             {"extract", "urls", "links", "http"}, extractUrls),
+        make("dev.extract_emails", "Extract Emails", "List every email address found in the text, one per line",
+             {"extract", "emails", "addresses", "mail"}, extractEmails),
+        make("dev.csv_to_json", "CSV to JSON", "Convert CSV (with a header row) to a JSON array of objects",
+             {"csv", "json", "convert", "table"}, csvToJson),
+        make("dev.json_to_csv", "JSON to CSV", "Convert a JSON array of objects to CSV with a header row",
+             {"json", "csv", "convert", "table"}, jsonToCsv),
+    };
+    return transforms;
+}

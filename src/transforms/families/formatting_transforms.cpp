@@ -1,0 +1,502 @@
+#include "transforms/families/formatting_transforms.h"
+#include "transforms/families/local_family_builder.h"
+
+#include "core/utils/ecma_text.h"
+
+#include <QSet>
+#include <QStringView>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// Calls visit(line) for every line; a text always has at least one line.
+template <typename Visit> void forEachLine(QStringView text, Visit&& visit) {
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0) {
+            visit(text.mid(start));
+            return;
+        }
+        visit(text.mid(start, end - start));
+        start = end + 1;
+    }
+}
+
+std::vector<QStringView> splitLines(QStringView text) {
+    std::vector<QStringView> lines;
+    lines.reserve(text.count(u'\n') + 1);
+    forEachLine(text, [&](QStringView line) { lines.push_back(line); });
+    return lines;
+}
+
+// ECMAScript white space, with the common ASCII case decided in line.
+bool isBlank(char16_t unit) {
+    if (unit < 0x80)
+        return unit == u' ' || (unit >= u'\t' && unit <= u'\r');
+    return isEcmaWhitespace(unit);
+}
+
+QStringView trimmed(QStringView text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin].unicode()))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1].unicode()))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool isBlankOrTab(char16_t unit) {
+    return unit == u' ' || unit == u'\t';
+}
+
+bool isAsciiDigit(char16_t unit) {
+    return unit >= u'0' && unit <= u'9';
+}
+
+// End of a paragraph break starting at `at` (a line break, optional spaces or
+// tabs, another line break, each break "\n" or "\r\n"), or -1 when none starts there.
+qsizetype paragraphBreakEnd(QStringView text, qsizetype at) {
+    const qsizetype size = text.size();
+    qsizetype i = at;
+    if (i < size && text[i] == u'\r')
+        ++i;
+    if (i >= size || text[i] != u'\n')
+        return -1;
+    ++i;
+    while (i < size && isBlankOrTab(text[i].unicode()))
+        ++i;
+    if (i < size && text[i] == u'\n')
+        return i + 1;
+    if (i + 1 < size && text[i] == u'\r' && text[i + 1] == u'\n')
+        return i + 2;
+    return -1;
+}
+
+// Length of a leading "12. " style number: blanks, ASCII digits, one of
+// ".):" if present, then at most one blank. Zero when the line has none.
+qsizetype lineNumberPrefixLength(QStringView line) {
+    const qsizetype size = line.size();
+    qsizetype i = 0;
+    while (i < size && isBlankOrTab(line[i].unicode()))
+        ++i;
+    const qsizetype digitsStart = i;
+    while (i < size && isAsciiDigit(line[i].unicode()))
+        ++i;
+    if (i == digitsStart)
+        return 0;
+    if (i < size && (line[i] == u'.' || line[i] == u')' || line[i] == u':'))
+        ++i;
+    if (i < size && isBlankOrTab(line[i].unicode()))
+        ++i;
+    return i;
+}
+
+QString joinLines(const std::vector<QStringView>& lines, qsizetype sizeHint) {
+    QString out;
+    out.reserve(sizeHint);
+    bool first = true;
+    for (const QStringView line : lines) {
+        if (!first)
+            out += u'\n';
+        out += line;
+        first = false;
+    }
+    return out;
+}
+
+// Full lower-casing; plain ASCII text skips the Unicode tables.
+QString lowerCased(const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return ecmaToLower(text);
+    }
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* write = out.data();
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        *write++ = QChar{(unit >= u'A' && unit <= u'Z') ? char16_t(unit + 32) : unit};
+    }
+    return out;
+}
+
+// Where every line starts, plus one past the end of the text as if it ended
+// with a line feed, so that line i spans [starts[i], starts[i + 1] - 1).
+template <typename Offset> std::vector<Offset> lineStarts(QStringView text) {
+    std::vector<Offset> starts;
+    starts.reserve(text.count(u'\n') + 2);
+    starts.push_back(0);
+    const QChar* data = text.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (data[i] == u'\n')
+            starts.push_back(Offset(i + 1));
+    }
+    starts.push_back(Offset(text.size() + 1));
+    return starts;
+}
+
+// Offsets are 32-bit for any text of realistic size, which halves the memory
+// the sort walks through; larger texts use full-width offsets.
+template <typename Offset> QString sortLinesWith(const QString& text, bool descending) {
+    const std::vector<Offset> starts = lineStarts<Offset>(text);
+    const std::size_t lineCount = starts.size() - 1;
+
+    // Lower-casing never creates or removes a line feed, so the lowered text
+    // has the same lines, each lower-cased; one pass over the whole text is
+    // far cheaper than a mapping per line. Most of the time every line also
+    // keeps its length and the line starts can be shared.
+    const QString keyText = lowerCased(text);
+    std::vector<Offset> ownKeyStarts;
+    bool sameLayout = keyText.size() == text.size();
+    for (std::size_t i = 1; sameLayout && i < lineCount; ++i)
+        sameLayout = keyText[qsizetype(starts[i]) - 1] == u'\n';
+    if (!sameLayout)
+        ownKeyStarts = lineStarts<Offset>(keyText);
+    const std::vector<Offset>& keyStarts = sameLayout ? starts : ownKeyStarts;
+    if (keyStarts.size() != starts.size())
+        return text; // Unreachable: lower-casing keeps every line feed.
+    auto keyOf = [&](std::size_t line) {
+        return QStringView(keyText).mid(qsizetype(keyStarts[line]),
+                                        qsizetype(keyStarts[line + 1]) - 1 - qsizetype(keyStarts[line]));
+    };
+
+    // The keys are sorted a few code units at a time, like a radix sort from
+    // the most significant end: every entry carries the next five units of its
+    // key (zero past the end) and how many units of the key remain (6 meaning
+    // "more than five"). Sorting by that pair is a plain integer comparison;
+    // only runs that still tie and have more to compare are read again, five
+    // units deeper. Each line is therefore read once per level it ties on
+    // rather than once per comparison, which keeps a sort of long lines with
+    // shared beginnings (logs, paths) fast. When the five units are equal the
+    // shorter remainder is a prefix of the longer one, so it rightly comes first.
+    struct Entry {
+        std::uint64_t head;
+        std::uint32_t next;
+        Offset line;
+    };
+    std::vector<Entry> entries(lineCount);
+    constexpr qsizetype kUnitsPerLevel = 5;
+    constexpr std::uint32_t kMoreRemain = kUnitsPerLevel + 1;
+    auto loadDigit = [&](Entry& entry, qsizetype depth) {
+        const QStringView key = keyOf(entry.line);
+        auto unitAt = [&](qsizetype k) -> std::uint64_t {
+            return depth + k < key.size() ? key[depth + k].unicode() : 0u;
+        };
+        entry.head = (unitAt(0) << 48) | (unitAt(1) << 32) | (unitAt(2) << 16) | unitAt(3);
+        const qsizetype remaining = key.size() - depth;
+        entry.next =
+            std::uint32_t(unitAt(4) << 16) | (remaining > kUnitsPerLevel ? kMoreRemain : std::uint32_t(remaining));
+    };
+    auto ascending = [](const Entry& a, const Entry& b) {
+        return a.head != b.head ? a.head < b.head : a.next < b.next;
+    };
+    auto descendingOrder = [](const Entry& a, const Entry& b) {
+        return a.head != b.head ? a.head > b.head : a.next > b.next;
+    };
+    // Stable at every level, so equal lines keep the order they were written in.
+    auto sortRange = [&](std::size_t begin, std::size_t end) {
+        const auto first = entries.begin() + std::ptrdiff_t(begin);
+        const auto last = entries.begin() + std::ptrdiff_t(end);
+        if (descending) {
+            if (!std::is_sorted(first, last, descendingOrder))
+                std::stable_sort(first, last, descendingOrder);
+        } else if (!std::is_sorted(first, last, ascending)) {
+            std::stable_sort(first, last, ascending);
+        }
+    };
+
+    struct Range {
+        std::size_t begin;
+        std::size_t end;
+        qsizetype depth;
+    };
+    std::vector<Range> pending;
+    auto queueTies = [&](std::size_t begin, std::size_t end, qsizetype depth) {
+        for (std::size_t i = begin; i < end;) {
+            std::size_t j = i + 1;
+            while (j < end && entries[j].head == entries[i].head && entries[j].next == entries[i].next)
+                ++j;
+            if (j - i > 1 && (entries[i].next & 0xFFFF) == kMoreRemain)
+                pending.push_back({i, j, depth + kUnitsPerLevel});
+            i = j;
+        }
+    };
+
+    for (std::size_t i = 0; i < lineCount; ++i) {
+        entries[i].line = Offset(i);
+        loadDigit(entries[i], 0);
+    }
+    sortRange(0, lineCount);
+    queueTies(0, lineCount, 0);
+    while (!pending.empty()) {
+        const Range range = pending.back();
+        pending.pop_back();
+        for (std::size_t i = range.begin; i < range.end; ++i)
+            loadDigit(entries[i], range.depth);
+        sortRange(range.begin, range.end);
+        queueTies(range.begin, range.end, range.depth);
+    }
+
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* write = out.data();
+    const QChar* source = text.constData();
+    for (std::size_t i = 0; i < lineCount; ++i) {
+        if (i > 0)
+            *write++ = u'\n';
+        const qsizetype start = qsizetype(starts[entries[i].line]);
+        const qsizetype length = qsizetype(starts[entries[i].line + 1]) - 1 - start;
+        std::copy_n(source + start, length, write);
+        write += length;
+    }
+    return out;
+}
+
+QString sortLinesImpl(const QString& text, bool descending) {
+    if (text.size() < qsizetype(std::numeric_limits<std::uint32_t>::max()))
+        return sortLinesWith<std::uint32_t>(text, descending);
+    return sortLinesWith<std::uint64_t>(text, descending);
+}
+
+} // namespace
+
+namespace formatting_transforms {
+
+QString trimLines(const QString& text) {
+    std::vector<QStringView> lines = splitLines(text);
+    for (QStringView& line : lines)
+        line = trimmed(line);
+    return joinLines(lines, text.size());
+}
+
+QString removeExtraSpaces(const QString& text) {
+    // Line feeds are never part of a run, so the whole text can be scanned at once.
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* write = out.data();
+    bool inRun = false;
+    for (const QChar c : text) {
+        if (isBlankOrTab(c.unicode())) {
+            if (!inRun)
+                *write++ = u' ';
+            inRun = true;
+        } else {
+            *write++ = c;
+            inRun = false;
+        }
+    }
+    out.resize(write - out.constData());
+    return out;
+}
+
+QString removeBlankLines(const QString& text) {
+    std::vector<QStringView> lines = splitLines(text);
+    std::erase_if(lines, [](QStringView line) { return trimmed(line).isEmpty(); });
+    return joinLines(lines, text.size());
+}
+
+QString normalizeLineEndings(const QString& text) {
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* write = out.data();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text[i];
+        if (c == u'\r') {
+            *write++ = u'\n';
+            if (i + 1 < size && text[i + 1] == u'\n')
+                ++i;
+        } else {
+            *write++ = c;
+        }
+    }
+    out.resize(write - out.constData());
+    return out;
+}
+
+QString stripHtmlTags(const QString& text) {
+    const QStringView view(text);
+    QString out;
+    out.reserve(text.size());
+    qsizetype copied = 0;
+    for (;;) {
+        const qsizetype open = view.indexOf(u'<', copied);
+        if (open < 0)
+            break;
+        const qsizetype close = view.indexOf(u'>', open + 1);
+        // Without a closing '>' nothing further can be a tag: keep the rest as written.
+        if (close < 0)
+            break;
+        out += view.mid(copied, open - copied);
+        copied = close + 1;
+    }
+    out += view.mid(copied);
+    return out;
+}
+
+QString unwrapText(const QString& text) {
+    const QStringView view(text);
+    const qsizetype size = view.size();
+    QString out;
+    out.reserve(size);
+    bool anyParagraph = false;
+
+    auto emitParagraph = [&](QStringView paragraph) {
+        bool anyLine = false;
+        forEachLine(paragraph, [&](QStringView line) {
+            const QStringView content = trimmed(line);
+            if (content.isEmpty())
+                return;
+            if (anyLine)
+                out += u' ';
+            else if (anyParagraph)
+                out += QStringLiteral("\n\n");
+            out += content;
+            anyLine = true;
+        });
+        anyParagraph = anyParagraph || anyLine;
+    };
+
+    qsizetype paragraphStart = 0;
+    qsizetype i = 0;
+    while (i < size) {
+        const char16_t unit = view[i].unicode();
+        if (unit == u'\r' || unit == u'\n') {
+            const qsizetype end = paragraphBreakEnd(view, i);
+            if (end >= 0) {
+                emitParagraph(view.mid(paragraphStart, i - paragraphStart));
+                paragraphStart = end;
+                i = end;
+                continue;
+            }
+        }
+        ++i;
+    }
+    emitParagraph(view.mid(paragraphStart));
+    return out;
+}
+
+QString addLineNumbers(const QString& text) {
+    const qsizetype lineCount = text.count(u'\n') + 1;
+    int width = 1;
+    for (qsizetype rest = lineCount; rest >= 10; rest /= 10)
+        ++width;
+
+    // The result size is known up front, so it is written in place.
+    QString out(text.size() + lineCount * (width + 2), Qt::Uninitialized);
+    QChar* write = out.data();
+    // The number, right-aligned, is counted up in place rather than formatted
+    // for every line.
+    QChar number[24];
+    std::fill_n(number, width, QChar{u' '});
+    bool first = true;
+    forEachLine(text, [&](QStringView line) {
+        if (!first)
+            *write++ = u'\n';
+        first = false;
+        for (int digit = width - 1;; --digit) {
+            if (number[digit] == u'9') {
+                number[digit] = u'0';
+                continue;
+            }
+            number[digit] = number[digit] == u' ' ? QChar{u'1'} : QChar{char16_t(number[digit].unicode() + 1)};
+            break;
+        }
+        write = std::copy_n(number, width, write);
+        *write++ = u'.';
+        *write++ = u' ';
+        std::copy_n(line.data(), line.size(), write);
+        write += line.size();
+    });
+    return out;
+}
+
+QString removeLineNumbers(const QString& text) {
+    std::vector<QStringView> lines = splitLines(text);
+    for (QStringView& line : lines)
+        line = line.mid(lineNumberPrefixLength(line));
+    return joinLines(lines, text.size());
+}
+
+QString sortLines(const QString& text) {
+    return sortLinesImpl(text, false);
+}
+
+QString sortLinesDescending(const QString& text) {
+    return sortLinesImpl(text, true);
+}
+
+QString dedupeLines(const QString& text) {
+    std::vector<QStringView> lines = splitLines(text);
+    QSet<QStringView> seen;
+    seen.reserve(qsizetype(lines.size()));
+    std::erase_if(lines, [&](QStringView line) {
+        if (seen.contains(line))
+            return true;
+        seen.insert(line);
+        return false;
+    });
+    return joinLines(lines, text.size());
+}
+
+QString reverseText(const QString& text) {
+    // Code point by code point: a surrogate pair is moved as one piece, a
+    // lone surrogate as itself.
+    const qsizetype size = text.size();
+    QString out(size, Qt::Uninitialized);
+    QChar* write = out.data();
+    qsizetype i = size;
+    while (i > 0) {
+        const QChar last = text[i - 1];
+        if (last.isLowSurrogate() && i >= 2 && text[i - 2].isHighSurrogate()) {
+            *write++ = text[i - 2];
+            *write++ = last;
+            i -= 2;
+        } else {
+            *write++ = last;
+            --i;
+        }
+    }
+    return out;
+}
+
+} // namespace formatting_transforms
+
+const QList<TransformDefinition>& formattingTransforms() {
+    using namespace formatting_transforms;
+    static const QList<TransformDefinition> transforms = [] {
+        const LocalFamilyBuilder local(TransformCategory::formatting);
+        return QList<TransformDefinition>{
+            local("format.trim", "Trim Whitespace", "Remove leading and trailing whitespace from each line",
+                  {"trim", "strip", "whitespace"}, trimLines),
+            local("format.remove_extra_spaces", "Remove Extra Spaces",
+                  "Collapse runs of spaces and tabs within each line to one",
+                  {"extra", "spaces", "collapse", "squeeze", "whitespace"}, removeExtraSpaces),
+            local("format.remove_blank_lines", "Remove Blank Lines", "Remove all empty or whitespace-only lines",
+                  {"blank", "empty", "remove lines"}, removeBlankLines),
+            local("format.normalize_line_endings", "Normalize Line Endings",
+                  "Convert Windows (CRLF) and old-Mac (CR) line endings to LF",
+                  {"crlf", "lf", "line endings", "newlines", "eol", "unix"}, normalizeLineEndings),
+            local("format.strip_html", "Strip HTML Tags", "Remove all HTML/XML tags, leaving the text content",
+                  {"html", "tags", "strip", "xml", "markup"}, stripHtmlTags),
+            local("format.unwrap", "Unwrap Text", "Join wrapped lines within each paragraph into a single line",
+                  {"unwrap", "rewrap", "join lines", "paragraph", "reflow"}, unwrapText),
+            local("format.add_line_numbers", "Add Line Numbers", "Prefix each line with its line number",
+                  {"line numbers", "number lines", "enumerate"}, addLineNumbers),
+            local("format.remove_line_numbers", "Remove Line Numbers", "Strip a leading line number from each line",
+                  {"line numbers", "unnumber", "strip numbers"}, removeLineNumbers),
+            local("format.sort_lines", "Sort Lines A-Z", "Sort all lines alphabetically (case-insensitive)",
+                  {"sort", "alphabetical", "order", "a-z"}, sortLines),
+            local("format.sort_lines_desc", "Sort Lines Z-A",
+                  "Sort all lines reverse-alphabetically (case-insensitive)",
+                  {"sort", "reverse", "descending", "order", "z-a"}, sortLinesDescending),
+            local("format.dedupe_lines", "Deduplicate Lines", "Remove duplicate lines, keeping the first occurrence",
+                  {"dedupe", "duplicate", "unique", "distinct"}, dedupeLines),
+            local("format.reverse", "Reverse Text", "Reverse the order of all characters",
+                  {"reverse", "backwards", "mirror", "flip"}, reverseText),
+        };
+    }();
+    return transforms;
+}

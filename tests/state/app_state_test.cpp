@@ -1,0 +1,93 @@
+#include "ai/keys/api_key_store.h"
+#include "core/preferences/preference_store.h"
+#include "state/app_mode_notifier.h"
+#include "state/palette_expand_request_notifier.h"
+#include "state/palette_run_request_notifier.h"
+#include "state/palette_show_request_notifier.h"
+#include "state/app_state.h"
+#include "state/custom_presets_notifier.h"
+#include "state/app_settings_notifier.h"
+#include "state/all_transforms_notifier.h"
+#include "state/palette_transforms_notifier.h"
+#include "state/pinned_transforms_notifier.h"
+#include "support/fake_credential_backend.h"
+#include "updates/update_config.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+AppState::Options optionsIn(const QTemporaryDir& dir) {
+    AppState::Options options;
+    options.preferencesPath = dir.filePath(QStringLiteral("preferences.json"));
+    options.dataDirectory = dir.filePath(QStringLiteral("data"));
+    options.systemLanguageCode = QStringLiteral("ja");
+    options.releaseOrigin = QStringLiteral("http://127.0.0.1:9");
+    options.credentialBackend = std::make_unique<FakeCredentialBackend>();
+    return options;
+}
+
+} // namespace
+
+TEST(AppState, HoldersAreCreatedOnceAndShareOneStore) {
+    QTemporaryDir dir;
+    AppState state(optionsIn(dir));
+    EXPECT_EQ(&state.preferences(), &state.preferences());
+    EXPECT_EQ(&state.allTransforms(), &state.allTransforms());
+    EXPECT_EQ(state.appSettings().value().translationLanguages, QStringList{QStringLiteral("ja")});
+    EXPECT_EQ(state.updateConfig().latestJsonUrl(), QStringLiteral("http://127.0.0.1:9/tandry-text/latest.json"));
+    EXPECT_EQ(state.appMode().value(), AppMode::fullWindow);
+
+    // A preset added through the state shows in the catalogue it hands out.
+    state.customPresets().add(QStringLiteral("Shout"), QStringLiteral("Make it loud"), std::nullopt,
+                              ModelTier::standard);
+    EXPECT_EQ(state.allTransforms().value().size(), 62 + 1 + 1);
+}
+
+TEST(AppState, RequestCountersRaiseByOneAndRunRequestsCountSerials) {
+    QTemporaryDir dir;
+    AppState state(optionsIn(dir));
+    QSignalSpy shows(&state.paletteShowRequest(), &StateNotifierBase::changed);
+    EXPECT_EQ(state.paletteShowRequest().request(), 0);
+    EXPECT_EQ(state.paletteShowRequest().request(), 1);
+    EXPECT_EQ(shows.count(), 2);
+    EXPECT_FALSE(state.paletteRunRequest().value().has_value());
+    state.paletteRunRequest().request(QStringLiteral("case.upper"), true);
+    state.paletteRunRequest().request(QStringLiteral("case.upper"), true);
+    ASSERT_TRUE(state.paletteRunRequest().value().has_value());
+    EXPECT_EQ(state.paletteRunRequest().value()->serial, 2);
+    EXPECT_TRUE(state.paletteRunRequest().value()->skipPreview);
+}
+
+TEST(AppState, HandWrittenPreferencesAreReadBackExactly) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("preferences.json")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({
+  "auto_paste_enabled": false,
+  "translation_languages": ["de", "zh-Hans"],
+  "pinned_transform_ids": ["dev.json_format", "case.upper"],
+  "palette_window_position": "topRight",
+  "model_tier_override": "advanced",
+  "custom_presets": "[{\"id\":\"custom.preset.7\",\"name\":\"Glossary\",\"instruction\":\"Use our terms\",\"tier\":\"light\",\"referenceFile\":\"/tmp/g.md\"}]"
+})");
+    file.close();
+    AppState state(optionsIn(dir));
+    const AppSettings& settings = state.appSettings().value();
+    EXPECT_FALSE(settings.autoPasteEnabled);
+    EXPECT_EQ(settings.translationLanguages, (QStringList{QStringLiteral("de"), QStringLiteral("zh-Hans")}));
+    EXPECT_EQ(settings.palettePosition, PalettePosition::topRight);
+    EXPECT_EQ(settings.modelTierOverride, ModelTier::advanced);
+    EXPECT_EQ(state.pinnedTransforms().value(),
+              (QStringList{QStringLiteral("dev.json_format"), QStringLiteral("case.upper")}));
+    ASSERT_EQ(state.customPresets().value().size(), 1);
+    EXPECT_EQ(state.customPresets().value()[0].referenceFile, QStringLiteral("/tmp/g.md"));
+    EXPECT_EQ(state.paletteTransforms().value().pinnedCount, 2);
+    const QList<TransformDefinition>& all = state.allTransforms().value();
+    ASSERT_EQ(all.size(), 62 + 1 + 2);
+    EXPECT_EQ(all[62].id, QStringLiteral("custom.preset.7"));
+    EXPECT_EQ(all[64].id, QStringLiteral("translate.zh-Hans"));
+}

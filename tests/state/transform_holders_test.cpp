@@ -1,0 +1,142 @@
+#include "core/preferences/preference_store.h"
+#include "state/custom_presets_notifier.h"
+#include "state/app_settings_notifier.h"
+#include "state/all_transforms_notifier.h"
+#include "state/expanded_groups_notifier.h"
+#include "state/filtered_transforms_notifier.h"
+#include "state/palette_transforms_notifier.h"
+#include "state/pinned_transforms_notifier.h"
+#include "state/search_query_notifier.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList idsOf(const QList<TransformDefinition>& transforms) {
+    QStringList ids;
+    for (const TransformDefinition& transform : transforms)
+        ids.append(transform.id);
+    return ids;
+}
+
+// The transform holders wired as the application wires them, over a real preference file.
+struct Holders {
+    explicit Holders(const QString& path)
+        : store(path), settings(store, QStringLiteral("de")), presets(store, [] { return qint64(1700000000000000); }),
+          all(registry, presets, settings), filtered(all, query), pinned(store), palette(filtered, query, pinned),
+          expanded(store) {}
+    PreferenceStore store;
+    AppSettingsNotifier settings;
+    TransformRegistry registry;
+    CustomPresetsNotifier presets;
+    AllTransformsNotifier all;
+    SearchQueryNotifier query;
+    FilteredTransformsNotifier filtered;
+    PinnedTransformsNotifier pinned;
+    PaletteTransformsNotifier palette;
+    ExpandedGroupsNotifier expanded;
+};
+
+class TransformProvidersTest : public ::testing::Test {
+protected:
+    QString path() const { return dir.filePath(QStringLiteral("preferences.json")); }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(TransformProvidersTest, AllTransformsAreBuiltInsThenPresetsThenFavourites) {
+    Holders h(path());
+    // A fresh profile on a German system starts with German as the one favourite.
+    ASSERT_EQ(h.settings.value().translationLanguages, QStringList{QStringLiteral("de")});
+    const CustomPreset preset = h.presets.add(QStringLiteral(" Email  Reply "), QStringLiteral("Reply politely"),
+                                              std::nullopt, ModelTier::advanced);
+    h.settings.setTranslationLanguages({QStringLiteral("ja"), QStringLiteral("xx"), QStringLiteral("de")});
+
+    const QStringList ids = idsOf(h.all.value());
+    ASSERT_EQ(ids.size(), 62 + 1 + 2);
+    EXPECT_EQ(ids[61], QStringLiteral("custom.instruction"));
+    EXPECT_EQ(ids[62], preset.id);
+    EXPECT_EQ(ids[63], QStringLiteral("translate.ja"));
+    EXPECT_EQ(ids[64], QStringLiteral("translate.de"));
+    EXPECT_EQ(idsOf(h.filtered.value()), ids);
+
+    h.presets.remove(preset.id);
+    EXPECT_FALSE(idsOf(h.all.value()).contains(preset.id));
+}
+
+TEST_F(TransformProvidersTest, OnlyFavouriteChangesRebuildTheCatalogue) {
+    Holders h(path());
+    QSignalSpy spy(&h.all, &StateNotifierBase::changed);
+    h.settings.setAutoPaste(false);
+    h.settings.setVimModeEnabled(true);
+    EXPECT_EQ(spy.count(), 0);
+    h.settings.setTranslationLanguages({QStringLiteral("fr")});
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_TRUE(idsOf(h.all.value()).contains(QStringLiteral("translate.fr")));
+}
+
+TEST_F(TransformProvidersTest, SearchQueryFiltersAndPinsLeadOnlyWithoutQuery) {
+    Holders h(path());
+    h.pinned.toggle(QStringLiteral("dev.json_format"));
+    h.pinned.toggle(QStringLiteral("case.upper"));
+    EXPECT_EQ(h.palette.value().pinnedCount, 2);
+    EXPECT_EQ(h.palette.value().transforms[0].id, QStringLiteral("case.upper"));
+    EXPECT_EQ(h.palette.value().transforms[1].id, QStringLiteral("dev.json_format"));
+    EXPECT_EQ(h.palette.value().transforms.size(), h.all.value().size() + 2);
+
+    h.query.set(QStringLiteral("upper"));
+    EXPECT_EQ(idsOf(h.filtered.value()), (QStringList{QStringLiteral("case.upper"), QStringLiteral("case.pascal")}));
+    EXPECT_EQ(h.palette.value().pinnedCount, 0);
+    EXPECT_EQ(idsOf(h.palette.value().transforms), idsOf(h.filtered.value()));
+
+    h.query.clear();
+    EXPECT_EQ(h.palette.value().pinnedCount, 2);
+}
+
+TEST_F(TransformProvidersTest, PinsAndGroupsPersistInInsertionOrder) {
+    {
+        Holders h(path());
+        h.pinned.toggle(QStringLiteral("b.two"));
+        h.pinned.toggle(QStringLiteral("a.one"));
+        h.pinned.toggle(QStringLiteral("c.three"));
+        h.pinned.toggle(QStringLiteral("c.three")); // toggling twice restores the set
+        h.expanded.setExpanded({QStringLiteral("toneStyle"), QStringLiteral("pinned"), QStringLiteral("toneStyle")});
+        h.expanded.toggle(QStringLiteral("markdown"));
+        EXPECT_EQ(h.pinned.value(), (QStringList{QStringLiteral("b.two"), QStringLiteral("a.one")}));
+        h.store.flush();
+    }
+    Holders reopened(path());
+    EXPECT_EQ(reopened.store.getStringList(QStringLiteral("pinned_transform_ids")),
+              (QStringList{QStringLiteral("b.two"), QStringLiteral("a.one")}));
+    EXPECT_EQ(reopened.pinned.value(), (QStringList{QStringLiteral("b.two"), QStringLiteral("a.one")}));
+    EXPECT_EQ(reopened.expanded.value(),
+              (QStringList{QStringLiteral("toneStyle"), QStringLiteral("pinned"), QStringLiteral("markdown")}));
+    reopened.expanded.collapseAll();
+    EXPECT_TRUE(reopened.expanded.value().isEmpty());
+}
+
+TEST_F(TransformProvidersTest, PresetsAreStoredAndReadBack) {
+    {
+        Holders h(path());
+        const CustomPreset first = h.presets.add(QStringLiteral("First"), QStringLiteral("Do one"),
+                                                 QStringLiteral("/tmp/glossary.md"), ModelTier::light);
+        const CustomPreset second = h.presets.add(QStringLiteral("Second"), QStringLiteral("Do two"), std::nullopt,
+                                                  ModelTier::standard);
+        // Both were minted within the same (fixed) microsecond.
+        EXPECT_EQ(first.id, QStringLiteral("custom.preset.1700000000000000"));
+        EXPECT_EQ(second.id, QStringLiteral("custom.preset.1700000000000000.2"));
+        h.presets.update(second.copyWith(QStringLiteral("Second!"), QStringLiteral("Do two"), ModelTier::advanced));
+        EXPECT_EQ(h.presets.linkedReferenceFiles(), QStringList{QStringLiteral("/tmp/glossary.md")});
+        h.store.flush();
+    }
+    Holders reopened(path());
+    ASSERT_EQ(reopened.presets.value().size(), 2);
+    EXPECT_EQ(reopened.presets.value()[1].name, QStringLiteral("Second!"));
+    EXPECT_EQ(reopened.presets.value()[1].tier, ModelTier::advanced);
+    EXPECT_EQ(reopened.presets.value()[0].referenceFile, QStringLiteral("/tmp/glossary.md"));
+    EXPECT_EQ(reopened.store.getString(QStringLiteral("custom_presets")).value_or(QString()).left(2),
+              QStringLiteral("[{"));
+}
