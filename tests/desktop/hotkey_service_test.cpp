@@ -1,5 +1,7 @@
 #include "desktop/hotkey_service.h"
 
+#include "support/printers.h"
+
 #include "core/preferences/preference_store.h"
 #include "state/app_state.h"
 #include "state/custom_presets_notifier.h"
@@ -22,10 +24,6 @@
 #include <vector>
 
 // Readable failure output for texts and lists of texts.
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 HotkeyChord chord(const char* keyName, QList<HotkeyModifier> modifiers) {

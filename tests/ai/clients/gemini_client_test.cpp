@@ -1,5 +1,7 @@
 #include "ai/clients/gemini_client.h"
 
+#include "support/printers.h"
+
 #include "ai/chat_stream.h"
 #include "support/await_task.h"
 #include "support/local_http_server.h"
@@ -9,10 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

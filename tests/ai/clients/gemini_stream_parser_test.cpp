@@ -1,15 +1,10 @@
 #include "ai/clients/gemini_stream_parser.h"
 
+#include "support/printers.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-void PrintTo(const ChatStreamEvent& e, std::ostream* os) {
-    static const char* const kinds[] = {"text", "usage", "end", "error"};
-    *os << kinds[static_cast<int>(e.kind)] << "{\"" << e.text.toStdString()
-        << "\" prompt=" << (e.usage.promptTokens ? std::to_string(*e.usage.promptTokens) : "none")
-        << " response=" << (e.usage.responseTokens ? std::to_string(*e.usage.responseTokens) : "none") << "}";
-}
 
 namespace {
 

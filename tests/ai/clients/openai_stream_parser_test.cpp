@@ -1,18 +1,10 @@
 #include "ai/clients/openai_stream_parser.h"
 
+#include "support/printers.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-void PrintTo(const ChatStreamEvent& e, std::ostream* os) {
-    static const char* const kinds[] = {"text", "usage", "end", "error"};
-    *os << kinds[static_cast<int>(e.kind)] << "(\"" << e.text.toStdString() << "\"";
-    if (e.kind == ChatStreamEvent::Kind::usage) {
-        *os << " in=" << (e.usage.promptTokens ? std::to_string(*e.usage.promptTokens) : "none")
-            << " out=" << (e.usage.responseTokens ? std::to_string(*e.usage.responseTokens) : "none");
-    }
-    *os << ")";
-}
 
 namespace {
 

@@ -1,15 +1,12 @@
 #include "ai/clients/stream_decoders.h"
 
+#include "support/printers.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 
 // Readable failure output for Qt strings and events.
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 void PrintTo(const SseEvent& e, std::ostream* os)
 {
     *os << "{event=\"" << e.event.toStdString() << "\" data=\"" << e.data.toStdString()

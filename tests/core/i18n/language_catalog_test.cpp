@@ -1,14 +1,12 @@
 #include "core/i18n/language_catalog.h"
 
+#include "support/printers.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 
 // Readable failure messages for texts.
-static void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 QStringList codesOf(const QList<Language>& languages) {

@@ -1,5 +1,7 @@
 #include "platform/x11/x11_global_hotkey.h"
 
+#include "support/printers.h"
+
 #include "desktop/hotkey_service.h"
 #include "support/await_task.h"
 #include "support/x11_session.h"
@@ -16,10 +18,6 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
-
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "transforms/families/ai_rewriting_transforms.h"
 
+#include "support/printers.h"
+
 #include "transforms/transform_search.h"
 
 #include <gtest/gtest.h>
@@ -7,10 +9,6 @@
 #include <ostream>
 
 // Readable failure messages for texts.
-static void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 QList<TransformDefinition> allRewritingTransforms() {

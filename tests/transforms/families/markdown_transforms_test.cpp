@@ -1,5 +1,7 @@
 #include "transforms/families/markdown_transforms.h"
 
+#include "support/printers.h"
+
 #include "core/utils/ecma_text.h"
 
 #include <gtest/gtest.h>
@@ -7,10 +9,6 @@
 #include <ostream>
 
 // Readable failure messages for texts.
-static void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 #include <QRandomGenerator>
 #include <QRegularExpression>
 

@@ -1,14 +1,12 @@
 #include "transforms/families/translation_transforms.h"
 
+#include "support/printers.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 
 // Readable failure messages for texts.
-static void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 QStringList idsOf(const QList<TransformDefinition>& transforms) {
