@@ -132,7 +132,8 @@ void AppSettingsNotifier::dismissLaunchAtLoginPrompt() {
 }
 
 void AppSettingsNotifier::setPaletteSize(PaletteSize size) {
-    const PaletteSize clamped{std::max(size.width, PaletteSize::kMinimumWidth), std::max(size.height, PaletteSize::kMinimumHeight)};
+    const PaletteSize clamped{std::max(size.width, PaletteSize::kMinimumWidth),
+                              std::max(size.height, PaletteSize::kMinimumHeight)};
     if (clamped == value().paletteSize)
         return;
     setValue(value().copyWith({.paletteSize = clamped}));

@@ -7,8 +7,9 @@ Result<WindowsHotkeyCode> windowsHotkeyCodeFor(const HotkeyChord& chord) {
     if (!info)
         return Result<WindowsHotkeyCode>::failure(QString::fromLatin1(kInvalidKeyboardKeyMessage));
     if (info->windowsVirtualKey == 0) {
-        return Result<WindowsHotkeyCode>::failure(QStringLiteral("the key %1 cannot be used in a global hotkey on Windows")
-                                                      .arg(QString::fromUtf8(info->displayName)));
+        return Result<WindowsHotkeyCode>::failure(
+            QStringLiteral("the key %1 cannot be used in a global hotkey on Windows")
+                .arg(QString::fromUtf8(info->displayName)));
     }
     WindowsHotkeyCode code;
     code.virtualKey = info->windowsVirtualKey;
