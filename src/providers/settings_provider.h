@@ -36,6 +36,7 @@ public:
     void setOnboardingCompleted();
     void recordLaunchAtLoginPrompt();
     void dismissLaunchAtLoginPrompt();
+    void recordXWaylandNotice();
 
     // Do nothing when the value would not change.
     // Width below 420 becomes 420, height below 320 becomes 320; compared after clamping.
