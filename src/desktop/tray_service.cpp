@@ -15,6 +15,8 @@ namespace {
 Q_LOGGING_CATEGORY(lcTray, "tandry.tray")
 
 const QString kAppName = QStringLiteral("Tandry Text");
+// Long enough to read two sentences.
+constexpr int kNotificationMs = 15000;
 
 TrayMenuItem entry(const char* key, const QString& label) {
     return TrayMenuItem{QString::fromLatin1(key), TrayMenuItem::Kind::normal, label, false, true};
@@ -67,6 +69,13 @@ void TrayService::setLaunchAtLoginChecked(bool checked) {
         return;
     m_options.launchAtLoginChecked = checked;
     _setMenu();
+}
+
+bool TrayService::showNotification(const QString& title, const QString& text) {
+    if (!m_icon || !QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages())
+        return false;
+    m_icon->showMessage(title, text, m_icon->icon(), kNotificationMs);
+    return true;
 }
 
 void TrayService::onTrayMenuItemClick(const TrayMenuItem& item) {

@@ -63,6 +63,10 @@ public:
     // Shows or removes the update entry (builds with updates only).
     void setAvailableUpdate(const std::optional<QString>& version);
     void setLaunchAtLoginChecked(bool checked);
+    // A short notice from the icon: through the desktop's notification
+    // service, or as a balloon beside the icon where there is none. False
+    // when there is no icon or no system tray to show it.
+    bool showNotification(const QString& title, const QString& text);
     // Dispatches a menu click by the item's key; unknown keys do nothing.
     void onTrayMenuItemClick(const TrayMenuItem& item);
     // Stops listening and removes the icon. Safe to call more than once.

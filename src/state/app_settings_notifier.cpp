@@ -57,6 +57,7 @@ AppSettings AppSettingsNotifier::_load(PreferenceStore& store, const QString& sy
     settings.skippedUpdateVersion = store.getString(key(Keys::skippedUpdateVersion));
     settings.vimModeEnabled = store.getBool(key(Keys::vimModeEnabled)).value_or(defaults.vimModeEnabled);
     settings.modelTierOverride = _readTierOverride(store);
+    settings.xwaylandNoticeShown = store.getBool(key(Keys::xwaylandNoticeShown)).value_or(defaults.xwaylandNoticeShown);
     return settings;
 }
 
@@ -129,6 +130,11 @@ void AppSettingsNotifier::recordLaunchAtLoginPrompt() {
 void AppSettingsNotifier::dismissLaunchAtLoginPrompt() {
     setValue(value().copyWith({.launchAtLoginPromptDismissed = true}));
     m_store.setBool(key(Keys::launchAtLoginPromptDismissed), true);
+}
+
+void AppSettingsNotifier::recordXWaylandNotice() {
+    setValue(value().copyWith({.xwaylandNoticeShown = true}));
+    m_store.setBool(key(Keys::xwaylandNoticeShown), true);
 }
 
 void AppSettingsNotifier::setPaletteSize(PaletteSize size) {

@@ -36,6 +36,7 @@ public:
     void setOnboardingCompleted();
     void recordLaunchAtLoginPrompt();
     void dismissLaunchAtLoginPrompt();
+    void recordXWaylandNotice();
 
     // Do nothing when the value would not change.
     // A size below PaletteSize's minimum is raised to it; compared after clamping.

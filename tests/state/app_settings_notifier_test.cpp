@@ -84,7 +84,7 @@ TEST_F(SettingsProviderTest, LoadsEveryStoredField) {
         "has_completed_onboarding": true, "launch_at_login_prompt_count": 3, "launch_at_login_prompt_dismissed": true,
         "palette_window_width": 700.5, "palette_window_height": 480.0, "palette_window_position": "bottomRight",
         "palette_preview_height": 90.0, "auto_update_check_enabled": false, "skipped_update_version": "2.0.1",
-        "vim_mode_enabled": true, "model_tier_override": "advanced"})");
+        "vim_mode_enabled": true, "model_tier_override": "advanced", "xwayland_notice_shown": true})");
     PreferenceStore store(path());
     const AppSettings settings = AppSettingsNotifier(store, "de").value();
     EXPECT_FALSE(settings.autoPasteEnabled);
@@ -103,6 +103,7 @@ TEST_F(SettingsProviderTest, LoadsEveryStoredField) {
     EXPECT_EQ(settings.skippedUpdateVersion, "2.0.1");
     EXPECT_TRUE(settings.vimModeEnabled);
     EXPECT_EQ(settings.modelTierOverride, ModelTier::advanced);
+    EXPECT_TRUE(settings.xwaylandNoticeShown);
 }
 
 TEST_F(SettingsProviderTest, DamagedValuesFallBackToDefaultsWithoutWritingBack) {
@@ -190,6 +191,8 @@ TEST_F(SettingsProviderTest, SettersReplaceMemoryAndWriteTheirKey) {
          "vim_mode_enabled", true},
         {"tier", [](auto& n) { n.setModelTierOverride(ModelTier::standard); },
          [](auto& s) { return s.modelTierOverride == ModelTier::standard; }, "model_tier_override", "standard"},
+        {"xwayland notice", [](auto& n) { n.recordXWaylandNotice(); }, [](auto& s) { return s.xwaylandNoticeShown; },
+         "xwayland_notice_shown", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

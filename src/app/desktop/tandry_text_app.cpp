@@ -46,6 +46,12 @@ Q_LOGGING_CATEGORY(lcPerf, "tandry.perf", QtInfoMsg)
 
 const QString kAutostartFlag = QStringLiteral("--autostart");
 
+// Logged (in English) on the first start in a Wayland session, when the tray
+// shows the same notice.
+constexpr char kXWaylandNoticeLog[] =
+    "Wayland session: Tandry Text runs through XWayland. Hotkeys and text capture work in X11 applications; "
+    "native Wayland applications are not reached yet.";
+
 ClipboardManager::Backends runningSystemClipboardBackends() {
     return {KeystrokeSimulator::forPlatform(), ClipboardSequence::forPlatform(), KeystrokeTarget::forPlatform()};
 }
@@ -110,6 +116,7 @@ void TandryTextApp::start() {
 
     m_capture = std::make_unique<ClipboardManager>(std::move(m_platform.captureBackends), m_platform.clipboardTiming);
     _initTray();
+    _noticeXWaylandSession();
     _initHotkey();
     // The "first frame": the event loop has started and the window exists.
     QTimer::singleShot(0, this, [self = QPointer<TandryTextApp>(this)] {
@@ -164,6 +171,27 @@ void TandryTextApp::_initTray() {
             return;
         const auto& release = scheduler.value();
         m_tray->setAvailableUpdate(release ? std::optional<QString>(release->version) : std::nullopt);
+    });
+}
+
+void TandryTextApp::_noticeXWaylandSession() {
+    if (!m_platform.throughXWayland)
+        return;
+    qCInfo(lcApp) << "Wayland session: running on its X server (XWayland)";
+    AppSettingsNotifier& settings = m_state.appSettings();
+    if (settings.value().xwaylandNoticeShown)
+        return;
+    // Said once, on this first start in such a session; the log keeps it.
+    qCInfo(lcApp).noquote() << kXWaylandNoticeLog;
+    settings.recordXWaylandNotice();
+    QTimer::singleShot(kTrayNoticeDelayMs, this, [self = QPointer<TandryTextApp>(this)] {
+        if (!self || self->m_disposed || !self->m_tray)
+            return;
+        const bool shown = self->m_tray->showNotification(
+            tr("Wayland session"), tr("Tandry Text runs through XWayland here. Hotkeys and text capture work in X11 "
+                                      "applications; native Wayland applications are not reached yet."));
+        if (!shown)
+            qCInfo(lcApp) << "no system tray to show the XWayland notice on; it stays in the log";
     });
 }
 

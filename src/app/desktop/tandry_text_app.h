@@ -60,6 +60,9 @@ public:
         std::unique_ptr<UrlOpener> urls;
         // No tray icon (tests without a tray host).
         bool withTray = true;
+        // Running on XWayland in a Wayland session: hotkeys and synthetic
+        // keys reach X11 applications only, which the user is told once.
+        bool throughXWayland = false;
 
         // The backends of the running window system.
         static Platform forRunningSystem();
@@ -67,6 +70,10 @@ public:
 
     TandryTextApp(AppState& state, QStringList arguments, Platform platform, QObject* parent = nullptr);
     ~TandryTextApp() override;
+
+    // A notification from the tray comes this long after the start, once the
+    // tray host has had time to dock the icon it is shown beside.
+    static constexpr int kTrayNoticeDelayMs = 1000;
 
     // Controller start: tray, hotkeys, then (on the next event-loop turn, the
     // first frame) showing the window, the update schedule and reference files.
@@ -109,6 +116,7 @@ Q_SIGNALS:
 
 private:
     void _initTray();
+    void _noticeXWaylandSession();
     QCoro::Task<> _initHotkey();
     QCoro::Task<> _showWindowWhenReady();
     QCoro::Task<> _maybePromptLaunchAtLogin();

@@ -99,5 +99,7 @@ AppSettings AppSettings::copyWith(const Changes& changes) const {
         next.modelTierOverride.reset();
     else if (changes.modelTierOverride)
         next.modelTierOverride = changes.modelTierOverride;
+    if (changes.xwaylandNoticeShown)
+        next.xwaylandNoticeShown = *changes.xwaylandNoticeShown;
     return next;
 }

@@ -57,6 +57,9 @@ struct AppSettings {
     std::optional<QString> skippedUpdateVersion;
     bool vimModeEnabled = false;
     std::optional<ModelTier> modelTierOverride;
+    // The user was told, on a first start in a Wayland session, that hotkeys
+    // and capture reach X11 applications only.
+    bool xwaylandNoticeShown = false;
 
     // Fields to replace in copyWith; unset ones keep their value. The clear
     // flags win over a value given for the same field. A skipped version can
@@ -78,6 +81,7 @@ struct AppSettings {
         std::optional<bool> vimModeEnabled{};
         std::optional<ModelTier> modelTierOverride{};
         bool clearModelTierOverride = false;
+        std::optional<bool> xwaylandNoticeShown{};
     };
 
     AppSettings copyWith(const Changes& changes) const;
@@ -102,4 +106,5 @@ inline constexpr const char* autoUpdateCheckEnabled = "auto_update_check_enabled
 inline constexpr const char* skippedUpdateVersion = "skipped_update_version";
 inline constexpr const char* vimModeEnabled = "vim_mode_enabled";
 inline constexpr const char* modelTierOverride = "model_tier_override";
+inline constexpr const char* xwaylandNoticeShown = "xwayland_notice_shown";
 } // namespace AppSettingsKeys

@@ -119,6 +119,7 @@ protected:
         platform.windowHints = std::make_unique<NoWindowHints>();
         platform.urls = std::make_unique<RecordingUrlOpener>();
         platform.withTray = false;
+        platform.throughXWayland = m_throughXWayland;
         m_app = std::make_unique<TandryTextApp>(*m_state, arguments, std::move(platform));
         if (m_withPromptDialog) {
             AppActions::Dialogs dialogs;
@@ -160,6 +161,27 @@ protected:
     bool m_launchAtLoginEnabled = false;
     bool m_withPromptDialog = true;
     int m_promptsShown = 0;
+    bool m_throughXWayland = false;
+};
+
+// Collects the log messages of its lifetime.
+class LogCapture {
+public:
+    LogCapture() {
+        s_messages.clear();
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& message) { s_messages.append(message); });
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+
+    qsizetype count(const QString& part) const {
+        return std::count_if(s_messages.begin(), s_messages.end(),
+                             [&](const QString& message) { return message.contains(part); });
+    }
+
+private:
+    static inline QStringList s_messages;
+    QtMessageHandler m_previous = nullptr;
 };
 
 TEST_F(TandryTextAppTest, AutostartStaysInTheTrayWithHotkeysReady) {
@@ -208,6 +230,24 @@ TEST_F(TandryTextAppTest, NoPromptWhenLaunchAtLoginIsOnOrUnsupported) {
     m_launchAtLoginSupported = true;
     launch();
     EXPECT_EQ(m_state->appSettings().value().launchAtLoginPromptCount, 1);
+}
+
+TEST_F(TandryTextAppTest, XWaylandNoticeIsGivenOnceAndOnlyInWaylandSessions) {
+    const QString notice = QStringLiteral("native Wayland applications are not reached yet");
+    const QStringList autostart{QStringLiteral("tandry-text"), QStringLiteral("--autostart")};
+    LogCapture log;
+    launch(autostart);
+    EXPECT_EQ(log.count(notice), 0) << "an X11 session needs no notice";
+    EXPECT_FALSE(m_state->appSettings().value().xwaylandNoticeShown);
+
+    m_throughXWayland = true;
+    launch(autostart);
+    EXPECT_EQ(log.count(notice), 1);
+    EXPECT_TRUE(m_state->appSettings().value().xwaylandNoticeShown);
+    launch(autostart);
+    launch(autostart);
+    EXPECT_EQ(log.count(notice), 1) << "later starts in the session stay quiet";
+    EXPECT_TRUE(m_state->appSettings().value().xwaylandNoticeShown);
 }
 
 TEST_F(TandryTextAppTest, PaletteHotkeyCapturesAndOpensThePaletteThenExpandsOnceSettled) {

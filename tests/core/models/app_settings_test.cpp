@@ -18,6 +18,7 @@ TEST(AppSettingsTest, DefaultsOfAnEmptyRecord) {
     EXPECT_EQ(settings.skippedUpdateVersion, std::nullopt);
     EXPECT_FALSE(settings.vimModeEnabled);
     EXPECT_EQ(settings.modelTierOverride, std::nullopt);
+    EXPECT_FALSE(settings.xwaylandNoticeShown);
 }
 
 TEST(AppSettingsTest, CopyWithReplacesOnlyGivenFields) {
