@@ -6,12 +6,13 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
   qtkeychain-qt6-dev libsecret-1-0 qcoro-qt6-dev nlohmann-json3-dev
-  libx11-dev libxtst-dev libxfixes-dev
+  libx11-dev libxtst-dev libxfixes-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   sqlite3 jq coreutils
   dbus gnome-keyring libsecret-tools
   qt6-qpa-plugins
   xvfb xdotool openbox trayer dbus-x11 xclip x11-utils mousepad imagemagick
+  xterm lxterminal
   g++-mingw-w64-x86-64
 )
 

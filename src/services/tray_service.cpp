@@ -74,6 +74,11 @@ void TrayService::setLaunchAtLoginChecked(bool checked) {
     _setMenu();
 }
 
+void TrayService::showNotice(const QString& title, const QString& message) {
+    if (m_icon)
+        m_icon->showMessage(title, message, QSystemTrayIcon::Information, 8000);
+}
+
 void TrayService::onTrayMenuItemClick(const TrayMenuItem& item) {
     const QString& key = item.key;
     if (key == u"update_available")

@@ -19,6 +19,7 @@
 #include "services/platform/global_hotkey.h"
 #include "services/platform/keystroke_simulator.h"
 #include "services/platform/keystroke_target.h"
+#include "services/platform/primary_selection.h"
 #include "services/platform/startup_service.h"
 #include "services/platform/window_hints.h"
 #include "services/screen_info.h"
@@ -43,7 +44,8 @@ Q_LOGGING_CATEGORY(lcPerf, "tandry.perf", QtInfoMsg)
 const QString kAutostartFlag = QStringLiteral("--autostart");
 
 ClipboardManager::Backends runningSystemClipboardBackends() {
-    return {KeystrokeSimulator::forPlatform(), ClipboardSequence::forPlatform(), KeystrokeTarget::forPlatform()};
+    return {KeystrokeSimulator::forPlatform(), ClipboardSequence::forPlatform(), KeystrokeTarget::forPlatform(),
+            PrimarySelection::forPlatform()};
 }
 
 } // namespace
@@ -310,6 +312,8 @@ QCoro::Task<bool> TandryTextApp::_applyTransformHeadless(TransformDefinition tra
         const ClipboardManager::PasteOutcome outcome = co_await m_paste->pasteBack(output);
         if (outcome == ClipboardManager::PasteOutcome::leftOnClipboard)
             qCInfo(lcApp) << "source window is gone; the result was left on the clipboard";
+        if (outcome == ClipboardManager::PasteOutcome::leftOnClipboardInTerminal && self && !self->m_disposed)
+            self->_tellResultIsOnClipboard();
     } else {
         m_paste->writeText(output);
     }
@@ -318,6 +322,16 @@ QCoro::Task<bool> TandryTextApp::_applyTransformHeadless(TransformDefinition tra
     self->m_capturedText->clear();
     Q_EMIT self->headlessRunDelivered(transform.id);
     co_return true;
+}
+
+void TandryTextApp::_tellResultIsOnClipboard() {
+    const QString notice =
+        tr("This terminal has no paste shortcut that is safe to send. The result is on the clipboard: paste it "
+           "with the terminal's own paste command.");
+    qCInfo(lcApp) << "the result was left on the clipboard; the user was told";
+    if (m_tray)
+        m_tray->showNotice(tr("Tandry Text"), notice);
+    Q_EMIT resultLeftOnClipboard(notice);
 }
 
 void TandryTextApp::showFullWindow() {
