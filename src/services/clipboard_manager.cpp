@@ -26,9 +26,9 @@ bool isBookkeepingFormat(const QString& format) {
 } // namespace
 
 ClipboardManager::ClipboardManager(QObject* parent)
-    : ClipboardManager(
-          Backends{KeystrokeSimulator::forPlatform(), ClipboardSequence::forPlatform(), KeystrokeTarget::forPlatform()},
-          Timing(), parent) {}
+    : ClipboardManager(Backends{KeystrokeSimulator::forPlatform(), ClipboardSequence::forPlatform(),
+                                KeystrokeTarget::forPlatform(), PrimarySelection::forPlatform()},
+                       Timing(), parent) {}
 
 ClipboardManager::ClipboardManager(Backends backends, Timing timing, QObject* parent)
     : QObject(parent), m_backends(std::move(backends)), m_timing(timing) {

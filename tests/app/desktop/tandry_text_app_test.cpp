@@ -301,13 +301,15 @@ TEST_F(TandryTextAppTest, SkipPreviewHotkeyOverATerminalNeverSendsCtrlCOrCtrlV) 
         QSignalSpy told(m_app.get(), &TandryTextApp::resultLeftOnClipboard);
 
         ASSERT_EQ(m_hotkeys->press(chord), 1);
-        ASSERT_TRUE(delivered.wait(3000));
+        // Without a paste the whole run may be over before press() returns.
+        ASSERT_TRUE(delivered.size() > 0 || delivered.wait(3000));
         QTest::qWait(60); // the restore delay
         EXPECT_TRUE(m_simulator->sent().isEmpty()) << m_simulator->sent().join(u' ').toStdString();
         EXPECT_EQ(m_pasteSimulator->sent(), c.pasteKeys);
         EXPECT_EQ(told.size(), c.userTold ? 1 : 0);
-        if (!c.pasteKeys.isEmpty())
+        if (!c.pasteKeys.isEmpty()) {
             EXPECT_EQ(pastedFromPrimary, QStringLiteral("MAKE ME LOUD"));
+        }
         EXPECT_EQ(QGuiApplication::clipboard()->text(), c.clipboardAfter);
         EXPECT_FALSE(m_app->window().isVisible());
     }
