@@ -218,9 +218,11 @@ protected:
         run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
     }
 
+    // "" while nobody holds the clipboard.
     QString clipboard() {
-        return run(QStringLiteral("xclip"),
-                   {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+        const X11Session::Output output = m_session->run(
+            QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+        return output.ok() ? QString::fromUtf8(output.out) : QString();
     }
 
     QString run(const QString& program, const QStringList& args) {
@@ -262,11 +264,12 @@ TEST_P(TerminalEndToEnd, HotkeyOverARunningJobLeavesItRunningAndPutsTheResultOnT
     ASSERT_TRUE(QString::fromUtf8(kShownText).startsWith(selected) && selected.size() > 5) << selected.toStdString();
 
     pressHotkey();
-    ASSERT_TRUE(X11Session::waitUntil([&] { return historyRows() == 1; }, 10s)) << m_app->readAll().toStdString();
-    EXPECT_TRUE(X11Session::waitUntil([&] { return clipboard() == selected.toUpper(); }, 5s))
-        << clipboard().toStdString();
+    const bool ran = X11Session::waitUntil([&] { return historyRows() == 1; }, 10s);
     QTest::qWait(500);
     EXPECT_FALSE(interrupted()) << "the job got SIGINT";
+    ASSERT_TRUE(ran) << m_app->readAll().toStdString();
+    EXPECT_TRUE(X11Session::waitUntil([&] { return clipboard() == selected.toUpper(); }, 5s))
+        << clipboard().toStdString();
 
     // The job still reads its input.
     type(QStringLiteral("still running\n"));
@@ -290,8 +293,10 @@ TEST_P(TerminalEndToEnd, HotkeyAtAShellPromptPastesTheResultThereAndPutsTheClipb
     ASSERT_TRUE(QString::fromUtf8(kShownText).startsWith(selected) && selected.size() > 5) << selected.toStdString();
 
     pressHotkey();
-    ASSERT_TRUE(X11Session::waitUntil([&] { return historyRows() == 1; }, 10s)) << m_app->readAll().toStdString();
+    const bool ran = X11Session::waitUntil([&] { return historyRows() == 1; }, 10s);
     QTest::qWait(800); // the paste and the restore of clipboard and selection
+    EXPECT_FALSE(interrupted()) << "the shell got SIGINT";
+    ASSERT_TRUE(ran) << m_app->readAll().toStdString();
     type(QStringLiteral(" > ") + workFile("out.txt") + QStringLiteral("\n"));
     EXPECT_TRUE(X11Session::waitUntil([&] { return QFile::exists(workFile("out.txt")); }, 5s));
     EXPECT_EQ(QString::fromUtf8(readFile(workFile("out.txt"))).toStdString(), (selected.toUpper() + u'\n').toStdString())

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -99,11 +100,10 @@ TEST(X11TerminalBackends, WindowClassIsReadAndAGoneWindowHasNone) {
     EXPECT_EQ(windowClass->className, QStringLiteral("Lxterminal"));
 
     // A window that was destroyed meanwhile: no name, and no X error ends the process.
-    QWidget gone;
-    gone.show();
+    QWindow gone;
+    gone.create();
     const auto goneId = static_cast<KeystrokeTarget::WindowId>(gone.winId());
     gone.destroy();
-    QApplication::processEvents();
     EXPECT_EQ(target->windowClass(goneId), std::nullopt);
 }
 
