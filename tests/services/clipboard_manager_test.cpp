@@ -370,11 +370,20 @@ TEST(ClipboardManagerTerminal, WithoutItsOwnSelectionInPrimaryOnlyATerminalCopyK
         QString captured;
     };
     const std::vector<Case> cases = {
-        {"VTE terminal, an older selection elsewhere", kLxterminal, Primary::heldByAnotherProgram,
-         {QStringLiteral("ctrl+shift+c")}, QStringLiteral("copied by the terminal")},
-        {"VTE terminal, nothing selected anywhere", kLxterminal, Primary::heldByNobody,
-         {QStringLiteral("ctrl+shift+c")}, QStringLiteral("copied by the terminal")},
-        {"VTE terminal, empty selection", kLxterminal, Primary::heldButEmpty, {QStringLiteral("ctrl+shift+c")},
+        {"VTE terminal, an older selection elsewhere",
+         kLxterminal,
+         Primary::heldByAnotherProgram,
+         {QStringLiteral("ctrl+shift+c")},
+         QStringLiteral("copied by the terminal")},
+        {"VTE terminal, nothing selected anywhere",
+         kLxterminal,
+         Primary::heldByNobody,
+         {QStringLiteral("ctrl+shift+c")},
+         QStringLiteral("copied by the terminal")},
+        {"VTE terminal, empty selection",
+         kLxterminal,
+         Primary::heldButEmpty,
+         {QStringLiteral("ctrl+shift+c")},
          QStringLiteral("copied by the terminal")},
         {"xterm has no copy key", kXterm, Primary::heldByAnotherProgram, {}, QString()},
         {"unknown terminal: no key at all", kUnknownTerminal, Primary::heldByNobody, {}, QString()},
@@ -444,7 +453,8 @@ TEST(ClipboardManagerTerminal, PasteUsesTheTerminalsOwnKeyAndPutsClipboardAndPri
         EXPECT_EQ(clipboardFormats(), richFormats());
         if (c.primaryPrepared) {
             EXPECT_EQ(primaryAtPaste, QStringLiteral("MAKE ALL"));
-            EXPECT_EQ(rig.primary->writes, (QStringList{QStringLiteral("MAKE ALL"), QStringLiteral("the user's selection")}));
+            EXPECT_EQ(rig.primary->writes,
+                      (QStringList{QStringLiteral("MAKE ALL"), QStringLiteral("the user's selection")}));
         } else {
             EXPECT_TRUE(rig.primary->writes.isEmpty());
         }

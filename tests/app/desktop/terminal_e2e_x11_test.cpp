@@ -43,10 +43,10 @@ void PrintTo(const Terminal& terminal, std::ostream* out) {
     *out << terminal.name;
 }
 
-const Terminal kXterm{"xterm", QStringLiteral("xterm"), QStringLiteral("^xterm$"), [](const QString& script) {
-                          return QStringList{QStringLiteral("-geometry"), QStringLiteral("100x20"),
-                                             QStringLiteral("-e"), script};
-                      }};
+const Terminal kXterm{
+    "xterm", QStringLiteral("xterm"), QStringLiteral("^xterm$"), [](const QString& script) {
+        return QStringList{QStringLiteral("-geometry"), QStringLiteral("100x20"), QStringLiteral("-e"), script};
+    }};
 const Terminal kLxterminal{"lxterminal", QStringLiteral("lxterminal"), QStringLiteral("^lxterminal$"),
                            [](const QString& script) {
                                return QStringList{QStringLiteral("--no-remote"), QStringLiteral("--geometry=100x20"),
@@ -58,8 +58,8 @@ protected:
     void SetUp() override {
         X11Session::Options options = sessionOptions();
         QStringList missing = X11Session::missingTools(options);
-        for (const QString& tool : {GetParam().program, QStringLiteral("xclip"), QStringLiteral("xwininfo"),
-                                    QStringLiteral("bash")}) {
+        for (const QString& tool :
+             {GetParam().program, QStringLiteral("xclip"), QStringLiteral("xwininfo"), QStringLiteral("bash")}) {
             if (QStandardPaths::findExecutable(tool).isEmpty())
                 missing << tool;
         }
@@ -135,9 +135,8 @@ protected:
         ASSERT_TRUE(X11Session::waitUntil(
             [&] {
                 const X11Session::Output found = m_session->run(
-                    QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-                     QStringLiteral("^tandry-text$")});
+                    QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--class"), QStringLiteral("^tandry-text$")});
                 return found.ok() && !found.out.trimmed().isEmpty();
             },
             15s))
@@ -148,19 +147,20 @@ protected:
     // The terminal runs a job that traps SIGINT (a marker file "interrupted")
     // and appends every line it reads to "received".
     void startJobInTerminal() {
-        writeFile(workFile("job.sh"), "#!/bin/bash\n"
-                                      "dir=\"$(dirname \"$0\")\"\n"
-                                      "trap 'echo interrupted >> \"$dir/interrupted\"' INT\n"
-                                      "printf '%s\\n' '" +
-                                          kShownText +
-                                          "'\n"
-                                          ": > \"$dir/ready\"\n"
-                                          "while :; do\n"
-                                          "    IFS= read -r line\n"
-                                          "    status=$?\n"
-                                          "    if [ $status -eq 0 ]; then printf '%s\\n' \"$line\" >> \"$dir/received\";\n"
-                                          "    elif [ $status -eq 1 ]; then exit 0; fi\n"
-                                          "done\n");
+        writeFile(workFile("job.sh"),
+                  "#!/bin/bash\n"
+                  "dir=\"$(dirname \"$0\")\"\n"
+                  "trap 'echo interrupted >> \"$dir/interrupted\"' INT\n"
+                  "printf '%s\\n' '" +
+                      kShownText +
+                      "'\n"
+                      ": > \"$dir/ready\"\n"
+                      "while :; do\n"
+                      "    IFS= read -r line\n"
+                      "    status=$?\n"
+                      "    if [ $status -eq 0 ]; then printf '%s\\n' \"$line\" >> \"$dir/received\";\n"
+                      "    elif [ $status -eq 1 ]; then exit 0; fi\n"
+                      "done\n");
         startTerminal(workFile("job.sh"));
     }
 
@@ -181,9 +181,9 @@ protected:
         ASSERT_TRUE(m_session->start(terminal.program, terminal.arguments(script)));
         ASSERT_TRUE(X11Session::waitUntil(
             [&] {
-                const X11Session::Output found =
-                    m_session->run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                               QStringLiteral("--class"), terminal.windowClass});
+                const X11Session::Output found = m_session->run(
+                    QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--class"), terminal.windowClass});
                 m_terminalWindow = QString::fromLatin1(found.out.trimmed().split('\n').last());
                 return found.ok() && !m_terminalWindow.isEmpty();
             },
@@ -209,7 +209,8 @@ protected:
              QStringLiteral("mousemove"), QString::number(left + 150), QString::number(y), QStringLiteral("mouseup"),
              QStringLiteral("1")});
         QTest::qWait(300);
-        return run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary")});
+        return run(QStringLiteral("xclip"),
+                   {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary")});
     }
 
     void pressHotkey() { run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+u")}); }
@@ -283,9 +284,9 @@ TEST_P(TerminalEndToEnd, HotkeyAtAShellPromptPastesTheResultThereAndPutsTheClipb
     startApp();
     startShellInTerminal();
     writeFile(workFile("earlier.txt"), "text copied earlier");
-    ASSERT_TRUE(m_session->start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
-                                                           QStringLiteral("clipboard"), QStringLiteral("-i"),
-                                                           workFile("earlier.txt")}));
+    ASSERT_TRUE(m_session->start(QStringLiteral("xclip"),
+                                 {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                  QStringLiteral("-i"), workFile("earlier.txt")}));
     ASSERT_TRUE(X11Session::waitUntil([&] { return clipboard() == QStringLiteral("text copied earlier"); }, 5s));
 
     type(QStringLiteral("echo "));
@@ -299,7 +300,8 @@ TEST_P(TerminalEndToEnd, HotkeyAtAShellPromptPastesTheResultThereAndPutsTheClipb
     ASSERT_TRUE(ran) << m_app->readAll().toStdString();
     type(QStringLiteral(" > ") + workFile("out.txt") + QStringLiteral("\n"));
     EXPECT_TRUE(X11Session::waitUntil([&] { return QFile::exists(workFile("out.txt")); }, 5s));
-    EXPECT_EQ(QString::fromUtf8(readFile(workFile("out.txt"))).toStdString(), (selected.toUpper() + u'\n').toStdString())
+    EXPECT_EQ(QString::fromUtf8(readFile(workFile("out.txt"))).toStdString(),
+              (selected.toUpper() + u'\n').toStdString())
         << m_app->readAll().toStdString();
     EXPECT_FALSE(interrupted()) << "the shell got SIGINT";
     EXPECT_EQ(clipboard(), QStringLiteral("text copied earlier"));

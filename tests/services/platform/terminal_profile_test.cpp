@@ -85,14 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"kgx", "org.gnome.Console", Expect::ctrlShift, "GNOME Console"},
         Case{"", "Alacritty", Expect::ctrlShift, "Alacritty"}, Case{"kitty", "", Expect::ctrlShift, "kitty"},
         // No keyboard copy or paste; unknown terminals by their name.
-        Case{"9term", "9term", Expect::noKeys, "9term"},
-        Case{"hackterm", "Hackterm", Expect::noKeys, "Hackterm"},
+        Case{"9term", "9term", Expect::noKeys, "9term"}, Case{"hackterm", "Hackterm", Expect::noKeys, "Hackterm"},
         Case{"retro", "Retro-Terminal", Expect::noKeys, "Retro-Terminal"},
         // Everything else, including names that only contain a terminal's name.
         Case{"mousepad", "Mousepad", Expect::notATerminal, ""},
         Case{"featherpad", "FeatherPad", Expect::notATerminal, ""},
-        Case{"Navigator", "firefox-esr", Expect::notATerminal, ""},
-        Case{"code", "Code", Expect::notATerminal, ""}, Case{"emacs", "Emacs", Expect::notATerminal, ""},
-        Case{"stellarium", "Stellarium", Expect::notATerminal, ""},
-        Case{"xtermcontrol-gui", "Termcap-Editor", Expect::notATerminal, ""},
-        Case{"", "", Expect::notATerminal, ""}));
+        Case{"Navigator", "firefox-esr", Expect::notATerminal, ""}, Case{"code", "Code", Expect::notATerminal, ""},
+        Case{"emacs", "Emacs", Expect::notATerminal, ""}, Case{"stellarium", "Stellarium", Expect::notATerminal, ""},
+        Case{"xtermcontrol-gui", "Termcap-Editor", Expect::notATerminal, ""}, Case{"", "", Expect::notATerminal, ""}));

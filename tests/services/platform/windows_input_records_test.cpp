@@ -166,8 +166,9 @@ TEST(WindowsKeystrokeSimulator, TerminalShortcutsAlsoReleaseHeldModifiersFirst) 
     };
     for (const Case& c : cases) {
         std::vector<std::vector<KeyEvent>> batches;
-        WindowsKeystrokeSimulator simulator(std::make_unique<FakeInputPort>(std::map<int, std::int16_t>{{18, kDown}}, batches),
-                                            std::chrono::milliseconds(1));
+        WindowsKeystrokeSimulator simulator(
+            std::make_unique<FakeInputPort>(std::map<int, std::int16_t>{{18, kDown}}, batches),
+            std::chrono::milliseconds(1));
         QCoro::waitFor(simulator.simulateTerminalShortcut(c.shortcut));
         EXPECT_EQ(batches, (std::vector<std::vector<KeyEvent>>{{{18, 2}}, c.chord}));
     }

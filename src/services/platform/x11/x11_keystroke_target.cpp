@@ -61,8 +61,8 @@ std::optional<KeystrokeTarget::WindowId> X11KeystrokeTarget::activeWindow() {
 
 std::optional<WindowClass> X11KeystrokeTarget::windowClass(WindowId window) {
     // WM_CLASS is two Latin-1 strings, each ending in a NUL: instance, class.
-    const xcb_get_property_cookie_t cookie = xcb_get_property(
-        m_connection, 0, static_cast<xcb_window_t>(window), XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
+    const xcb_get_property_cookie_t cookie = xcb_get_property(m_connection, 0, static_cast<xcb_window_t>(window),
+                                                              XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
     xcb_generic_error_t* error = nullptr;
     xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection, cookie, &error);
     std::free(error);

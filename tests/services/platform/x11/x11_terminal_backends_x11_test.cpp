@@ -77,16 +77,14 @@ void selectInTerminal() {
 }
 
 QString selectionOutside(const char* selection) {
-    const X11Session::Output out =
-        g_session->run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                                 QString::fromLatin1(selection)});
+    const X11Session::Output out = g_session->run(
+        QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QString::fromLatin1(selection)});
     return out.ok() ? QString::fromUtf8(out.out) : QString();
 }
 
-#define REQUIRE_SESSION()                                                                                             \
-    if (!g_session || !g_session->isRunning() || g_terminalWindow.isEmpty())                                          \
-    GTEST_SKIP() << "no private X session with lxterminal: "                                                          \
-                 << (g_session ? g_session->error().toStdString() : "none")
+#define REQUIRE_SESSION()                                                                                              \
+    if (!g_session || !g_session->isRunning() || g_terminalWindow.isEmpty())                                           \
+    GTEST_SKIP() << "no private X session with lxterminal: " << (g_session ? g_session->error().toStdString() : "none")
 
 } // namespace
 
