@@ -11,14 +11,14 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config python3
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-qpa-plugins
   qtkeychain-qt6-dev libsecret-1-0 qcoro-qt6-dev nlohmann-json3-dev
-  libx11-dev libxtst-dev libxfixes-dev
+  libx11-dev libxtst-dev libxfixes-dev libxcb1-dev
   dbus gnome-keyring
 )
 
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   sqlite3 jq coreutils libsecret-tools
-  xvfb xdotool openbox trayer dbus-x11 xclip x11-utils mousepad imagemagick
+  xvfb xdotool openbox trayer dbus-x11 xclip x11-utils mousepad imagemagick xterm lxterminal
   g++-mingw-w64-x86-64
 )
 

@@ -26,9 +26,9 @@ bool isBookkeepingFormat(const QString& format) {
 } // namespace
 
 ClipboardManager::ClipboardManager(QObject* parent)
-    : ClipboardManager(
-          Backends{KeystrokeSimulator::forPlatform(), ClipboardSequence::forPlatform(), KeystrokeTarget::forPlatform()},
-          Timing(), parent) {}
+    : ClipboardManager(Backends{KeystrokeSimulator::forPlatform(), ClipboardSequence::forPlatform(),
+                                KeystrokeTarget::forPlatform(), PrimarySelection::forPlatform()},
+                       Timing(), parent) {}
 
 ClipboardManager::ClipboardManager(Backends backends, Timing timing, QObject* parent)
     : QObject(parent), m_backends(std::move(backends)), m_timing(timing) {
@@ -38,18 +38,54 @@ ClipboardManager::ClipboardManager(Backends backends, Timing timing, QObject* pa
         m_backends.sequence = std::make_unique<NoClipboardSequence>();
     if (!m_backends.target)
         m_backends.target = std::make_unique<NoKeystrokeTarget>();
+    if (!m_backends.primary)
+        m_backends.primary = std::make_unique<NoPrimarySelection>();
 }
 
 ClipboardManager::~ClipboardManager() = default;
 
 QCoro::Task<QString> ClipboardManager::captureSelectedText() {
+    m_sourceWindow = m_backends.target->activeWindow();
+    m_sourceTerminal = _terminalAt(m_sourceWindow);
+    if (m_sourceTerminal)
+        co_return co_await _captureFromTerminal(*m_sourceTerminal);
+    co_return co_await _captureThroughCopy(std::nullopt);
+}
+
+QCoro::Task<QString> ClipboardManager::_captureFromTerminal(TerminalProfile terminal) {
+    // Selecting with the mouse gave the terminal PRIMARY: the selection is
+    // there without any key, and the clipboard stays as it is.
+    if (m_sourceWindow && m_backends.primary->isHeldBy(*m_sourceWindow)) {
+        const QString selected = m_backends.primary->text();
+        if (!selected.isEmpty())
+            co_return selected;
+    }
+    if (terminal.copyShortcut)
+        co_return co_await _captureThroughCopy(terminal.copyShortcut);
+    qCInfo(lcClipboard).noquote() << terminal.name
+                                  << "holds no selection and has no copy key that is safe to send; nothing captured";
+    co_return QString();
+}
+
+std::optional<TerminalProfile> ClipboardManager::_terminalAt(std::optional<KeystrokeTarget::WindowId> window) {
+    if (!window)
+        return std::nullopt;
+    const std::optional<WindowClass> windowClass = m_backends.target->windowClass(*window);
+    if (!windowClass)
+        return std::nullopt;
+    return terminalProfileFor(*windowClass);
+}
+
+QCoro::Task<QString> ClipboardManager::_captureThroughCopy(std::optional<TerminalShortcut> terminalCopy) {
     QPointer self(this);
     const ClipboardSnapshot saved = _snapshotClipboard();
     const QString previousText = _readClipboard();
     const std::optional<std::uint32_t> previousSequence = m_backends.sequence->current();
-    m_sourceWindow = m_backends.target->activeWindow();
 
-    co_await m_backends.simulator->simulateCopy();
+    if (terminalCopy)
+        co_await m_backends.simulator->simulateTerminalShortcut(*terminalCopy);
+    else
+        co_await m_backends.simulator->simulateCopy();
     if (!self)
         co_return QString();
     const QString captured = co_await _waitForClipboardChange(previousText, previousSequence);
@@ -101,12 +137,30 @@ QCoro::Task<ClipboardManager::PasteOutcome> ClipboardManager::pasteBack(QString 
         }
     }
 
+    const std::optional<TerminalProfile> terminal =
+        _terminalAt(m_sourceWindow ? m_sourceWindow : m_backends.target->activeWindow());
+    if (terminal && !terminal->pasteShortcut) {
+        writeText(text);
+        qCInfo(lcClipboard).noquote() << terminal->name
+                                      << "has no paste key that is safe to send; the result was left on the clipboard";
+        co_return PasteOutcome::leftOnClipboardInTerminal;
+    }
+    // Shift+Insert in the xterm family pastes PRIMARY; the clipboard is
+    // prepared too, for terminals set up to paste that instead.
+    const bool throughPrimary = terminal && terminal->pasteReadsPrimary;
+
     const ClipboardSnapshot saved = _snapshotClipboard();
+    const QString savedPrimary = throughPrimary ? m_backends.primary->text() : QString();
     writeText(text);
+    if (throughPrimary)
+        m_backends.primary->setText(text);
     co_await QCoro::sleepFor(m_timing.pasteDelay);
     if (!self)
         co_return PasteOutcome::pasted;
-    co_await m_backends.simulator->simulatePaste();
+    if (terminal)
+        co_await m_backends.simulator->simulateTerminalShortcut(*terminal->pasteShortcut);
+    else
+        co_await m_backends.simulator->simulatePaste();
     if (!self)
         co_return PasteOutcome::pasted;
     // The target fetches the pasted data from the clipboard after the keystroke
@@ -115,6 +169,9 @@ QCoro::Task<ClipboardManager::PasteOutcome> ClipboardManager::pasteBack(QString 
     if (!self)
         co_return PasteOutcome::pasted;
     _restoreClipboard(saved);
+    // Like the clipboard, an empty selection keeps the pasted text.
+    if (throughPrimary && !savedPrimary.isEmpty())
+        m_backends.primary->setText(savedPrimary);
     co_return PasteOutcome::pasted;
 }
 

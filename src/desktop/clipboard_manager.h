@@ -3,6 +3,7 @@
 #include "platform/clipboard_sequence.h"
 #include "platform/keystroke_simulator.h"
 #include "platform/keystroke_target.h"
+#include "platform/primary_selection.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -23,11 +24,13 @@ struct ClipboardSnapshot {
 };
 
 // What a ClipboardManager drives: the keystrokes, the change counter of the
-// clipboard, and the window the keystrokes go to.
+// clipboard, the window the keystrokes go to, and the PRIMARY selection that
+// terminals are read from.
 struct ClipboardBackends {
     std::unique_ptr<KeystrokeSimulator> simulator;
     std::unique_ptr<ClipboardSequence> sequence;
     std::unique_ptr<KeystrokeTarget> target;
+    std::unique_ptr<PrimarySelection> primary;
 };
 
 // The waits of a capture and a paste.
@@ -46,6 +49,13 @@ struct ClipboardTiming {
 // the system clipboard and synthetic copy and paste keystrokes. Works on the
 // UI thread with asynchronous waits only, so the event loop keeps running
 // throughout: on X11 the target fetches pasted data from us while we wait.
+//
+// Terminal emulators (known by their window class, see terminalProfileFor)
+// never get Ctrl+C or Ctrl+V: there Ctrl+C interrupts the job in the
+// foreground. Their selection is read from PRIMARY without any key; only when
+// they do not hold PRIMARY is their own copy key used, if they have one. The
+// result goes back through their own paste key, and stays on the clipboard
+// for terminals that have none.
 class ClipboardManager final : public QObject {
     Q_OBJECT
 public:
@@ -61,6 +71,9 @@ public:
         // rather than pasting into another window the result was left on the
         // clipboard for the user to paste by hand.
         leftOnClipboard,
+        // The window is a terminal with no paste key that is safe to send; the
+        // result was left on the clipboard for the user to paste by hand.
+        leftOnClipboardInTerminal,
     };
 
     // With the backends of the running window system.
@@ -72,13 +85,15 @@ public:
     // Makes the focused program copy its selection and answers it; "" when no
     // copy landed in time. The clipboard's earlier content, all formats, is put
     // back afterwards; an empty clipboard keeps the copied selection. Also
-    // remembers the focused window as the source for pasteBack().
+    // remembers the focused window as the source for pasteBack(). In a
+    // terminal the selection held in PRIMARY is answered without any key.
     QCoro::Task<QString> captureSelectedText();
 
     // Replaces the selection in the source window with the text: reactivates the
     // source window if needed, places the text on the clipboard, sends the paste
     // and restores the earlier clipboard content (all formats). Empty text does
-    // nothing.
+    // nothing. A terminal gets its own paste key, with PRIMARY prepared and
+    // restored as well when that key pastes PRIMARY.
     QCoro::Task<PasteOutcome> pasteBack(QString text);
 
     // Places the text on the clipboard and does nothing else.
@@ -90,9 +105,17 @@ public:
     std::optional<KeystrokeTarget::WindowId> sourceWindow() const { return m_sourceWindow; }
     void setSourceWindow(std::optional<KeystrokeTarget::WindowId> window) { m_sourceWindow = window; }
 
+    // The terminal the last capture came from; none for other programs.
+    const std::optional<TerminalProfile>& sourceTerminal() const { return m_sourceTerminal; }
+
     const Timing& timing() const { return m_timing; }
 
 private:
+    // Sends the copy key (Ctrl+C, or the terminal's), waits for the copy to
+    // land and puts the earlier clipboard content back.
+    QCoro::Task<QString> _captureThroughCopy(std::optional<TerminalShortcut> terminalCopy);
+    QCoro::Task<QString> _captureFromTerminal(TerminalProfile terminal);
+    std::optional<TerminalProfile> _terminalAt(std::optional<KeystrokeTarget::WindowId> window);
     // The clipboard's plain text; "" when it holds none or cannot be read.
     QString _readClipboard() const;
     ClipboardSnapshot _snapshotClipboard() const;
@@ -103,4 +126,5 @@ private:
     Backends m_backends;
     Timing m_timing;
     std::optional<KeystrokeTarget::WindowId> m_sourceWindow;
+    std::optional<TerminalProfile> m_sourceTerminal;
 };

@@ -7,3 +7,7 @@ QCoro::Task<> NoKeystrokeSimulator::simulateCopy() {
 QCoro::Task<> NoKeystrokeSimulator::simulatePaste() {
     co_return;
 }
+
+QCoro::Task<> NoKeystrokeSimulator::simulateTerminalShortcut(TerminalShortcut) {
+    co_return;
+}

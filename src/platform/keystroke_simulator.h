@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/terminal_profile.h"
+
 #include <QCoroTask>
 #include <memory>
 
@@ -16,6 +18,9 @@ public:
     virtual QCoro::Task<> simulateCopy() = 0;
     // The same with Ctrl+V.
     virtual QCoro::Task<> simulatePaste() = 0;
+    // The same with a terminal's own copy or paste key, sent where Ctrl+C and
+    // Ctrl+V must not go.
+    virtual QCoro::Task<> simulateTerminalShortcut(TerminalShortcut shortcut) = 0;
 
     // The backend of the running window system, or one that sends nothing where
     // synthetic input is not available (the offscreen platform, no XTest).
@@ -27,4 +32,5 @@ class NoKeystrokeSimulator final : public KeystrokeSimulator {
 public:
     QCoro::Task<> simulateCopy() override;
     QCoro::Task<> simulatePaste() override;
+    QCoro::Task<> simulateTerminalShortcut(TerminalShortcut shortcut) override;
 };

@@ -7,3 +7,7 @@ std::optional<KeystrokeTarget::WindowId> NoKeystrokeTarget::activeWindow() {
 QCoro::Task<bool> NoKeystrokeTarget::activate(WindowId) {
     co_return false;
 }
+
+std::optional<WindowClass> NoKeystrokeTarget::windowClass(WindowId) {
+    return std::nullopt;
+}

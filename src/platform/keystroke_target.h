@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/terminal_profile.h"
+
 #include <QCoroTask>
 #include <cstdint>
 #include <memory>
@@ -27,6 +29,11 @@ public:
     // at once when the window no longer exists.
     virtual QCoro::Task<bool> activate(WindowId window) = 0;
 
+    // The window's WM_CLASS, which tells a terminal emulator from other
+    // programs (see terminalProfileFor); none when the window has none, no
+    // longer exists, or the window system has no such name.
+    virtual std::optional<WindowClass> windowClass(WindowId window) = 0;
+
     // The backend of the running window system, or one that knows no windows.
     static std::unique_ptr<KeystrokeTarget> forPlatform();
 };
@@ -37,4 +44,5 @@ class NoKeystrokeTarget final : public KeystrokeTarget {
 public:
     std::optional<WindowId> activeWindow() override;
     QCoro::Task<bool> activate(WindowId window) override;
+    std::optional<WindowClass> windowClass(WindowId window) override;
 };

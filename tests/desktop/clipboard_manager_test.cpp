@@ -3,6 +3,7 @@
 #include "support/fake_clipboard_sequence.h"
 #include "support/fake_keystroke_simulator.h"
 #include "support/fake_keystroke_target.h"
+#include "support/fake_primary_selection.h"
 
 #include <QClipboard>
 #include <QCoroTask>
@@ -67,11 +68,14 @@ struct Rig {
         auto simulatorOwned = std::make_unique<FakeKeystrokeSimulator>();
         auto sequenceOwned = std::make_unique<FakeClipboardSequence>(sequenceStart);
         auto targetOwned = std::make_unique<FakeKeystrokeTarget>();
+        auto primaryOwned = std::make_unique<FakePrimarySelection>();
         simulator = simulatorOwned.get();
         sequence = sequenceOwned.get();
         target = targetOwned.get();
+        primary = primaryOwned.get();
         manager = std::make_unique<ClipboardManager>(
-            ClipboardManager::Backends{std::move(simulatorOwned), std::move(sequenceOwned), std::move(targetOwned)},
+            ClipboardManager::Backends{std::move(simulatorOwned), std::move(sequenceOwned), std::move(targetOwned),
+                                       std::move(primaryOwned)},
             timing);
     }
 
@@ -101,6 +105,7 @@ struct Rig {
     FakeKeystrokeSimulator* simulator = nullptr;
     FakeClipboardSequence* sequence = nullptr;
     FakeKeystrokeTarget* target = nullptr;
+    FakePrimarySelection* primary = nullptr;
     std::unique_ptr<ClipboardManager> manager;
 };
 
@@ -315,4 +320,182 @@ TEST(ClipboardManagerWrite, WriteTextOnlyPlacesTheText) {
     rig.manager->writeText(QStringLiteral("«written»"));
     EXPECT_EQ(clipboardText(), QStringLiteral("«written»"));
     EXPECT_TRUE(rig.simulator->sent().isEmpty());
+}
+
+namespace {
+
+using Id = KeystrokeTarget::WindowId;
+constexpr Id kTerminalWindow = 0x1200007u;
+constexpr Id kOtherWindow = 0x1400003u;
+
+const WindowClass kXterm{QStringLiteral("xterm"), QStringLiteral("XTerm")};
+const WindowClass kLxterminal{QStringLiteral("lxterminal"), QStringLiteral("Lxterminal")};
+const WindowClass kUnknownTerminal{QStringLiteral("hackterm"), QStringLiteral("Hackterm")};
+const WindowClass kEditor{QStringLiteral("mousepad"), QStringLiteral("Mousepad")};
+
+// A rig whose focused window is the given program.
+void focus(Rig& rig, Id window, const WindowClass& windowClass) {
+    rig.target->active = window;
+    rig.target->classes[window] = windowClass;
+}
+
+} // namespace
+
+TEST(ClipboardManagerTerminal, SelectionHeldInPrimaryIsCapturedWithoutAnyKeyAndTheClipboardUntouched) {
+    for (const WindowClass& terminal : {kXterm, kLxterminal, kUnknownTerminal}) {
+        SCOPED_TRACE(terminal.className.toStdString());
+        setClipboard(richFormats());
+        Rig rig(7u, shortTimeout(100ms));
+        focus(rig, kTerminalWindow, terminal);
+        rig.primary->holder = kTerminalWindow;
+        rig.primary->content = QStringLiteral("make all");
+
+        EXPECT_EQ(rig.capture(), QStringLiteral("make all"));
+        EXPECT_TRUE(rig.simulator->sent().isEmpty()) << rig.simulator->sent().join(u' ').toStdString();
+        EXPECT_EQ(clipboardFormats(), richFormats());
+        EXPECT_TRUE(rig.primary->writes.isEmpty());
+        EXPECT_EQ(rig.manager->sourceWindow(), std::optional<Id>(kTerminalWindow));
+        ASSERT_TRUE(rig.manager->sourceTerminal().has_value());
+        EXPECT_EQ(rig.manager->sourceTerminal(), terminalProfileFor(terminal));
+    }
+}
+
+TEST(ClipboardManagerTerminal, WithoutItsOwnSelectionInPrimaryOnlyATerminalCopyKeyIsUsed) {
+    enum class Primary { heldByAnotherProgram, heldButEmpty, heldByNobody };
+    struct Case {
+        const char* name;
+        WindowClass terminal;
+        Primary primary;
+        QStringList sent;
+        QString captured;
+    };
+    const std::vector<Case> cases = {
+        {"VTE terminal, an older selection elsewhere",
+         kLxterminal,
+         Primary::heldByAnotherProgram,
+         {QStringLiteral("ctrl+shift+c")},
+         QStringLiteral("copied by the terminal")},
+        {"VTE terminal, nothing selected anywhere",
+         kLxterminal,
+         Primary::heldByNobody,
+         {QStringLiteral("ctrl+shift+c")},
+         QStringLiteral("copied by the terminal")},
+        {"VTE terminal, empty selection",
+         kLxterminal,
+         Primary::heldButEmpty,
+         {QStringLiteral("ctrl+shift+c")},
+         QStringLiteral("copied by the terminal")},
+        {"xterm has no copy key", kXterm, Primary::heldByAnotherProgram, {}, QString()},
+        {"unknown terminal: no key at all", kUnknownTerminal, Primary::heldByNobody, {}, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setClipboardText(QStringLiteral("earlier"));
+        Rig rig(7u, shortTimeout(100ms));
+        focus(rig, kTerminalWindow, c.terminal);
+        rig.primary->content = c.primary == Primary::heldButEmpty ? QString() : QStringLiteral("from another window");
+        if (c.primary == Primary::heldByAnotherProgram)
+            rig.primary->holder = kOtherWindow;
+        else if (c.primary == Primary::heldButEmpty)
+            rig.primary->holder = kTerminalWindow;
+        // The terminal answers its copy key like a program answers Ctrl+C.
+        rig.simulator->onTerminalShortcut = [&rig](TerminalShortcut shortcut) {
+            if (shortcut != TerminalShortcut::ctrlShiftC)
+                return;
+            setClipboardText(QStringLiteral("copied by the terminal"));
+            rig.sequence->bump();
+        };
+        rig.simulator->onCopy = [&rig] {
+            setClipboardText(QStringLiteral("Ctrl+C reached the terminal"));
+            rig.sequence->bump();
+        };
+
+        EXPECT_EQ(rig.capture(), c.captured);
+        EXPECT_EQ(rig.simulator->sent(), c.sent);
+        EXPECT_EQ(rig.simulator->copies(), 0);
+        EXPECT_EQ(clipboardText(), QStringLiteral("earlier"));
+    }
+}
+
+TEST(ClipboardManagerTerminal, PasteUsesTheTerminalsOwnKeyAndPutsClipboardAndPrimaryBack) {
+    struct Case {
+        const char* name;
+        WindowClass terminal;
+        QString sent;
+        bool primaryPrepared;
+    };
+    const std::vector<Case> cases = {
+        {"xterm: Shift+Insert pastes PRIMARY", kXterm, QStringLiteral("shift+insert"), true},
+        {"VTE terminal: Ctrl+Shift+V pastes the clipboard", kLxterminal, QStringLiteral("ctrl+shift+v"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setClipboard(richFormats());
+        Rig rig;
+        focus(rig, kOtherWindow, kEditor);
+        rig.target->classes[kTerminalWindow] = c.terminal;
+        rig.manager->setSourceWindow(kTerminalWindow);
+        rig.primary->holder = kTerminalWindow;
+        rig.primary->content = QStringLiteral("the user's selection");
+        QString clipboardAtPaste;
+        QString primaryAtPaste;
+        std::optional<Id> activeAtPaste;
+        rig.simulator->onTerminalShortcut = [&](TerminalShortcut) {
+            clipboardAtPaste = clipboardText();
+            primaryAtPaste = rig.primary->content;
+            activeAtPaste = rig.target->active;
+        };
+
+        EXPECT_EQ(rig.paste(QStringLiteral("MAKE ALL")), ClipboardManager::PasteOutcome::pasted);
+        EXPECT_EQ(rig.simulator->sent(), QStringList{c.sent});
+        EXPECT_EQ(activeAtPaste, std::optional<Id>(kTerminalWindow));
+        EXPECT_EQ(clipboardAtPaste, QStringLiteral("MAKE ALL"));
+        EXPECT_EQ(clipboardFormats(), richFormats());
+        if (c.primaryPrepared) {
+            EXPECT_EQ(primaryAtPaste, QStringLiteral("MAKE ALL"));
+            EXPECT_EQ(rig.primary->writes,
+                      (QStringList{QStringLiteral("MAKE ALL"), QStringLiteral("the user's selection")}));
+        } else {
+            EXPECT_TRUE(rig.primary->writes.isEmpty());
+        }
+        EXPECT_EQ(rig.primary->content, QStringLiteral("the user's selection"));
+    }
+}
+
+TEST(ClipboardManagerTerminal, PasteWithoutAKnownSourceLooksAtTheFocusedWindow) {
+    setClipboardText(QStringLiteral("earlier"));
+    Rig rig;
+    focus(rig, kTerminalWindow, kXterm);
+    EXPECT_EQ(rig.paste(QStringLiteral("RESULT")), ClipboardManager::PasteOutcome::pasted);
+    EXPECT_EQ(rig.simulator->sent(), QStringList{QStringLiteral("shift+insert")});
+    // An empty PRIMARY keeps the pasted text, as an empty clipboard does.
+    EXPECT_EQ(rig.primary->content, QStringLiteral("RESULT"));
+    EXPECT_EQ(clipboardText(), QStringLiteral("earlier"));
+}
+
+TEST(ClipboardManagerTerminal, TerminalWithoutASafePasteKeyGetsNoKeyAndTheResultStaysOnTheClipboard) {
+    setClipboard(richFormats());
+    Rig rig;
+    focus(rig, kTerminalWindow, kUnknownTerminal);
+    rig.manager->setSourceWindow(kTerminalWindow);
+    EXPECT_EQ(rig.paste(QStringLiteral("RESULT")), ClipboardManager::PasteOutcome::leftOnClipboardInTerminal);
+    EXPECT_TRUE(rig.simulator->sent().isEmpty());
+    EXPECT_EQ(clipboardText(), QStringLiteral("RESULT"));
+    EXPECT_TRUE(rig.primary->writes.isEmpty());
+}
+
+TEST(ClipboardManagerTerminal, OtherProgramsKeepCtrlCAndCtrlV) {
+    setClipboardText(QStringLiteral("earlier"));
+    Rig rig;
+    focus(rig, kOtherWindow, kEditor);
+    // Even a selection the editor holds in PRIMARY is not read: the copy decides.
+    rig.primary->holder = kOtherWindow;
+    rig.primary->content = QStringLiteral("primary");
+    rig.copyLandsAtRead(2, QStringLiteral("copied"));
+    EXPECT_EQ(rig.capture(), QStringLiteral("copied"));
+    EXPECT_EQ(rig.manager->sourceTerminal(), std::nullopt);
+    EXPECT_EQ(rig.paste(QStringLiteral("RESULT")), ClipboardManager::PasteOutcome::pasted);
+    EXPECT_EQ(rig.simulator->sent(), (QStringList{QStringLiteral("copy"), QStringLiteral("paste")}));
+    EXPECT_EQ(rig.primary->reads, 0);
+    EXPECT_TRUE(rig.primary->writes.isEmpty());
 }

@@ -13,3 +13,22 @@ QCoro::Task<> FakeKeystrokeSimulator::simulatePaste() {
         onPaste();
     co_return;
 }
+
+QCoro::Task<> FakeKeystrokeSimulator::simulateTerminalShortcut(TerminalShortcut shortcut) {
+    m_sent.append(nameOf(shortcut));
+    if (onTerminalShortcut)
+        onTerminalShortcut(shortcut);
+    co_return;
+}
+
+QString FakeKeystrokeSimulator::nameOf(TerminalShortcut shortcut) {
+    switch (shortcut) {
+    case TerminalShortcut::ctrlShiftC:
+        return QStringLiteral("ctrl+shift+c");
+    case TerminalShortcut::ctrlShiftV:
+        return QStringLiteral("ctrl+shift+v");
+    case TerminalShortcut::shiftInsert:
+        break;
+    }
+    return QStringLiteral("shift+insert");
+}

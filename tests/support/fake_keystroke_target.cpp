@@ -6,3 +6,10 @@ QCoro::Task<bool> FakeKeystrokeTarget::activate(WindowId window) {
         active = window;
     co_return activationSucceeds;
 }
+
+std::optional<WindowClass> FakeKeystrokeTarget::windowClass(WindowId window) {
+    const auto found = classes.find(window);
+    if (found == classes.end())
+        return std::nullopt;
+    return found->second;
+}

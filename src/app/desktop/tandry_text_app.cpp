@@ -34,6 +34,14 @@
 #include "desktop/window_service.h"
 #include "ui/shell/root_window.h"
 #include "updates/update_config.h"
+#include "state/expanded_groups_notifier.h"
+#include "state/filtered_transforms_notifier.h"
+#include "state/palette_transforms_notifier.h"
+#include "state/persisted_id_set_notifier.h"
+#include "state/pinned_transforms_notifier.h"
+#include "state/search_query_notifier.h"
+#include "state/selected_transform_id_notifier.h"
+#include "platform/primary_selection.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -53,7 +61,8 @@ constexpr char kXWaylandNoticeLog[] =
     "native Wayland applications are not reached yet.";
 
 ClipboardManager::Backends runningSystemClipboardBackends() {
-    return {KeystrokeSimulator::forPlatform(), ClipboardSequence::forPlatform(), KeystrokeTarget::forPlatform()};
+    return {KeystrokeSimulator::forPlatform(), ClipboardSequence::forPlatform(), KeystrokeTarget::forPlatform(),
+            PrimarySelection::forPlatform()};
 }
 
 } // namespace
@@ -342,6 +351,8 @@ QCoro::Task<bool> TandryTextApp::applyTransformHeadless(TransformDefinition tran
         const ClipboardManager::PasteOutcome outcome = co_await m_paste->pasteBack(output);
         if (outcome == ClipboardManager::PasteOutcome::leftOnClipboard)
             qCInfo(lcApp) << "source window is gone; the result was left on the clipboard";
+        if (outcome == ClipboardManager::PasteOutcome::leftOnClipboardInTerminal && self && !self->m_disposed)
+            self->_tellResultIsOnClipboard();
     } else {
         m_paste->writeText(output);
     }
@@ -350,6 +361,16 @@ QCoro::Task<bool> TandryTextApp::applyTransformHeadless(TransformDefinition tran
     self->m_capturedText->clear();
     Q_EMIT self->headlessRunDelivered(transform.id);
     co_return true;
+}
+
+void TandryTextApp::_tellResultIsOnClipboard() {
+    const QString notice =
+        tr("This terminal has no paste shortcut that is safe to send. The result is on the clipboard: paste it "
+           "with the terminal's own paste command.");
+    qCInfo(lcApp) << "the result was left on the clipboard; the user was told";
+    if (m_tray)
+        m_tray->showNotification(tr("Tandry Text"), notice);
+    Q_EMIT resultLeftOnClipboard(notice);
 }
 
 void TandryTextApp::showFullWindow() {

@@ -113,6 +113,9 @@ Q_SIGNALS:
     void historyChanged();
     // A headless run delivered its result.
     void headlessRunDelivered(const QString& transformId);
+    // A result could not be pasted and was left on the clipboard; the notice
+    // is what the user was shown.
+    void resultLeftOnClipboard(const QString& notice);
 
 private:
     void _initTray();
@@ -125,6 +128,7 @@ private:
     QCoro::Task<bool> _ensureAccessibility();
     QCoro::Task<QString> _captureFromSourceApp();
     void _openPaletteOnCapture();
+    void _tellResultIsOnClipboard();
     void _onWindowResized(const QSize& size);
     void _onWindowFocus();
     qint64 _msSincePaletteOpened() const;

@@ -36,6 +36,18 @@ std::vector<KeyEvent> keyComboEvents(std::uint16_t key) {
     return {{kVkControl, 0}, {key, 0}, {key, kKeyEventKeyUp}, {kVkControl, kKeyEventKeyUp}};
 }
 
+std::vector<KeyEvent> chordEvents(const std::vector<std::uint16_t>& modifiers, std::uint16_t key,
+                                  std::uint32_t keyFlags) {
+    std::vector<KeyEvent> events;
+    for (const std::uint16_t modifier : modifiers)
+        events.push_back({modifier, 0});
+    events.push_back({key, keyFlags});
+    events.push_back({key, keyFlags | kKeyEventKeyUp});
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+        events.push_back({*it, kKeyEventKeyUp});
+    return events;
+}
+
 bool isKeyDownState(std::int16_t asyncKeyState) {
     return (static_cast<std::uint16_t>(asyncKeyState) & 0x8000u) != 0;
 }

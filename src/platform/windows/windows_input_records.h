@@ -19,10 +19,13 @@ inline constexpr std::uint16_t kVkLeftWin = 0x5B;
 inline constexpr std::uint16_t kVkRightWin = 0x5C;
 inline constexpr std::uint16_t kVkC = 0x43;
 inline constexpr std::uint16_t kVkV = 0x56;
+inline constexpr std::uint16_t kVkInsert = 0x2D;
 
 // INPUT.type for keyboard input, and KEYBDINPUT.dwFlags for a release.
 inline constexpr std::uint32_t kInputKeyboard = 1;
 inline constexpr std::uint32_t kKeyEventKeyUp = 2;
+// KEYEVENTF_EXTENDEDKEY: Insert of the navigation block, not the keypad's 0.
+inline constexpr std::uint32_t kKeyEventExtendedKey = 1;
 
 // sizeof(INPUT) on 64-bit Windows, and the offsets of the fields we fill.
 inline constexpr std::size_t kInputRecordSize = 40;
@@ -54,6 +57,11 @@ std::vector<std::byte> buildInputBlock(const std::vector<KeyEvent>& events);
 
 // The four events of Ctrl+key: Ctrl down, key down, key up, Ctrl up.
 std::vector<KeyEvent> keyComboEvents(std::uint16_t key);
+
+// Each modifier down in the given order, the key down and up, the modifiers
+// up in reverse order. The key's own events also carry keyFlags.
+std::vector<KeyEvent> chordEvents(const std::vector<std::uint16_t>& modifiers, std::uint16_t key,
+                                  std::uint32_t keyFlags = 0);
 
 // Whether a GetAsyncKeyState result says the key is down (bit 15).
 bool isKeyDownState(std::int16_t asyncKeyState);

@@ -24,6 +24,25 @@ QCoro::Task<> WindowsKeystrokeSimulator::_sendModifiedCombo(std::uint16_t key) {
     _sendKeyCombo(*port, key);
 }
 
+QCoro::Task<> WindowsKeystrokeSimulator::simulateTerminalShortcut(TerminalShortcut shortcut) {
+    switch (shortcut) {
+    case TerminalShortcut::ctrlShiftC:
+        return _sendChordAfterRelease(chordEvents({kVkControl, kVkShift}, kVkC));
+    case TerminalShortcut::ctrlShiftV:
+        return _sendChordAfterRelease(chordEvents({kVkControl, kVkShift}, kVkV));
+    case TerminalShortcut::shiftInsert:
+        break;
+    }
+    return _sendChordAfterRelease(chordEvents({kVkShift}, kVkInsert, kKeyEventExtendedKey));
+}
+
+QCoro::Task<> WindowsKeystrokeSimulator::_sendChordAfterRelease(std::vector<KeyEvent> events) {
+    const std::shared_ptr<WindowsInputPort> port = m_port;
+    _releaseHeldModifiers(*port);
+    co_await QCoro::sleepFor(m_releaseSettleTime);
+    port->sendInput(buildInputBlock(events));
+}
+
 void WindowsKeystrokeSimulator::_releaseHeldModifiers(WindowsInputPort& port) {
     const auto releases = heldModifierReleases([&port](std::uint16_t key) { return _isKeyDown(port, key); });
     if (releases.empty())

@@ -17,9 +17,13 @@ public:
 
     QCoro::Task<> simulateCopy() override;
     QCoro::Task<> simulatePaste() override;
+    // Built and sent like the copy and paste. Nothing calls it on Windows
+    // today: no window is taken for a terminal there.
+    QCoro::Task<> simulateTerminalShortcut(TerminalShortcut shortcut) override;
 
 private:
     QCoro::Task<> _sendModifiedCombo(std::uint16_t key);
+    QCoro::Task<> _sendChordAfterRelease(std::vector<windows_input::KeyEvent> events);
     static void _releaseHeldModifiers(WindowsInputPort& port);
     static void _sendKeyCombo(WindowsInputPort& port, std::uint16_t key);
     static bool _isKeyDown(WindowsInputPort& port, std::uint16_t key);

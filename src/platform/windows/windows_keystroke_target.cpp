@@ -35,6 +35,10 @@ QCoro::Task<bool> WindowsKeystrokeTarget::activate(WindowId window) {
     co_return false;
 }
 
+std::optional<WindowClass> WindowsKeystrokeTarget::windowClass(WindowId) {
+    return std::nullopt;
+}
+
 std::unique_ptr<KeystrokeTarget> KeystrokeTarget::forPlatform() {
     return std::make_unique<WindowsKeystrokeTarget>();
 }

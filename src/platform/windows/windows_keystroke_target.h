@@ -14,6 +14,9 @@ public:
 
     std::optional<WindowId> activeWindow() override;
     QCoro::Task<bool> activate(WindowId window) override;
+    // None: Windows consoles copy with Ctrl+C while text is selected, so
+    // they keep the ordinary copy and paste (see windows_primary_selection.cpp).
+    std::optional<WindowClass> windowClass(WindowId window) override;
 
 private:
     std::chrono::milliseconds m_activationTimeout;

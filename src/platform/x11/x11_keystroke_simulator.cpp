@@ -7,13 +7,18 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <initializer_list>
+#include <iterator>
+
 namespace {
 
-// Key codes of the C and V keys on a standard keyboard (evdev code + 8), for
-// keymaps that carry no Latin c or v at all.
+// Key codes on a standard keyboard (evdev code + 8), for keymaps that carry
+// no such key at all.
 constexpr unsigned int kKeycodeC = 54;
 constexpr unsigned int kKeycodeV = 55;
 constexpr unsigned int kKeycodeLeftControl = 37;
+constexpr unsigned int kKeycodeLeftShift = 50;
+constexpr unsigned int kKeycodeInsert = 118;
 
 void releaseHeldKeys(Display* display) {
     XUngrabKeyboard(display, CurrentTime);
@@ -26,14 +31,19 @@ void releaseHeldKeys(Display* display) {
     XFlush(display);
 }
 
-void sendKeyCombo(Display* display, unsigned int keycode) {
-    KeyCode control = XKeysymToKeycode(display, XK_Control_L);
-    if (control == 0)
-        control = kKeycodeLeftControl;
-    XTestFakeKeyEvent(display, control, True, CurrentTime);
+unsigned int keycodeOf(Display* display, KeySym keysym, unsigned int fallback) {
+    const KeyCode keycode = XKeysymToKeycode(display, keysym);
+    return keycode != 0 ? keycode : fallback;
+}
+
+// Presses the modifiers in order, then the key, and releases them in reverse.
+void sendChord(Display* display, std::initializer_list<unsigned int> modifiers, unsigned int keycode) {
+    for (const unsigned int modifier : modifiers)
+        XTestFakeKeyEvent(display, modifier, True, CurrentTime);
     XTestFakeKeyEvent(display, keycode, True, CurrentTime);
     XTestFakeKeyEvent(display, keycode, False, CurrentTime);
-    XTestFakeKeyEvent(display, control, False, CurrentTime);
+    for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it)
+        XTestFakeKeyEvent(display, *it, False, CurrentTime);
     XFlush(display);
 }
 
@@ -43,21 +53,46 @@ X11KeystrokeSimulator::X11KeystrokeSimulator(Display* display, std::chrono::mill
     : m_display(display), m_releaseSettleTime(releaseSettleTime) {}
 
 QCoro::Task<> X11KeystrokeSimulator::simulateCopy() {
-    return _sendModifiedCombo(XK_c, kKeycodeC);
+    return _sendModifiedCombo(XK_c, kKeycodeC, false);
 }
 
 QCoro::Task<> X11KeystrokeSimulator::simulatePaste() {
-    return _sendModifiedCombo(XK_v, kKeycodeV);
+    return _sendModifiedCombo(XK_v, kKeycodeV, false);
 }
 
-QCoro::Task<> X11KeystrokeSimulator::_sendModifiedCombo(unsigned long latinKeysym, unsigned int fallbackKeycode) {
+QCoro::Task<> X11KeystrokeSimulator::simulateTerminalShortcut(TerminalShortcut shortcut) {
+    switch (shortcut) {
+    case TerminalShortcut::ctrlShiftC:
+        return _sendModifiedCombo(XK_c, kKeycodeC, true);
+    case TerminalShortcut::ctrlShiftV:
+        return _sendModifiedCombo(XK_v, kKeycodeV, true);
+    case TerminalShortcut::shiftInsert:
+        break;
+    }
+    return _sendShiftInsert();
+}
+
+QCoro::Task<> X11KeystrokeSimulator::_sendModifiedCombo(unsigned long latinKeysym, unsigned int fallbackKeycode,
+                                                        bool withShift) {
     // Only the connection is used after the wait, so nothing here depends on
     // this object still being alive then.
     Display* display = m_display;
     releaseHeldKeys(display);
     co_await QCoro::sleepFor(m_releaseSettleTime);
-    const KeyCode keycode = XKeysymToKeycode(display, latinKeysym);
-    sendKeyCombo(display, keycode != 0 ? keycode : fallbackKeycode);
+    const unsigned int control = keycodeOf(display, XK_Control_L, kKeycodeLeftControl);
+    const unsigned int key = keycodeOf(display, latinKeysym, fallbackKeycode);
+    if (withShift)
+        sendChord(display, {control, keycodeOf(display, XK_Shift_L, kKeycodeLeftShift)}, key);
+    else
+        sendChord(display, {control}, key);
+}
+
+QCoro::Task<> X11KeystrokeSimulator::_sendShiftInsert() {
+    Display* display = m_display;
+    releaseHeldKeys(display);
+    co_await QCoro::sleepFor(m_releaseSettleTime);
+    sendChord(display, {keycodeOf(display, XK_Shift_L, kKeycodeLeftShift)},
+              keycodeOf(display, XK_Insert, kKeycodeInsert));
 }
 
 std::unique_ptr<X11KeystrokeSimulator> X11KeystrokeSimulator::fromApplication() {

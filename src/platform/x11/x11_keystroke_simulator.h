@@ -14,6 +14,9 @@ typedef struct _XDisplay Display;
 // are usually still on the hotkey's modifiers. So we first end our keyboard
 // grab and release every key the server still sees as pressed.
 //
+// Terminals get their own keys instead (simulateTerminalShortcut), sent the
+// same way.
+//
 // The letter is sent by the key code that carries the Latin c or v keysym, not
 // by the keysym of the current layout: programs match Ctrl shortcuts on the
 // Latin layout, so this works under Cyrillic, Greek or Dvorak layouts too.
@@ -24,13 +27,16 @@ public:
 
     QCoro::Task<> simulateCopy() override;
     QCoro::Task<> simulatePaste() override;
+    QCoro::Task<> simulateTerminalShortcut(TerminalShortcut shortcut) override;
 
     // A simulator on the toolkit's X connection, or none when the application
     // does not run on X11 or the server lacks XTest.
     static std::unique_ptr<X11KeystrokeSimulator> fromApplication();
 
 private:
-    QCoro::Task<> _sendModifiedCombo(unsigned long latinKeysym, unsigned int fallbackKeycode);
+    // Ctrl (and Shift when asked) with the key that carries the Latin letter.
+    QCoro::Task<> _sendModifiedCombo(unsigned long latinKeysym, unsigned int fallbackKeycode, bool withShift);
+    QCoro::Task<> _sendShiftInsert();
 
     Display* m_display;
     std::chrono::milliseconds m_releaseSettleTime;

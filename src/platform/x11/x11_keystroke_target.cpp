@@ -7,6 +7,9 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -46,12 +49,36 @@ std::optional<KeystrokeTarget::WindowId> activeWindowOf(Display* display) {
 
 } // namespace
 
-X11KeystrokeTarget::X11KeystrokeTarget(Display* display, std::chrono::milliseconds activationTimeout,
+X11KeystrokeTarget::X11KeystrokeTarget(Display* display, xcb_connection_t* connection,
+                                       std::chrono::milliseconds activationTimeout,
                                        std::chrono::milliseconds pollInterval)
-    : m_display(display), m_activationTimeout(activationTimeout), m_pollInterval(pollInterval) {}
+    : m_display(display), m_connection(connection), m_activationTimeout(activationTimeout),
+      m_pollInterval(pollInterval) {}
 
 std::optional<KeystrokeTarget::WindowId> X11KeystrokeTarget::activeWindow() {
     return activeWindowOf(m_display);
+}
+
+std::optional<WindowClass> X11KeystrokeTarget::windowClass(WindowId window) {
+    // WM_CLASS is two Latin-1 strings, each ending in a NUL: instance, class.
+    const xcb_get_property_cookie_t cookie = xcb_get_property(m_connection, 0, static_cast<xcb_window_t>(window),
+                                                              XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection, cookie, &error);
+    std::free(error);
+    if (!reply)
+        return std::nullopt;
+    std::optional<WindowClass> names;
+    const int length = xcb_get_property_value_length(reply);
+    if (reply->type == XCB_ATOM_STRING && reply->format == 8 && length > 0) {
+        const QList<QByteArray> parts =
+            QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), length).split('\0');
+        names.emplace();
+        names->instanceName = QString::fromLatin1(parts.value(0));
+        names->className = QString::fromLatin1(parts.value(1));
+    }
+    std::free(reply);
+    return names;
 }
 
 bool X11KeystrokeTarget::_isManaged(WindowId window) {
@@ -102,9 +129,10 @@ QCoro::Task<bool> X11KeystrokeTarget::activate(WindowId window) {
 std::unique_ptr<X11KeystrokeTarget> X11KeystrokeTarget::fromApplication() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     Display* display = x11 ? x11->display() : nullptr;
-    if (!display)
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!display || !connection)
         return nullptr;
-    return std::make_unique<X11KeystrokeTarget>(display);
+    return std::make_unique<X11KeystrokeTarget>(display, connection);
 }
 
 std::unique_ptr<KeystrokeTarget> KeystrokeTarget::forPlatform() {

@@ -9,6 +9,7 @@
 #include "support/fake_global_hotkey.h"
 #include "support/fake_keystroke_simulator.h"
 #include "support/fake_keystroke_target.h"
+#include "support/fake_primary_selection.h"
 #include "support/fake_screen_info.h"
 #include "support/fake_startup_service.h"
 #include "support/fake_url_opener.h"
@@ -36,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -96,13 +98,19 @@ protected:
         m_sequence = sequence.get();
         auto target = std::make_unique<FakeKeystrokeTarget>();
         target->active = 77;
-        platform.captureBackends = {std::move(simulator), std::move(sequence), std::move(target)};
+        target->classes = m_windowClasses;
+        auto primary = std::make_unique<FakePrimarySelection>();
+        m_capturePrimary = primary.get();
+        platform.captureBackends = {std::move(simulator), std::move(sequence), std::move(target), std::move(primary)};
         auto pasteSimulator = std::make_unique<FakeKeystrokeSimulator>();
         m_pasteSimulator = pasteSimulator.get();
         auto pasteTarget = std::make_unique<FakeKeystrokeTarget>();
         pasteTarget->active = 77;
+        pasteTarget->classes = m_windowClasses;
+        auto pastePrimary = std::make_unique<FakePrimarySelection>();
+        m_pastePrimary = pastePrimary.get();
         platform.pasteBackends = {std::move(pasteSimulator), std::make_unique<FakeClipboardSequence>(),
-                                  std::move(pasteTarget)};
+                                  std::move(pasteTarget), std::move(pastePrimary)};
         platform.clipboardTiming.captureTimeout = 200ms;
         platform.clipboardTiming.restoreDelay = 20ms;
         platform.clipboardTiming.pasteDelay = 5ms;
@@ -156,6 +164,10 @@ protected:
     FakeKeystrokeSimulator* m_simulator = nullptr;
     FakeKeystrokeSimulator* m_pasteSimulator = nullptr;
     FakeClipboardSequence* m_sequence = nullptr;
+    FakePrimarySelection* m_capturePrimary = nullptr;
+    FakePrimarySelection* m_pastePrimary = nullptr;
+    // WM_CLASS of the focused window (77) and others, for the next launch.
+    std::map<KeystrokeTarget::WindowId, WindowClass> m_windowClasses;
     FakeStartupService* m_startup = nullptr;
     bool m_launchAtLoginSupported = true;
     bool m_launchAtLoginEnabled = false;
@@ -317,6 +329,57 @@ TEST_F(TandryTextAppTest, SkipPreviewLocalTransformRunsHeadlessAndPastesBack) {
     EXPECT_EQ(rows.value()[0].outputText, QStringLiteral("MAKE ME LOUD"));
     QTest::qWait(60); // the restore delay
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("earlier clipboard"));
+}
+
+TEST_F(TandryTextAppTest, SkipPreviewHotkeyOverATerminalNeverSendsCtrlCOrCtrlV) {
+    struct Case {
+        const char* name;
+        WindowClass windowClass;
+        QStringList pasteKeys;
+        bool userTold;
+        QString clipboardAfter;
+    };
+    const std::vector<Case> cases = {
+        {"xterm: read from PRIMARY, pasted with Shift+Insert",
+         {QStringLiteral("xterm"), QStringLiteral("XTerm")},
+         {QStringLiteral("shift+insert")},
+         false,
+         QStringLiteral("earlier clipboard")},
+        {"a terminal with no safe paste key: the result stays on the clipboard",
+         {QStringLiteral("hackterm"), QStringLiteral("Hackterm")},
+         {},
+         true,
+         QStringLiteral("MAKE ME LOUD")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QGuiApplication::clipboard()->setText(QStringLiteral("earlier clipboard"));
+        m_windowClasses = {{77, c.windowClass}};
+        launch({QStringLiteral("--autostart")});
+        const HotkeyChord chord = chordFor(0x18); // U
+        m_state->transformHotkeys().setFor(TransformHotkey{QStringLiteral("case.upper"), chord, true});
+        QTest::qWait(30);
+        // The user selected text in the terminal; the terminal holds PRIMARY.
+        m_capturePrimary->holder = 77;
+        m_capturePrimary->content = QStringLiteral("make me loud");
+        QString pastedFromPrimary;
+        m_pasteSimulator->onTerminalShortcut = [&](TerminalShortcut) { pastedFromPrimary = m_pastePrimary->content; };
+        QSignalSpy delivered(m_app.get(), &TandryTextApp::headlessRunDelivered);
+        QSignalSpy told(m_app.get(), &TandryTextApp::resultLeftOnClipboard);
+
+        ASSERT_EQ(m_hotkeys->press(chord), 1);
+        // Without a paste the whole run may be over before press() returns.
+        ASSERT_TRUE(delivered.size() > 0 || delivered.wait(3000));
+        QTest::qWait(60); // the restore delay
+        EXPECT_TRUE(m_simulator->sent().isEmpty()) << m_simulator->sent().join(u' ').toStdString();
+        EXPECT_EQ(m_pasteSimulator->sent(), c.pasteKeys);
+        EXPECT_EQ(told.size(), c.userTold ? 1 : 0);
+        if (!c.pasteKeys.isEmpty()) {
+            EXPECT_EQ(pastedFromPrimary, QStringLiteral("MAKE ME LOUD"));
+        }
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.clipboardAfter);
+        EXPECT_FALSE(m_app->window().isVisible());
+    }
 }
 
 TEST_F(TandryTextAppTest, TransformHotkeysFallBackToThePalette) {

@@ -144,3 +144,32 @@ TEST(WindowsKeystrokeSimulator, ReleasesHeldModifiersFirstThenSendsTheCombinatio
         EXPECT_EQ(batches, c.batches) << c.name;
     }
 }
+
+TEST(WindowsInputRecords, ChordPressesModifiersInOrderAndReleasesThemInReverse) {
+    EXPECT_EQ(chordEvents({kVkControl, kVkShift}, kVkC),
+              (std::vector<KeyEvent>{{17, 0}, {16, 0}, {67, 0}, {67, 2}, {16, 2}, {17, 2}}));
+    // Insert of the navigation block carries the extended-key flag on both of its events.
+    EXPECT_EQ(chordEvents({kVkShift}, kVkInsert, kKeyEventExtendedKey),
+              (std::vector<KeyEvent>{{16, 0}, {0x2D, 1}, {0x2D, 3}, {16, 2}}));
+    EXPECT_EQ(chordEvents({}, kVkV), (std::vector<KeyEvent>{{86, 0}, {86, 2}}));
+}
+
+TEST(WindowsKeystrokeSimulator, TerminalShortcutsAlsoReleaseHeldModifiersFirst) {
+    struct Case {
+        TerminalShortcut shortcut;
+        std::vector<KeyEvent> chord;
+    };
+    const std::vector<Case> cases = {
+        {TerminalShortcut::ctrlShiftC, {{17, 0}, {16, 0}, {67, 0}, {67, 2}, {16, 2}, {17, 2}}},
+        {TerminalShortcut::ctrlShiftV, {{17, 0}, {16, 0}, {86, 0}, {86, 2}, {16, 2}, {17, 2}}},
+        {TerminalShortcut::shiftInsert, {{16, 0}, {0x2D, 1}, {0x2D, 3}, {16, 2}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::vector<KeyEvent>> batches;
+        WindowsKeystrokeSimulator simulator(
+            std::make_unique<FakeInputPort>(std::map<int, std::int16_t>{{18, kDown}}, batches),
+            std::chrono::milliseconds(1));
+        QCoro::waitFor(simulator.simulateTerminalShortcut(c.shortcut));
+        EXPECT_EQ(batches, (std::vector<std::vector<KeyEvent>>{{{18, 2}}, c.chord}));
+    }
+}
