@@ -6,6 +6,26 @@
 #include "services/transform_engine/transforms/custom_transforms.h"
 #include "services/transform_engine/transforms/translation_transforms.h"
 
+#include <QSet>
+
+namespace {
+
+// The first occurrence of each entry, in order; linear, so a long hand-edited
+// list does not slow the start.
+QStringList uniqueInOrder(const QStringList& entries) {
+    QStringList unique;
+    QSet<QString> seen;
+    for (const QString& entry : entries) {
+        if (!seen.contains(entry)) {
+            seen.insert(entry);
+            unique.append(entry);
+        }
+    }
+    return unique;
+}
+
+} // namespace
+
 AllTransformsNotifier::AllTransformsNotifier(const TransformRegistry& registry, CustomPresetsNotifier& presets,
                                              AppSettingsNotifier& settings, QObject* parent)
     : StateNotifier({}, parent), m_registry(registry), m_presets(presets), m_settings(settings),
@@ -25,6 +45,16 @@ void AllTransformsNotifier::recompute() {
     QList<TransformDefinition> transforms = m_registry.all();
     transforms += customPresetTransforms(m_presets.value());
     transforms += translationTransformsFor(m_languages);
+    // An id names one transform. Hand-edited data can repeat one (two presets
+    // sharing an id, a language listed twice); the first keeps it, as the
+    // search and the runners only ever find the first anyway.
+    QSet<QString> ids;
+    transforms.removeIf([&ids](const TransformDefinition& transform) {
+        if (ids.contains(transform.id))
+            return true;
+        ids.insert(transform.id);
+        return false;
+    });
     prepareForSearch(transforms);
     setValue(std::move(transforms));
 }
@@ -44,14 +74,9 @@ void FilteredTransformsNotifier::recompute() {
 PersistedIdSetNotifier::PersistedIdSetNotifier(PreferenceStore& store, QString preferenceKey, QObject* parent)
     : StateNotifier({}, parent), m_store(store), m_key(std::move(preferenceKey)) {
     // The store is already loaded, so the stored list is available at once.
-    if (const std::optional<QStringList> stored = m_store.getStringList(m_key)) {
-        QStringList unique;
-        for (const QString& id : *stored) {
-            if (!unique.contains(id))
-                unique.append(id);
-        }
-        setValue(unique);
-    }
+    // Read tolerantly: entries that are not texts are skipped, repeats count once.
+    if (const std::optional<QStringList> stored = m_store.getStrings(m_key))
+        setValue(uniqueInOrder(*stored));
 }
 
 void PersistedIdSetNotifier::toggle(const QString& id) {
@@ -73,12 +98,7 @@ ExpandedGroupsNotifier::ExpandedGroupsNotifier(PreferenceStore& store, QObject* 
     : PersistedIdSetNotifier(store, QStringLiteral("sidebar_expanded_groups"), parent) {}
 
 void ExpandedGroupsNotifier::setExpanded(const QStringList& keys) {
-    QStringList unique;
-    for (const QString& key : keys) {
-        if (!unique.contains(key))
-            unique.append(key);
-    }
-    publishAndStore(std::move(unique));
+    publishAndStore(uniqueInOrder(keys));
 }
 
 PaletteTransformsNotifier::PaletteTransformsNotifier(FilteredTransformsNotifier& filtered, SearchQueryNotifier& query,

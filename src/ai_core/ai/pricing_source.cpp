@@ -1,4 +1,5 @@
 #include "ai_core/ai/pricing_source.h"
+#include "core/utils/stored_json.h"
 
 #include "ai_core/ai/pricing.h"
 #include "core/utils/clock.h"
@@ -102,7 +103,7 @@ void PricingCatalogSource::loadCache() {
         return;
 
     // parseEnvelope accepted it, so the text is a JSON object.
-    const Json envelope = Json::parse(text.value().toStdString(), nullptr, false);
+    const Json envelope = stored_json::parseOrDiscard(text.value());
     Json meta = Json::object();
     if (envelope.is_object()) {
         const auto it = envelope.find("meta");
@@ -192,7 +193,7 @@ QCoro::Task<> PricingCatalogSource::refresh() {
         logPricing(QStringLiteral("refresh failed: ") + trimmed.error());
         co_return;
     }
-    const Json providers = Json::parse(trimmed.value().toStdString(), nullptr, false);
+    const Json providers = stored_json::parseOrDiscard(trimmed.value());
     if (providers.is_discarded()) {
         logPricing(QStringLiteral("refresh failed: trimmed pricing feed is not valid JSON"));
         co_return;

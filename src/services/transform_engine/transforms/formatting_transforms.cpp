@@ -467,7 +467,7 @@ const QList<TransformDefinition>& formattingTransforms() {
     using namespace formatting_transforms;
     static const QList<TransformDefinition> transforms = [] {
         auto local = [](const char* id, const char* name, const char* description,
-                        std::initializer_list<const char*> keywords, TransformDefinition::ApplyFunction apply) {
+                        std::initializer_list<const char*> keywords, TransformDefinition::InfallibleFunction apply) {
             QStringList keywordList;
             for (const char* keyword : keywords)
                 keywordList.append(QString::fromUtf8(keyword));

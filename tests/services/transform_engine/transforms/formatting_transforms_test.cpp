@@ -106,8 +106,8 @@ TEST(FormattingTransforms, CatalogueListsTheTwelveTransformsInOrder) {
         EXPECT_EQ(t.tier, ModelTier::standard);
         EXPECT_FALSE(t.requiresArgument);
         ASSERT_TRUE(t.apply);
-        EXPECT_EQ(t.apply(sample), expected[i].function(sample));
-        EXPECT_NE(t.apply(sample), sample);
+        EXPECT_EQ(t.apply(sample).text, expected[i].function(sample));
+        EXPECT_NE(t.apply(sample).text, sample);
     }
 }
 
