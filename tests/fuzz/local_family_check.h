@@ -2,20 +2,19 @@
 
 #include "core/models/transform_definition.h"
 #include "fuzz_input.h"
-#include "services/transform_engine/transform_executor.h"
 #include "services/transform_engine/transform_limits.h"
 
 #include <QList>
 #include <cstdio>
 #include <cstdlib>
 
-// Runs every transform of a family on the text the way every caller does
-// (through the executor's local path) and checks what must always hold:
-// no crash, an output within the size limit, and a failure only ever
-// carrying a bracketed error text.
+// Runs every transform of a family on the text and checks what must always
+// hold: no crash, an output within the size limit (the transforms keep it by
+// themselves; the executor's check after the fact is only a backstop), and a
+// failure only ever carrying a bracketed error text.
 inline void checkLocalFamily(const QList<TransformDefinition>& family, const QString& text) {
     for (const TransformDefinition& transform : family) {
-        const LocalResult result = TransformExecutor::applyLocal(transform, text);
+        const LocalResult result = transform.apply(text);
         FUZZ_CHECK(result.text.size() <= transform_limits::outputLimit(text.size()));
         if (result.failed)
             FUZZ_CHECK(result.text.startsWith(QStringLiteral("[Error: ")) && result.text.endsWith(u']'));

@@ -13,6 +13,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "core/utils/broken_file.h"
 #include "core/utils/stored_json.h"
 
 Q_LOGGING_CATEGORY(lcPreferences, "tandry.preferences")
@@ -133,14 +134,8 @@ void PreferenceStore::_keepUntouched(const QString& reason) {
 void PreferenceStore::_setAside(const QString& reason) {
     // The damaged file may still hold settings the user wants back, so it is
     // kept under a new name instead of being replaced by the next write.
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QString base = m_filePath + QStringLiteral(".broken-") + stamp;
-    QString target = base;
-    for (int n = 2; QFile::exists(target); ++n)
-        target = base + QLatin1Char('-') + QString::number(n);
-
-    if (QFile::rename(m_filePath, target) || QFile::copy(m_filePath, target)) {
-        qCWarning(lcPreferences).noquote() << "Preference file" << m_filePath << reason << "- moved it to" << target
+    if (const std::optional<QString> target = moveBrokenFileAside(m_filePath)) {
+        qCWarning(lcPreferences).noquote() << "Preference file" << m_filePath << reason << "- moved it to" << *target
                                            << "and starting with default settings";
         return;
     }

@@ -368,6 +368,7 @@ LocalResult csvToJson(const QString& text) {
     QStringList keys;
     QList<qsizetype> columns; // the column each key reads
     bool any = false;
+    bool tooLarge = false;
     const qsizetype limit = transform_limits::outputLimit(text.size());
     TextBuffer out(std::min(text.size() * 2, limit), limit);
     out.put(u'[');
@@ -394,8 +395,10 @@ LocalResult csvToJson(const QString& text) {
         // Every member costs at least a line break, the indent, two pairs of
         // quotes and ": ": a short row under a wide header is checked before
         // the work, not after.
-        if (out.wouldExceed(11 * keys.size() + 8))
+        if (out.wouldExceed(11 * keys.size() + 8)) {
+            tooLarge = true;
             return false;
+        }
         out.putAscii(any ? ",\n  {" : "\n  {", any ? 5 : 4);
         any = true;
         for (qsizetype k = 0; k < keys.size(); ++k) {
@@ -407,7 +410,7 @@ LocalResult csvToJson(const QString& text) {
         keys.isEmpty() ? out.put(u'}') : out.putAscii("\n  }", 4);
         return !out.exceeded();
     });
-    if (out.wouldExceed(2))
+    if (tooLarge || out.wouldExceed(2))
         return LocalResult::failure(transform_limits::outputTooLargeText());
     if (!any)
         return LocalResult::success(emptyArray);
