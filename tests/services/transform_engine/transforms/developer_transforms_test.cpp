@@ -1,5 +1,7 @@
 #include "services/transform_engine/transforms/developer_transforms.h"
 
+#include "services/transform_engine/transform_limits.h"
+
 #include "support/local_result_printer.h"
 
 #include <gtest/gtest.h>
@@ -245,4 +247,51 @@ TEST(DeveloperTransformsTest, JsonToCsv) {
 TEST(DeveloperTransformsTest, CsvAndJsonRoundTrip) {
     const QString csv = QStringLiteral("name,note\nAnn,\"a, b\"\nBob,\"say \"\"hi\"\"\nthere\"");
     EXPECT_EQ(jsonToCsv(csvToJson(csv).text), LocalResult::success(csv));
+}
+
+namespace {
+
+QString distinctKeyObjects(int count) {
+    QStringList objects;
+    for (int i = 0; i < count; ++i)
+        objects << QStringLiteral("{\"k%1\":1}").arg(i);
+    return u'[' + objects.join(u',') + u']';
+}
+
+QString wideCsv(int columns, int rows) {
+    QStringList header;
+    for (int i = 0; i < columns; ++i)
+        header << QStringLiteral("c%1").arg(i);
+    return header.join(u',') + u'\n' + QStringLiteral("x\n").repeated(rows);
+}
+
+} // namespace
+
+TEST(DeveloperTransformsTest, LimitsGiveClearFailuresInsteadOfBlowingUp) {
+    const LocalResult tooDeep = LocalResult::failure(transform_limits::jsonTooDeepText());
+    const LocalResult tooLarge = LocalResult::failure(transform_limits::outputTooLargeText());
+    const int depth = transform_limits::kMaxJsonDepth;
+    EXPECT_EQ(tooDeep.text, QStringLiteral("[Error: JSON nested deeper than 10000 levels]"));
+    EXPECT_EQ(jsonFormat(QString(depth + 1, u'[')), tooDeep);
+    EXPECT_EQ(jsonMinify(QString(depth + 1, u'{')), tooDeep);
+    EXPECT_EQ(jsonToCsv(QString(depth + 1, u'[') + QString(depth + 1, u']')), tooDeep);
+    // At the limit the compact form is fine; indenting it would take about
+    // 100 million characters.
+    const QString deepest = QString(depth, u'[') + QString(depth, u']');
+    EXPECT_EQ(jsonMinify(deepest), LocalResult::success(deepest));
+    EXPECT_EQ(jsonFormat(deepest), tooLarge);
+    // Rows times columns: 5,000 rows of 5,000 cells; 2,000 rows of 2,000 members.
+    EXPECT_EQ(jsonToCsv(distinctKeyObjects(5000)), tooLarge);
+    EXPECT_EQ(csvToJson(wideCsv(2000, 1000)), tooLarge);
+    // The same shapes at a sensible size still work.
+    EXPECT_FALSE(jsonToCsv(distinctKeyObjects(200)).failed);
+    EXPECT_FALSE(csvToJson(wideCsv(200, 100)).failed);
+}
+
+TEST(DeveloperTransformsTest, NumbersNoDoubleHoldsAreWrittenAsTheyWere) {
+    EXPECT_EQ(jsonFormat(QStringLiteral("[1e400,18446744073709551616,1e-400,0.1000000000000000000001,1e2]")).text,
+              QStringLiteral("[\n  1e400,\n  18446744073709551616,\n  1e-400,\n  0.1000000000000000000001,\n"
+                             "  100.0\n]"));
+    EXPECT_EQ(jsonToCsv(QStringLiteral("[{\"n\":18446744073709551616,\"m\":[1e400]}]")),
+              LocalResult::success(QStringLiteral("n,m\n18446744073709551616,[1e400]")));
 }

@@ -241,3 +241,16 @@ TEST(JsonWriterTest, EscapedHelperAndBuffer) {
     EXPECT_EQ(text.size(), 10000 + 3 + 4);
     EXPECT_TRUE(text.endsWith(QStringLiteral("   \"\\n\"")));
 }
+
+TEST(JsonWriterTest, BufferLimitStopsGrowth) {
+    json_text::TextBuffer out(0, 100);
+    for (int i = 0; i < 90; ++i)
+        out.put(u'x');
+    EXPECT_FALSE(out.exceeded());
+    EXPECT_FALSE(out.wouldExceed(10));
+    EXPECT_TRUE(out.wouldExceed(11));
+    for (int i = 0; i < 100000; ++i)
+        out.putAscii("abc", 3);
+    EXPECT_TRUE(out.exceeded());
+    EXPECT_LE(out.size(), 100);
+}
