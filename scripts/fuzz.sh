@@ -5,9 +5,9 @@
 #   scripts/fuzz.sh [--build-dir DIR] [--seconds N] [--jobs N] [TARGET...]
 #
 # DIR defaults to build-fuzz/, N seconds per target to 15 (or $TANDRY_FUZZ_SECONDS).
-# Each target starts from its committed seeds (tests/fuzz/corpus/TARGET) and
-# every saved crash (tests/fuzz/regressions/TARGET); what it discovers goes to
-# DIR/corpus/TARGET, crashes to DIR/artifacts/. Exits 77 (skipped, for ctest)
+# Each target first runs every saved crash once (tests/fuzz/regressions/TARGET),
+# then fuzzes from its committed seeds (tests/fuzz/corpus/TARGET); what it
+# discovers goes to DIR/corpus/TARGET, crashes to DIR/artifacts/. Exits 77 (skipped, for ctest)
 # when clang or its fuzzing runtime is missing.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -70,7 +70,19 @@ for target in "${targets[@]}"; do
   work="$build/corpus/$target"
   mkdir -p "$work"
   inputs=("$work" "$root/tests/fuzz/corpus/$target")
-  if [ -d "$root/tests/fuzz/regressions/$target" ]; then inputs+=("$root/tests/fuzz/regressions/$target"); fi
+  # Saved crashes run once each, apart from the fuzzing: several are large on
+  # purpose (the limits' worst cases) and would only slow the mutations down.
+  regressions=()
+  if [ -d "$root/tests/fuzz/regressions/$target" ]; then
+    mapfile -t regressions < <(find "$root/tests/fuzz/regressions/$target" -type f | sort)
+  fi
+  if [ ${#regressions[@]} -gt 0 ] && ! "$build/$target" -timeout=60 -rss_limit_mb=2560 \
+      "${regressions[@]}" >"$build/logs/$target.regressions.log" 2>&1; then
+    failed=$((failed + 1))
+    tail -60 "$build/logs/$target.regressions.log"
+    echo "fuzz: $target FAILED on a saved regression input"
+    continue
+  fi
   log="$build/logs/$target.log"
   parallel=()
   if [ "$jobs" -gt 1 ]; then parallel=(-fork="$jobs"); fi
@@ -79,7 +91,7 @@ for target in "${targets[@]}"; do
       "${inputs[@]}" >"$log" 2>&1; then
     stats="$(grep -E '^stat::number_of_executed_units' "$log" | tail -1 | awk '{print $2}')"
     cov="$(grep -oE 'cov: [0-9]+' "$log" | tail -1)"
-    echo "fuzz: $target passed (${stats:-?} runs, ${cov:-cov: ?}, ${seconds}s)"
+    echo "fuzz: $target passed (${#regressions[@]} saved inputs, ${stats:-?} runs, ${cov:-cov: ?}, ${seconds}s)"
   else
     failed=$((failed + 1))
     tail -60 "$log"

@@ -13,6 +13,7 @@ PACKAGES=(
   qt6-qpa-plugins
   xvfb xdotool openbox trayer dbus-x11 xclip x11-utils mousepad imagemagick
   g++-mingw-w64-x86-64
+  clang libclang-rt-14-dev
 )
 
 missing=()
