@@ -95,7 +95,7 @@ void PricingCatalogSource::loadCache() {
     if (!QFileInfo::exists(path))
         return;
     if (!QFileInfo(path).isFile()) {
-        logPricing(QStringLiteral("cache load skipped: ") + path + QStringLiteral(" is not a regular file"));
+        logPricing(QStringLiteral("cache load failed: ") + path + QStringLiteral(" is not a regular file"));
         return;
     }
     const Result<QString> text = readText(path);
