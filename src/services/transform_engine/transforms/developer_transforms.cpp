@@ -365,7 +365,8 @@ LocalResult csvToJson(const QString& text) {
     if (std::all_of(text.begin(), text.end(), [](QChar c) { return isEcmaWhitespace(c.unicode()); }))
         return LocalResult::success(emptyArray);
     bool haveHeader = false;
-    QStringList keys;
+    CsvRow header;           // kept whole: the keys are views into it
+    QList<QStringView> keys; // distinct header names, in order
     QList<qsizetype> columns; // the column each key reads
     bool any = false;
     bool tooLarge = false;
@@ -376,15 +377,16 @@ LocalResult csvToJson(const QString& text) {
         if (!haveHeader) {
             // A repeated header name keeps its first place and reads its last column.
             haveHeader = true;
+            header = row;
             QHash<QStringView, qsizetype> positions;
-            for (qsizetype column = 0; column < row.size(); ++column) {
-                const QStringView name = row.field(column);
+            for (qsizetype column = 0; column < header.size(); ++column) {
+                const QStringView name = header.field(column);
                 const auto found = positions.constFind(name);
                 if (found != positions.constEnd()) {
                     columns[found.value()] = column;
                 } else {
                     positions.insert(name, keys.size());
-                    keys << name.toString();
+                    keys << name;
                     columns << column;
                 }
             }

@@ -372,7 +372,14 @@ QString urlEncode(const QString& text) {
             table[uchar(c)] = true;
         return table;
     }();
-    json_text::TextBuffer out(text.size() + text.size() / 4);
+    // Sized exactly first: growing by doubling would hold up to three times
+    // a result that is already three times the input for most non-letters.
+    qsizetype length = 0;
+    forEachUtf8Block(text, [&](const uchar* p, qsizetype n) {
+        for (qsizetype i = 0; i < n; ++i)
+            length += keep[p[i]] ? 1 : 3;
+    });
+    json_text::TextBuffer out(length);
     forEachUtf8Block(text, [&](const uchar* p, qsizetype n) {
         out.ensure(3 * n);
         for (qsizetype i = 0; i < n; ++i) {

@@ -90,9 +90,10 @@ bool doubleMatchesText(QStringView text, double value) {
 
 } // namespace reader_detail
 
-bool nestingExceeds(QStringView text, int maxDepth) {
+NestingScan scanNesting(QStringView text, int maxDepth) {
     const char16_t* const data = text.utf16();
     const qsizetype n = text.size();
+    NestingScan scan;
     qsizetype depth = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = data[i];
@@ -103,15 +104,22 @@ bool nestingExceeds(QStringView text, int maxDepth) {
                     ++i;
             }
         } else if (c == u'[' || c == u'{') {
-            if (++depth > maxDepth)
-                return true;
+            if (++depth > maxDepth) {
+                scan.tooDeep = true;
+                return scan;
+            }
+            // The first child's line and the closing bracket's line.
+            scan.indentBound += 4 * depth;
+        } else if (c == u',') {
+            // The next child's line, and the space after a member's colon.
+            scan.indentBound += 2 * depth + 2;
         } else if (c == u']' || c == u'}') {
             // Broken text may close more than it opened; the reader says so later.
             if (depth > 0)
                 --depth;
         }
     }
-    return false;
+    return scan;
 }
 
 } // namespace json_text

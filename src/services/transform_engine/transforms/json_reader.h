@@ -49,10 +49,17 @@ bool doubleMatchesText(QStringView text, double value);
 
 } // namespace reader_detail
 
-// True when the brackets of `text` (outside strings) open more than
-// `maxDepth` levels at some point. A quick look before work that writes as
-// it reads, so a hopeless input fails before any output exists.
-bool nestingExceeds(QStringView text, int maxDepth = transform_limits::kMaxJsonDepth);
+// A quick look at the brackets and commas of `text` (outside strings) before
+// work that writes as it reads, so a hopeless input fails before any output
+// exists.
+struct NestingScan {
+    bool tooDeep = false;        // more than maxDepth levels open at some point
+    qsizetype indentBound = 0;   // at most this many line breaks and indent spaces when indented
+};
+NestingScan scanNesting(QStringView text, int maxDepth = transform_limits::kMaxJsonDepth);
+inline bool nestingExceeds(QStringView text, int maxDepth = transform_limits::kMaxJsonDepth) {
+    return scanNesting(text, maxDepth).tooDeep;
+}
 
 // A strict RFC 8259 reader (a leading byte order mark is skipped) that
 // reports what it reads to a handler:

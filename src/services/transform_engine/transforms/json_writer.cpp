@@ -331,23 +331,50 @@ bool StreamWriter::isRepeated(Level& level, QStringView key) {
 } // namespace
 
 Reformatted reformat(QStringView text, Layout layout, qsizetype outputLimit) {
-    if (nestingExceeds(text))
+    const NestingScan scan = scanNesting(text);
+    if (scan.tooDeep)
         return {JsonStatus::tooDeep, {}};
-    const qsizetype expected = layout == Layout::indented ? text.size() * 2 + 64 : text.size() + 64;
-    TextBuffer out(std::min(expected, outputLimit), outputLimit);
-    StreamWriter writer(out, layout);
-    const JsonStatus status = Reader<StreamWriter>(text, writer).run();
-    if (out.exceeded())
-        return {JsonStatus::tooLarge, {}};
-    if (status == JsonStatus::ok)
-        return {status, out.take()};
-    if (!writer.stoppedAtRepeatedKey())
-        return {status, {}};
+    // Indenting deep nesting can cost far more than the text (each level adds
+    // two spaces to every line below it). When the bound says the output
+    // might pass its limit, it is measured first, so a hopeless input is
+    // refused before it takes any memory; otherwise it is written at once
+    // (numbers and escapes grow at most six times).
+    qsizetype expected = layout == Layout::indented ? text.size() * 2 + 64 : text.size() + 64;
+    const bool measureFirst = layout == Layout::indented && text.size() * 6 + scan.indentBound > outputLimit;
+    bool repeatedKey = false;
+    if (measureFirst) {
+        TextBuffer counter = TextBuffer::counter(outputLimit);
+        StreamWriter measuring(counter, layout);
+        const JsonStatus status = Reader<StreamWriter>(text, measuring).run();
+        if (counter.exceeded())
+            return {JsonStatus::tooLarge, {}};
+        repeatedKey = measuring.stoppedAtRepeatedKey();
+        if (status != JsonStatus::ok && !repeatedKey)
+            return {status, {}};
+        expected = counter.total();
+    }
+    if (!repeatedKey) {
+        TextBuffer out(std::min(expected, outputLimit), outputLimit);
+        StreamWriter writer(out, layout);
+        const JsonStatus status = Reader<StreamWriter>(text, writer).run();
+        if (out.exceeded())
+            return {JsonStatus::tooLarge, {}};
+        if (status == JsonStatus::ok)
+            return {status, out.take()};
+        if (!writer.stoppedAtRepeatedKey())
+            return {status, {}};
+    }
     // A repeated key moves a later value to an earlier place, which needs the whole document.
-    out = TextBuffer();
     Document::ReadResult read = Document::read(text);
     if (!read.document)
         return {read.status, {}};
+    if (measureFirst) {
+        TextBuffer counter = TextBuffer::counter(outputLimit);
+        appendValue(counter, *read.document, Document::root(), layout);
+        if (counter.exceeded())
+            return {JsonStatus::tooLarge, {}};
+        expected = counter.total();
+    }
     TextBuffer again(std::min(expected, outputLimit), outputLimit);
     appendValue(again, *read.document, Document::root(), layout);
     if (again.exceeded())

@@ -9,7 +9,25 @@ TextBuffer::TextBuffer(qsizetype expectedSize, qsizetype limit) : m_limit(std::m
         grow(std::min(expectedSize, m_limit));
 }
 
+TextBuffer TextBuffer::counter(qsizetype limit) {
+    TextBuffer buffer(0, limit);
+    buffer.m_counting = true;
+    return buffer;
+}
+
 void TextBuffer::grow(qsizetype count) {
+    if (m_counting) {
+        m_counted += m_size;
+        m_size = 0;
+        if (count > m_limit - m_counted)
+            m_exceeded = true;
+        if (count <= m_capacity)
+            return;
+        m_text.resize(std::max(count, qsizetype(4096)));
+        m_data = reinterpret_cast<char16_t*>(m_text.data());
+        m_capacity = m_text.size();
+        return;
+    }
     if (count > m_limit - m_size && count > 0) {
         // Past the limit: the result is lost anyway, so start again at the
         // front of the memory already held instead of taking more.

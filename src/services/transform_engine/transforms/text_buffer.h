@@ -19,6 +19,11 @@ public:
 
     explicit TextBuffer(qsizetype expectedSize = 0, qsizetype limit = kNoLimit);
 
+    // A buffer that only measures: it keeps a small window of memory and
+    // counts what passes through it, so a writer can learn the size of its
+    // output (or that it passes `limit`) before anything is kept.
+    static TextBuffer counter(qsizetype limit = kNoLimit);
+
     void put(char16_t unit) {
         ensure(1);
         m_data[m_size++] = unit;
@@ -33,9 +38,11 @@ public:
     }
     void putUnchecked(char16_t unit) { m_data[m_size++] = unit; }
     qsizetype size() const { return m_size; }
-    bool exceeded() const { return m_exceeded; }
+    // Everything written so far, for a counter too.
+    qsizetype total() const { return m_counted + m_size; }
+    bool exceeded() const { return m_exceeded || m_size > m_limit - m_counted; }
     // True when `count` more units would pass the limit (a cheap check before a big step).
-    bool wouldExceed(qsizetype count) const { return m_exceeded || count > m_limit - m_size; }
+    bool wouldExceed(qsizetype count) const { return m_exceeded || count > m_limit - m_counted - m_size; }
 
     QString take();
 
@@ -47,6 +54,8 @@ private:
     qsizetype m_size = 0;
     qsizetype m_capacity = 0;
     qsizetype m_limit = kNoLimit;
+    qsizetype m_counted = 0; // units a counter has measured and let go
+    bool m_counting = false;
     bool m_exceeded = false;
 };
 

@@ -254,3 +254,31 @@ TEST(JsonWriterTest, BufferLimitStopsGrowth) {
     EXPECT_TRUE(out.exceeded());
     EXPECT_LE(out.size(), 100);
 }
+
+TEST(JsonWriterTest, MeasuringFirstGivesTheSameTextAsWritingAtOnce) {
+    // Deep enough that the indent bound asks for a measuring pass under a
+    // tight limit, shallow enough that the text still fits.
+    const QString deep = QStringLiteral("{\"a\":[1,{\"b\":") + QString(300, u'[') + QStringLiteral("2,\"x\"") +
+                         QString(300, u']') + QStringLiteral("}]}");
+    const json_text::Reformatted roomy = json_text::reformat(deep, Layout::indented);
+    ASSERT_EQ(roomy.status, JsonStatus::ok);
+    const json_text::Reformatted tight = json_text::reformat(deep, Layout::indented, roomy.text.size());
+    EXPECT_EQ(tight.status, JsonStatus::ok);
+    EXPECT_EQ(tight.text, roomy.text);
+    EXPECT_EQ(json_text::reformat(deep, Layout::indented, roomy.text.size() - 1).status, JsonStatus::tooLarge);
+    // The same through the document route of a repeated key.
+    const QString repeated = QStringLiteral("{\"k\":0,\"k\":") + deep + u'}';
+    const json_text::Reformatted viaDocument = json_text::reformat(repeated, Layout::indented);
+    ASSERT_EQ(viaDocument.status, JsonStatus::ok);
+    EXPECT_EQ(json_text::reformat(repeated, Layout::indented, viaDocument.text.size()).text, viaDocument.text);
+    EXPECT_EQ(json_text::reformat(repeated, Layout::indented, viaDocument.text.size() - 1).status,
+              JsonStatus::tooLarge);
+
+    json_text::TextBuffer counter = json_text::TextBuffer::counter(1000);
+    for (int i = 0; i < 999; ++i)
+        counter.put(u'x');
+    EXPECT_EQ(counter.total(), 999);
+    EXPECT_FALSE(counter.exceeded());
+    counter.putAscii("ab", 2);
+    EXPECT_TRUE(counter.exceeded());
+}
