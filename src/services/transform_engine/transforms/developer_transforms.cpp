@@ -163,7 +163,7 @@ void forEachCsvRow(const QString& text, RowHandler&& handleRow) {
     qsizetype i = 0;
     const auto endRow = [&] {
         row.endField();
-        const bool more = handleRow(std::as_const(row));
+        const bool more = handleRow(row); // the handler may take the row's storage
         row.clear();
         return more;
     };
@@ -373,11 +373,11 @@ LocalResult csvToJson(const QString& text) {
     const qsizetype limit = transform_limits::outputLimit(text.size());
     TextBuffer out(std::min(text.size() * 2, limit), limit);
     out.put(u'[');
-    forEachCsvRow(text, [&](const CsvRow& row) {
+    forEachCsvRow(text, [&](CsvRow& row) {
         if (!haveHeader) {
             // A repeated header name keeps its first place and reads its last column.
             haveHeader = true;
-            header = row;
+            header = std::move(row);
             QHash<QStringView, qsizetype> positions;
             for (qsizetype column = 0; column < header.size(); ++column) {
                 const QStringView name = header.field(column);

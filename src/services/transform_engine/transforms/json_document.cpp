@@ -15,11 +15,13 @@ constexpr std::uint32_t kLinearKeyCheckLimit = 12;
 
 class DocumentBuilder final {
 public:
-    explicit DocumentBuilder(qsizetype textSize) {
+    DocumentBuilder(qsizetype textSize, qsizetype valueBound) {
         // Reserved address space costs nothing until it is written; the pool
-        // never holds more than the text, so it never has to move.
+        // never holds more than the text, and the nodes never more than the
+        // values counted beforehand, so neither has to move (a moving vector
+        // briefly holds its old and its new copy).
         m_doc.m_pool.reserve(size_t(textSize));
-        m_doc.m_nodes.reserve(size_t(textSize / 16 + 1));
+        m_doc.m_nodes.reserve(size_t(valueBound));
     }
 
     bool nullValue() { return add(Document::Kind::null), true; }
@@ -143,7 +145,10 @@ std::optional<Document> Document::parse(QStringView text) {
 }
 
 Document::ReadResult Document::read(QStringView text, int maxDepth) {
-    DocumentBuilder builder(text.size());
+    const NestingScan scan = scanNesting(text, maxDepth);
+    if (scan.tooDeep)
+        return {JsonStatus::tooDeep, std::nullopt};
+    DocumentBuilder builder(text.size(), scan.valueBound);
     const JsonStatus status = Reader<DocumentBuilder>(text, builder, maxDepth).run();
     if (status != JsonStatus::ok)
         return {status, std::nullopt};

@@ -110,9 +110,11 @@ NestingScan scanNesting(QStringView text, int maxDepth) {
             }
             // The first child's line and the closing bracket's line.
             scan.indentBound += 4 * depth;
+            ++scan.valueBound;
         } else if (c == u',') {
             // The next child's line, and the space after a member's colon.
             scan.indentBound += 2 * depth + 2;
+            ++scan.valueBound;
         } else if (c == u']' || c == u'}') {
             // Broken text may close more than it opened; the reader says so later.
             if (depth > 0)

@@ -55,6 +55,7 @@ bool doubleMatchesText(QStringView text, double value);
 struct NestingScan {
     bool tooDeep = false;        // more than maxDepth levels open at some point
     qsizetype indentBound = 0;   // at most this many line breaks and indent spaces when indented
+    qsizetype valueBound = 1;    // at most this many values (one more than commas and brackets)
 };
 NestingScan scanNesting(QStringView text, int maxDepth = transform_limits::kMaxJsonDepth);
 inline bool nestingExceeds(QStringView text, int maxDepth = transform_limits::kMaxJsonDepth) {
