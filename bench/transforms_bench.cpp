@@ -15,7 +15,7 @@ const QList<TransformDefinition>& catalogue() {
 }
 
 QString applyById(const QString& id, const QString& text) {
-    return findTransform(catalogue(), id)->apply(text);
+    return findTransform(catalogue(), id)->apply(text).text;
 }
 
 // Mixed prose with punctuation, identifiers, markup, accents and an emoji,

@@ -1,4 +1,5 @@
 #include "ai/model_config.h"
+#include "core/utils/stored_json.h"
 
 #include "core/utils/ecma_text.h"
 
@@ -332,7 +333,7 @@ Result<ModelConfig> ModelConfig::parse(const json& object) {
 }
 
 Result<ModelConfig> ModelConfig::parseText(const QString& text) {
-    const json decoded = json::parse(text.toStdString(), nullptr, false);
+    const json decoded = stored_json::parseOrDiscard(text);
     if (decoded.is_discarded())
         return Result<ModelConfig>::failure(QStringLiteral("model configuration is not valid JSON"));
     return parse(decoded);

@@ -6,6 +6,8 @@
 #include "transforms/families/translation_transforms.h"
 #include "transforms/transform_search.h"
 
+#include <QSet>
+
 AllTransformsNotifier::AllTransformsNotifier(const TransformRegistry& registry, CustomPresetsNotifier& presets,
                                              AppSettingsNotifier& settings, QObject* parent)
     : StateNotifier({}, parent), m_registry(registry), m_presets(presets), m_settings(settings),
@@ -25,6 +27,16 @@ void AllTransformsNotifier::recompute() {
     QList<TransformDefinition> transforms = m_registry.all();
     transforms += customPresetTransforms(m_presets.value());
     transforms += translationTransformsFor(m_languages);
+    // An id names one transform. Hand-edited data can repeat one (two presets
+    // sharing an id, a language listed twice); the first keeps it, as the
+    // search and the runners only ever find the first anyway.
+    QSet<QString> ids;
+    transforms.removeIf([&ids](const TransformDefinition& transform) {
+        if (ids.contains(transform.id))
+            return true;
+        ids.insert(transform.id);
+        return false;
+    });
     prepareForSearch(transforms);
     setValue(std::move(transforms));
 }

@@ -4,6 +4,7 @@
 #include "core/preferences/preference_store.h"
 
 #include <QLocale>
+#include <QSet>
 #include <algorithm>
 
 namespace Keys = AppSettingsKeys;
@@ -63,8 +64,20 @@ AppSettings AppSettingsNotifier::_load(PreferenceStore& store, const QString& sy
 
 QStringList AppSettingsNotifier::_initialTranslationLanguages(PreferenceStore& store,
                                                               const QString& systemLanguageCode) {
-    if (const auto stored = store.getStringList(key(Keys::translationLanguages)))
-        return *stored;
+    // A stored list is read tolerantly and never rewritten here: entries that
+    // are not texts are skipped and a repeated code counts once, so a
+    // hand-edited file keeps its valid entries.
+    if (store.contains(key(Keys::translationLanguages))) {
+        QStringList languages;
+        QSet<QString> seen;
+        for (const QString& code : store.getStrings(key(Keys::translationLanguages)).value_or(QStringList())) {
+            if (!seen.contains(code)) {
+                seen.insert(code);
+                languages.append(code);
+            }
+        }
+        return languages;
+    }
     QStringList languages;
     if (const auto code = LanguageCatalog::defaultCodeForLocale(canonicalLanguageCode(systemLanguageCode)))
         languages.append(*code);

@@ -147,7 +147,13 @@ const TransformRegistry& AppState::transformRegistry() {
 }
 
 CustomPresetsNotifier& AppState::customPresets() {
-    return lazy(m_holders->presets, [this] { return std::make_unique<CustomPresetsNotifier>(preferences()); });
+    return lazy(m_holders->presets, [this] {
+        QSet<QString> builtInIds;
+        for (const TransformDefinition& transform : transformRegistry().all())
+            builtInIds.insert(transform.id);
+        return std::make_unique<CustomPresetsNotifier>(preferences(), CustomPresetsNotifier::MicrosClock(),
+                                                       std::move(builtInIds));
+    });
 }
 
 AllTransformsNotifier& AppState::allTransforms() {

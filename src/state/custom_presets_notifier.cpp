@@ -18,15 +18,18 @@ qint64 systemMicros() {
 
 } // namespace
 
-CustomPresetsNotifier::CustomPresetsNotifier(PreferenceStore& store, MicrosClock nowMicros, QObject* parent)
-    : StateNotifier({}, parent), m_store(store), m_nowMicros(nowMicros ? std::move(nowMicros) : systemMicros) {
+CustomPresetsNotifier::CustomPresetsNotifier(PreferenceStore& store, MicrosClock nowMicros, QSet<QString> reservedIds,
+                                             QObject* parent)
+    : StateNotifier({}, parent), m_store(store), m_nowMicros(nowMicros ? std::move(nowMicros) : systemMicros),
+      m_reservedIds(std::move(reservedIds)) {
+    // Read only: a fixed-up id reaches the file with the next change, not now.
     if (const std::optional<QString> stored = m_store.getString(kPresetsKey))
-        setValue(customPresetsFromStoredText(*stored));
+        setValue(remintReservedPresetIds(customPresetsFromStoredText(*stored), m_reservedIds));
 }
 
 CustomPreset CustomPresetsNotifier::add(const QString& name, const QString& instruction,
                                         const std::optional<QString>& referenceFile, ModelTier tier) {
-    QSet<QString> existingIds;
+    QSet<QString> existingIds = m_reservedIds;
     for (const CustomPreset& preset : value())
         existingIds.insert(preset.id);
     CustomPreset preset;

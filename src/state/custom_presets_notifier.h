@@ -4,6 +4,7 @@
 #include "core/utils/state_notifier.h"
 
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -18,8 +19,11 @@ class CustomPresetsNotifier final : public StateNotifier<QList<CustomPreset>> {
 public:
     using MicrosClock = std::function<qint64()>;
 
-    // `nowMicros` mints ids; tests pass a fixed clock.
-    explicit CustomPresetsNotifier(PreferenceStore& store, MicrosClock nowMicros = {}, QObject* parent = nullptr);
+    // `nowMicros` mints ids; tests pass a fixed clock. `reservedIds` are the
+    // built-in transforms' ids: a stored preset that claims one is given a
+    // fresh id (see remintReservedPresetIds) so it can still be listed and run.
+    explicit CustomPresetsNotifier(PreferenceStore& store, MicrosClock nowMicros = {}, QSet<QString> reservedIds = {},
+                                   QObject* parent = nullptr);
 
     // Trims name and instruction, mints the id, appends and saves; returns the new preset.
     CustomPreset add(const QString& name, const QString& instruction, const std::optional<QString>& referenceFile,
@@ -35,4 +39,5 @@ private:
     void publishAndStore(QList<CustomPreset> presets);
     PreferenceStore& m_store;
     MicrosClock m_nowMicros;
+    QSet<QString> m_reservedIds;
 };

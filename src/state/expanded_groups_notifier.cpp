@@ -4,10 +4,5 @@ ExpandedGroupsNotifier::ExpandedGroupsNotifier(PreferenceStore& store, QObject* 
     : PersistedIdSetNotifier(store, QStringLiteral("sidebar_expanded_groups"), parent) {}
 
 void ExpandedGroupsNotifier::setExpanded(const QStringList& keys) {
-    QStringList unique;
-    for (const QString& key : keys) {
-        if (!unique.contains(key))
-            unique.append(key);
-    }
-    publishAndStore(std::move(unique));
+    publishAndStore(uniqueInOrder(keys));
 }

@@ -19,6 +19,9 @@ public:
 
 protected:
     void publishAndStore(QStringList ids);
+    // The first occurrence of each entry, in order; linear, so a long
+    // hand-edited list does not slow the start.
+    static QStringList uniqueInOrder(const QStringList& entries);
 
 private:
     PreferenceStore& m_store;

@@ -63,6 +63,11 @@ public:
     std::unique_ptr<TransformRun> execute(const TransformDefinition& definition, const QString& text,
                                           const std::optional<QString>& argument = std::nullopt) const;
 
+    // Applies a local transform (a transform without a function returns its
+    // input). An output past the size limit (see transform_limits.h) becomes
+    // a failure, whichever transform wrote it.
+    static LocalResult applyLocal(const TransformDefinition& definition, const QString& text);
+
 private:
     TransformRunContext& m_context;
 };

@@ -30,7 +30,7 @@ QString TransformError::text() const {
 }
 
 TransformRun::TransformRun(TransformRunContext& context, TransformDefinition definition, QString input,
-                           std::optional<QString> argument, std::optional<QString> localResult, QObject* parent)
+                           std::optional<QString> argument, std::optional<LocalResult> localResult, QObject* parent)
     : QObject(parent), m_context(context), m_definition(std::move(definition)), m_input(std::move(input)),
       m_argument(std::move(argument)), m_localResult(std::move(localResult)) {}
 
@@ -45,7 +45,7 @@ void TransformRun::start() {
     m_started = true;
     m_running = true;
     if (m_localResult) {
-        m_output = *m_localResult;
+        m_output = m_localResult->text;
         Q_EMIT output(m_output);
         if (m_running)
             finishWith(std::nullopt);

@@ -48,6 +48,10 @@ public:
     const TransformDefinition& definition() const { return m_definition; }
     const QString& outputSoFar() const { return m_output; }
     bool isRunning() const { return m_running; }
+    // True when a local transform's output is its failure message (an
+    // "[Error: …]" text). Views show it like any output; the command line
+    // reports it as a failure. AI runs fail through failed() instead.
+    bool outputIsFailure() const { return m_localResult && m_localResult->failed; }
 
     // Begins the run. A local transform's single event and finished() are
     // emitted before start() returns.
@@ -61,8 +65,8 @@ Q_SIGNALS:
 
 private:
     friend class TransformExecutor;
-    TransformRun(TransformRunContext& context, TransformDefinition definition, QString input, std::optional<QString> argument,
-                 std::optional<QString> localResult, QObject* parent);
+    TransformRun(TransformRunContext& context, TransformDefinition definition, QString input,
+                 std::optional<QString> argument, std::optional<LocalResult> localResult, QObject* parent);
 
     QCoro::Task<> runAi();
     void onChunk(const QString& chunk);
@@ -73,7 +77,7 @@ private:
     TransformDefinition m_definition;
     QString m_input;
     std::optional<QString> m_argument;
-    std::optional<QString> m_localResult;
+    std::optional<LocalResult> m_localResult;
     QString m_output;
     AiAgent* m_agent = nullptr;
     bool m_started = false;

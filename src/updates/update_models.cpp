@@ -1,4 +1,5 @@
 #include "updates/update_models.h"
+#include "core/utils/stored_json.h"
 
 using json = nlohmann::ordered_json;
 
@@ -26,7 +27,7 @@ bool readOptionalText(const json& object, const char* key, std::optional<QString
 } // namespace
 
 ReleaseDocumentResult LatestRelease::parse(const QString& text) {
-    const json decoded = json::parse(text.toStdString(), nullptr, false);
+    const json decoded = stored_json::parseOrDiscard(text);
     if (decoded.is_discarded())
         return formatError(QStringLiteral("latest.json is not valid JSON."));
     if (!decoded.is_object())

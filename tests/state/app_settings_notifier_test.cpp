@@ -326,3 +326,24 @@ TEST_F(SettingsProviderTest, FailedWriteKeepsTheNewValueInMemory) {
     EXPECT_GE(failures.count(), 1);
     EXPECT_TRUE(notifier.value().vimModeEnabled);
 }
+
+TEST_F(SettingsProviderTest, StoredTranslationListIsReadTolerantlyAndNeverRewritten) {
+    const struct {
+        const char* file;
+        QStringList expected;
+    } cases[] = {
+        {R"({"translation_languages": ["fr", 3, null, "fr", {"x": 1}, "ja"]})", {"fr", "ja"}},
+        {R"({"translation_languages": "fr"})", {}},
+        {R"({"translation_languages": null})", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeFile(c.file);
+        const Json before = Json::parse(c.file);
+        PreferenceStore store(path());
+        AppSettingsNotifier notifier(store, "de"); // the locale's language does not replace a stored list
+        EXPECT_EQ(notifier.value().translationLanguages, c.expected);
+        store.flush();
+        EXPECT_EQ(readFile(), before);
+    }
+}

@@ -8,6 +8,8 @@
 #include "state/pinned_transforms_notifier.h"
 #include "state/search_query_notifier.h"
 
+#include <QFile>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -139,4 +141,52 @@ TEST_F(TransformProvidersTest, PresetsAreStoredAndReadBack) {
     EXPECT_EQ(reopened.presets.value()[0].referenceFile, QStringLiteral("/tmp/glossary.md"));
     EXPECT_EQ(reopened.store.getString(QStringLiteral("custom_presets")).value_or(QString()).left(2),
               QStringLiteral("[{"));
+}
+
+TEST_F(TransformProvidersTest, EveryIdNamesOneTransformEvenInHandEditedData) {
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"translation_languages":["ja","ja","de"],"custom_presets":"[)"
+                   R"({\"id\":\"custom.preset.5\",\"name\":\"One\",\"instruction\":\"x\"},)"
+                   R"({\"id\":\"custom.preset.5\",\"name\":\"Two\",\"instruction\":\"y\"},)"
+                   R"({\"id\":\"translate.de\",\"name\":\"Three\",\"instruction\":\"z\"}]"})");
+    }
+    Holders h(path());
+    const QStringList ids = idsOf(h.all.value());
+    EXPECT_EQ(ids.mid(62), QStringList({"custom.preset.5", "translate.de", "translate.ja"}));
+    EXPECT_EQ(ids.size(), QSet<QString>(ids.begin(), ids.end()).size());
+    // The first of each keeps the id: the first preset, and the preset before the favourite.
+    EXPECT_EQ(h.all.value()[62].name, QStringLiteral("Custom: One"));
+    EXPECT_EQ(h.all.value()[63].name, QStringLiteral("Custom: Three"));
+}
+
+TEST_F(TransformProvidersTest, PresetClaimingABuiltInIdGetsAFreshOne) {
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"translation_languages":[],"custom_presets":"[)"
+                   R"({\"id\":\"case.upper\",\"name\":\"Shout\",\"instruction\":\"x\"},)"
+                   R"({\"id\":\"case.upper.2\",\"name\":\"Taken\",\"instruction\":\"y\"}]"})");
+    }
+    QSet<QString> builtIns;
+    for (const TransformDefinition& transform : TransformRegistry().all())
+        builtIns.insert(transform.id);
+    PreferenceStore store(path());
+    AppSettingsNotifier settings(store, QStringLiteral("de"));
+    CustomPresetsNotifier presets(store, {}, builtIns);
+    ASSERT_EQ(presets.value().size(), 2);
+    EXPECT_EQ(presets.value()[0].id, QStringLiteral("case.upper.3"));
+    EXPECT_EQ(presets.value()[0].name, QStringLiteral("Shout"));
+    EXPECT_EQ(presets.value()[1].id, QStringLiteral("case.upper.2"));
+    TransformRegistry registry;
+    AllTransformsNotifier all(registry, presets, settings);
+    const QStringList ids = idsOf(all.value());
+    EXPECT_EQ(ids.count(QStringLiteral("case.upper")), 1);
+    EXPECT_EQ(ids.mid(62), QStringList({"case.upper.3", "case.upper.2"}));
+    // Reading wrote nothing: the fresh id reaches the file with the next change.
+    store.flush();
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("\\\"id\\\":\\\"case.upper\\\""));
 }

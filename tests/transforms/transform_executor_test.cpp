@@ -130,6 +130,45 @@ TEST_F(TransformExecutorTest, LocalTransformYieldsOneEventAndCloses) {
     EXPECT_TRUE(m_server.requests().isEmpty());
 }
 
+TEST_F(TransformExecutorTest, LocalFailureIsShownAsOutputAndKnownAsFailure) {
+    const struct {
+        const char* id;
+        QString input;
+        QString output;
+        bool failure;
+    } cases[] = {
+        {"dev.json_format", QStringLiteral("not json"), QStringLiteral("[Error: invalid JSON input]"), true},
+        {"encoding.base64_decode", QStringLiteral("%%"), QStringLiteral("[Error: invalid Base64 input]"), true},
+        {"dev.json_minify", QString(20000, u'['), QStringLiteral("[Error: JSON nested deeper than 10000 levels]"),
+         true},
+        // A text that only looks like an error is a result like any other.
+        {"format.trim", QStringLiteral(" [Error: invalid JSON input] "), QStringLiteral("[Error: invalid JSON input]"),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto run = m_state->transformExecutor().execute(transform(QString::fromLatin1(c.id)), c.input);
+        QSignalSpy events(run.get(), &TransformRun::output);
+        QSignalSpy finished(run.get(), &TransformRun::finished);
+        QSignalSpy failed(run.get(), &TransformRun::failed);
+        run->start();
+        ASSERT_EQ(events.size(), 1);
+        EXPECT_EQ(events.at(0).at(0).toString(), c.output); // the views show it as they show any output
+        EXPECT_EQ(finished.size(), 1);
+        EXPECT_EQ(failed.size(), 0);
+        EXPECT_EQ(run->outputIsFailure(), c.failure);
+    }
+}
+
+TEST_F(TransformExecutorTest, OutputPastTheLimitFailsWhicheverTransformWroteIt) {
+    TransformDefinition runaway = transform(QStringLiteral("case.upper"));
+    runaway.apply = [](const QString& text) { return LocalResult::success(text.repeated(17)); };
+    const QString input(2 << 20, u'x'); // 16 times the input is over the floor from here on
+    EXPECT_EQ(TransformExecutor::applyLocal(runaway, input),
+              LocalResult::failure(QStringLiteral("[Error: output too large]")));
+    EXPECT_EQ(TransformExecutor::applyLocal(runaway, QStringLiteral("ab")).text, QStringLiteral("ab").repeated(17));
+}
+
 TEST_F(TransformExecutorTest, AiRunStreamsWholeOutputSoFarAndSendsPromptUnwrapped) {
     useLmStudio();
     m_server.enqueue(reply({"A", "", "B"}));

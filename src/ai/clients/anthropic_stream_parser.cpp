@@ -1,4 +1,5 @@
 #include "ai/clients/anthropic_stream_parser.h"
+#include "core/utils/stored_json.h"
 
 #include "ai/clients/chat_json.h"
 
@@ -37,7 +38,7 @@ void AnthropicStreamParser::handle(const SseEvent& event, QList<ChatStreamEvent>
         return; // ping, content_block_start/stop and whatever the vendor adds later
 
     const QByteArray data = event.data.toUtf8();
-    const Json json = Json::parse(data.constData(), data.constData() + data.size(), nullptr, false);
+    const Json json = stored_json::parseOrDiscard(data);
     if (json.is_discarded() || !json.is_object()) {
         out.append(ChatStreamEvent::streamError(kMalformed));
         return;

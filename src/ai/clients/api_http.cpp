@@ -1,4 +1,5 @@
 #include "ai/clients/api_http.h"
+#include "core/utils/stored_json.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -68,7 +69,7 @@ QString transportErrorText(const QNetworkReply& reply) {
 }
 
 std::optional<QString> jsonErrorMessage(const QByteArray& body) {
-    const auto json = nlohmann::ordered_json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    const auto json = stored_json::parseOrDiscard(body);
     if (json.is_discarded() || !json.is_object())
         return std::nullopt;
     QString message;
@@ -124,7 +125,7 @@ QCoro::Task<Result<nlohmann::ordered_json>> getJson(QNetworkAccessManager& netwo
     if (reply->error() != QNetworkReply::NoError) {
         co_return Result<nlohmann::ordered_json>::failure(transportErrorText(*reply));
     }
-    auto json = nlohmann::ordered_json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    auto json = stored_json::parseOrDiscard(body);
     if (json.is_discarded())
         co_return Result<nlohmann::ordered_json>::failure(QStringLiteral("Malformed reply from the server."));
     co_return Result<nlohmann::ordered_json>::success(std::move(json));

@@ -1,4 +1,5 @@
 #include "ai/clients/gemini_client.h"
+#include "core/utils/stored_json.h"
 
 #include "ai/clients/api_http.h"
 #include "ai/chat_stream.h"
@@ -58,7 +59,7 @@ QString GeminiClient::formatHttpError(int status, const QByteArray& body) {
     if (!api_http::jsonErrorMessage(body)) {
         // No message: the status name ("RESOURCE_EXHAUSTED") still says more
         // than the bare reason phrase.
-        const Json json = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+        const Json json = stored_json::parseOrDiscard(body);
         if (json.is_object()) {
             if (const auto error = json.find("error"); error != json.end() && error->is_object()) {
                 const QString name = stringField(*error, "status");

@@ -1,4 +1,5 @@
 #include "ai/clients/gemini_stream_parser.h"
+#include "core/utils/stored_json.h"
 
 #include "ai/clients/chat_json.h"
 
@@ -47,7 +48,7 @@ QList<ChatStreamEvent> GeminiStreamParser::finish() {
 
 void GeminiStreamParser::handle(const SseEvent& event, QList<ChatStreamEvent>& out) {
     const QByteArray data = event.data.toUtf8();
-    const Json json = Json::parse(data.constData(), data.constData() + data.size(), nullptr, false);
+    const Json json = stored_json::parseOrDiscard(data);
     if (json.is_discarded() || !json.is_object()) {
         out.append(ChatStreamEvent::streamError(kMalformed));
         return;

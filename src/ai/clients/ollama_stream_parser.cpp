@@ -1,4 +1,5 @@
 #include "ai/clients/ollama_stream_parser.h"
+#include "core/utils/stored_json.h"
 
 #include "ai/clients/chat_json.h"
 
@@ -35,7 +36,7 @@ QList<ChatStreamEvent> OllamaStreamParser::finish() {
 
 bool OllamaStreamParser::handle(const QString& line, QList<ChatStreamEvent>& out) {
     const QByteArray data = line.toUtf8();
-    const Json object = Json::parse(data.constData(), data.constData() + data.size(), nullptr, false);
+    const Json object = stored_json::parseOrDiscard(data);
     if (object.is_discarded() || !object.is_object())
         return false;
 

@@ -1,4 +1,5 @@
 #include "ai/clients/openai_stream_parser.h"
+#include "core/utils/stored_json.h"
 
 #include "ai/clients/chat_json.h"
 
@@ -59,7 +60,7 @@ void OpenAiStreamParser::handle(const SseEvent& event, QList<ChatStreamEvent>& o
     }
 
     const QByteArray data = event.data.toUtf8();
-    const Json chunk = Json::parse(data.constData(), data.constData() + data.size(), nullptr, false);
+    const Json chunk = stored_json::parseOrDiscard(data);
     if (chunk.is_discarded() || !chunk.is_object()) {
         out.append(ChatStreamEvent::streamError(kMalformed));
         return;

@@ -1,4 +1,5 @@
 #include "ai/pricing/pricing_catalog.h"
+#include "core/utils/stored_json.h"
 
 #include "core/utils/ecma_text.h"
 
@@ -156,7 +157,7 @@ void PricingCatalog::replaceAll(const PricingTable& rates) {
 
 PricingTable PricingCatalog::parseEnvelope(const QString& text) {
     PricingTable table;
-    const Json root = Json::parse(text.toStdString(), nullptr, false);
+    const Json root = stored_json::parseOrDiscard(text);
     if (root.is_discarded() || !root.is_object())
         return table;
     const auto providers = root.find("providers");
@@ -183,7 +184,7 @@ PricingTable PricingCatalog::parseEnvelope(const QString& text) {
 }
 
 Result<QString> trimPricingFeedJson(const QString& feedText) {
-    const Json feed = Json::parse(feedText.toStdString(), nullptr, false);
+    const Json feed = stored_json::parseOrDiscard(feedText);
     if (feed.is_discarded())
         return Result<QString>::failure(QStringLiteral("pricing feed is not valid JSON"));
     if (!feed.is_object())

@@ -1,4 +1,6 @@
 #include "ai/pricing/pricing_catalog_source.h"
+#include "core/utils/broken_file.h"
+#include "core/utils/stored_json.h"
 
 #include "ai/pricing/pricing_catalog.h"
 #include "core/utils/clock.h"
@@ -92,17 +94,31 @@ void PricingCatalogSource::loadCache() {
     const QString path = cacheFilePath();
     if (!QFileInfo::exists(path))
         return;
+    if (!QFileInfo(path).isFile()) {
+        logPricing(QStringLiteral("cache load failed: ") + path + QStringLiteral(" is not a regular file"));
+        return;
+    }
     const Result<QString> text = readText(path);
     if (!text.isOk()) {
         logPricing(QStringLiteral("cache load failed: ") + text.error());
+        return;
+    }
+    const stored_json::Parsed parsed = stored_json::parse(text.value());
+    if (!parsed.ok()) {
+        // Damaged (or nested past the stored-JSON limit): kept aside like a
+        // broken preference file, and the next refresh writes a new one.
+        const std::optional<QString> aside = moveBrokenFileAside(path);
+        logPricing(QStringLiteral("cache load failed: ") + path +
+                   (parsed.problem == stored_json::Problem::tooDeep ? QStringLiteral(" is nested too deeply")
+                                                                     : QStringLiteral(" is not valid JSON")) +
+                   (aside ? QStringLiteral("; moved it to ") + *aside : QStringLiteral("; it could not be moved")));
         return;
     }
     const PricingTable rates = PricingCatalog::parseEnvelope(text.value());
     if (rates.isEmpty())
         return;
 
-    // parseEnvelope accepted it, so the text is a JSON object.
-    const Json envelope = Json::parse(text.value().toStdString(), nullptr, false);
+    const Json& envelope = parsed.value;
     Json meta = Json::object();
     if (envelope.is_object()) {
         const auto it = envelope.find("meta");
@@ -192,7 +208,7 @@ QCoro::Task<> PricingCatalogSource::refresh() {
         logPricing(QStringLiteral("refresh failed: ") + trimmed.error());
         co_return;
     }
-    const Json providers = Json::parse(trimmed.value().toStdString(), nullptr, false);
+    const Json providers = stored_json::parseOrDiscard(trimmed.value());
     if (providers.is_discarded()) {
         logPricing(QStringLiteral("refresh failed: trimmed pricing feed is not valid JSON"));
         co_return;

@@ -1,4 +1,5 @@
 #include "ai/usage/database_usage_recorder.h"
+#include "core/utils/stored_json.h"
 
 #include "core/database/daos/usage_dao.h"
 #include "core/utils/iso_timestamp.h"
@@ -63,7 +64,7 @@ Result<UsageEvent> DatabaseUsageRecorder::_toEvent(const UsageEventRow& row) {
 }
 
 nlohmann::ordered_json DatabaseUsageRecorder::_decodeExtra(const QString& text) {
-    Json decoded = Json::parse(text.toStdString(), nullptr, false);
+    Json decoded = stored_json::parseOrDiscard(text);
     if (decoded.is_discarded() || !decoded.is_object())
         return Json::object();
     return decoded;

@@ -6,6 +6,14 @@
 #include "platform/heap_tuning.h"
 #include "transforms/transform_executor.h"
 #include "transforms/transform_registry.h"
+#include "state/expanded_groups_notifier.h"
+#include "state/filtered_transforms_notifier.h"
+#include "state/palette_transforms_notifier.h"
+#include "state/persisted_id_set_notifier.h"
+#include "state/pinned_transforms_notifier.h"
+#include "state/search_query_notifier.h"
+#include "state/selected_transform_id_notifier.h"
+#include "platform/standard_streams.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -15,7 +23,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -33,15 +43,104 @@ const char* const kUsage = "Usage:\n"
                            "  tandry-text list                  list every transform\n"
                            "  tandry-text --help | --version\n";
 
-void writeOut(const QByteArray& bytes) {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+// The reason of the last failed C library call, for messages.
+QString systemError() {
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 void writeErr(const QString& text) {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
+}
+
+// Writes bytes to standard output; on failure says why on standard error and
+// answers false (a full disk or a closed descriptor must not pass as success).
+bool writeBytes(const StandardStreams& streams, const char* data, qsizetype size) {
+    if (streams.outputClosed) {
+        writeErr(QStringLiteral("Cannot write to standard output: it is closed\n"));
+        return false;
+    }
+    errno = 0;
+    const size_t written = std::fwrite(data, 1, size_t(size), stdout);
+    if (written != size_t(size) || std::fflush(stdout) != 0) {
+        writeErr(QStringLiteral("Cannot write to standard output: ") + systemError() + u'\n');
+        return false;
+    }
+    return true;
+}
+
+// UTF-8 of `text`, with U+FFFD (the standard replacement character) for a
+// surrogate that has no partner; Qt's own encoder writes "?" there.
+void appendUtf8(QByteArray& out, QStringView text) {
+    const qsizetype n = text.size();
+    const char16_t* p = text.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = p[i];
+        if (c < 0x80) {
+            out.append(char(c));
+            continue;
+        }
+        if (c < 0x800) {
+            out.append(char(0xC0 | (c >> 6)));
+            out.append(char(0x80 | (c & 0x3F)));
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+            c = QChar::surrogateToUcs4(char16_t(c), p[++i]);
+            out.append(char(0xF0 | (c >> 18)));
+            out.append(char(0x80 | ((c >> 12) & 0x3F)));
+            out.append(char(0x80 | ((c >> 6) & 0x3F)));
+            out.append(char(0x80 | (c & 0x3F)));
+            continue;
+        }
+        if (QChar::isSurrogate(c))
+            c = 0xFFFD;
+        out.append(char(0xE0 | (c >> 12)));
+        out.append(char(0x80 | ((c >> 6) & 0x3F)));
+        out.append(char(0x80 | (c & 0x3F)));
+    }
+}
+
+bool hasLoneSurrogate(QStringView text) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (!c.isSurrogate())
+            continue;
+        if (!c.isHighSurrogate() || i + 1 == n || !text[i + 1].isLowSurrogate())
+            return true;
+        ++i;
+    }
+    return false;
+}
+
+// Writes text as UTF-8 in blocks, so a large result never exists a second
+// time as one big byte array.
+bool writeOut(const StandardStreams& streams, QStringView text) {
+    constexpr qsizetype kBlock = qsizetype(1) << 20;
+    QByteArray bytes;
+    bytes.reserve(std::min(text.size(), kBlock) * 3);
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = std::min(text.size(), at + kBlock);
+        if (end < text.size() && text.at(end - 1).isHighSurrogate())
+            ++end; // keep a pair in one block
+        const QStringView block = text.mid(at, end - at);
+        if (hasLoneSurrogate(block)) {
+            bytes.clear();
+            appendUtf8(bytes, block);
+        } else {
+            bytes = block.toUtf8(); // the common case, on Qt's fast path
+        }
+        if (!writeBytes(streams, bytes.constData(), bytes.size()))
+            return false;
+        at = end;
+    }
+    return true;
+}
+
+bool writeOut(const StandardStreams& streams, const char* text) {
+    return writeBytes(streams, text, qsizetype(std::strlen(text)));
 }
 
 int usageError(const QString& message = QString()) {
@@ -51,11 +150,18 @@ int usageError(const QString& message = QString()) {
     return kExitUsage;
 }
 
-QByteArray readAllStdin() {
+// All of standard input, or nothing with the reason on standard error.
+std::optional<QByteArray> readAllStdin(const StandardStreams& streams) {
+    if (streams.inputClosed) {
+        writeErr(QStringLiteral("Cannot read standard input: it is closed\n"));
+        return std::nullopt;
+    }
     // Unbuffered reads of large blocks straight into one growing buffer.
     QFile in;
-    if (!in.open(fileno(stdin), QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return {};
+    if (!in.open(fileno(stdin), QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        writeErr(QStringLiteral("Cannot read standard input: ") + in.errorString() + u'\n');
+        return std::nullopt;
+    }
     QByteArray bytes;
     constexpr qint64 kBlock = qint64(1) << 20;
     if (const qint64 size = in.size(); size > 0)
@@ -65,7 +171,12 @@ QByteArray readAllStdin() {
         if (bytes.size() < used + kBlock)
             bytes.resize(std::max<qint64>(used + kBlock, bytes.capacity()));
         const qint64 got = in.read(bytes.data() + used, bytes.size() - used);
-        if (got <= 0)
+        if (got < 0) {
+            // A directory, a broken device: not the same as empty input.
+            writeErr(QStringLiteral("Cannot read standard input: ") + in.errorString() + u'\n');
+            return std::nullopt;
+        }
+        if (got == 0)
             break;
         used += got;
     }
@@ -85,27 +196,35 @@ std::optional<QString> decodeStrictUtf8(const QByteArray& bytes) {
 
 // Streams an AI transform's output to stdout as it grows; the usage event is
 // stored before the run reports success.
-int runAiTransform(AppState& state, const TransformDefinition& transform, const QString& input,
+int runAiTransform(const StandardStreams& streams, AppState& state, const TransformDefinition& transform, const QString& input,
                    const std::optional<QString>& argument) {
     std::unique_ptr<TransformRun> run = state.transformExecutor().execute(transform, input, argument);
     qsizetype written = 0;
+    bool writeFailed = false;
     int exitCode = kExitFailure;
     QEventLoop loop;
     // Every event is the whole output so far; print only what is new. A high
     // surrogate at the end waits for its partner so UTF-8 is never broken.
-    auto flush = [&written](const QString& whole, bool final) {
+    auto flush = [&streams, &written, &writeFailed](const QString& whole, bool final) {
         qsizetype end = whole.size();
         if (!final && end > written && whole.at(end - 1).isHighSurrogate())
             --end;
-        if (end > written) {
-            writeOut(QStringView(whole).mid(written, end - written).toUtf8());
+        if (end > written && !writeFailed) {
+            writeFailed = !writeOut(streams, QStringView(whole).mid(written, end - written));
             written = end;
         }
     };
-    QObject::connect(run.get(), &TransformRun::output, [&flush](const QString& whole) { flush(whole, false); });
+    QObject::connect(run.get(), &TransformRun::output, [&](const QString& whole) {
+        flush(whole, false);
+        if (writeFailed) {
+            // Nobody can receive the rest: stop the request instead of paying for it.
+            run->cancel();
+            loop.quit();
+        }
+    });
     QObject::connect(run.get(), &TransformRun::finished, [&] {
         flush(run->outputSoFar(), true);
-        exitCode = 0;
+        exitCode = writeFailed ? kExitFailure : 0;
         loop.quit();
     });
     QObject::connect(run.get(), &TransformRun::failed, [&](const TransformError& error) {
@@ -114,22 +233,39 @@ int runAiTransform(AppState& state, const TransformDefinition& transform, const 
         loop.quit();
     });
     run->start();
-    if (run->isRunning())
+    if (run->isRunning() && !writeFailed)
         loop.exec();
-    return exitCode;
+    return writeFailed ? kExitFailure : exitCode;
 }
 
-int runList(AppState& state) {
+// A field of a `list` line with the characters that would break the line
+// format escaped: backslash, tab, line feed and carriage return.
+QString listField(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\': out += QStringLiteral("\\\\"); break;
+        case u'\t': out += QStringLiteral("\\t"); break;
+        case u'\n': out += QStringLiteral("\\n"); break;
+        case u'\r': out += QStringLiteral("\\r"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+int runList(const StandardStreams& streams, AppState& state) {
     QString out;
     for (const TransformDefinition& transform : state.allTransforms().value()) {
-        out += transform.id + u'\t' + transform.name + u'\t' + transformCategoryLabel(transform.category) + u'\t' +
+        out += listField(transform.id) + u'\t' + listField(transform.name) + u'\t' +
+               listField(transformCategoryLabel(transform.category)) + u'\t' +
                (transform.isAi ? QStringLiteral("ai") : QStringLiteral("local")) + u'\n';
     }
-    writeOut(out.toUtf8());
-    return 0;
+    return writeOut(streams, out) ? 0 : kExitFailure;
 }
 
-int runTransform(AppState& state, const QStringList& args) {
+int runTransform(const StandardStreams& streams, AppState& state, const QStringList& args) {
     // args: ID [--arg TEXT]
     QString id;
     std::optional<QString> argument;
@@ -158,11 +294,22 @@ int runTransform(AppState& state, const QStringList& args) {
         return kExitUsage;
     }
 
+    // The argument is checked before any input is read: a usage error must
+    // not wait for a pipe.
+    if (transform->requiresArgument && (!argument || argument->trimmed().isEmpty())) {
+        return usageError(QStringLiteral("Transform %1 needs --arg TEXT (%2)")
+                              .arg(transform->id, transform->argumentLabel.value_or(QStringLiteral("text"))));
+    }
+    if (!transform->requiresArgument && argument)
+        return usageError(QStringLiteral("Transform %1 takes no --arg").arg(transform->id));
+
     reserveHeapForLargeBuffers(kLargeInputReserve);
     std::optional<QString> input;
     {
-        const QByteArray bytes = readAllStdin();
-        input = decodeStrictUtf8(bytes);
+        const std::optional<QByteArray> bytes = readAllStdin(streams);
+        if (!bytes)
+            return kExitFailure;
+        input = decodeStrictUtf8(*bytes);
     } // the raw bytes are freed here so later stages can reuse the memory
     if (!input) {
         writeErr(QStringLiteral("Input is not valid UTF-8\n"));
@@ -170,11 +317,14 @@ int runTransform(AppState& state, const QStringList& args) {
     }
 
     if (transform->isAi)
-        return runAiTransform(state, *transform, *input, argument);
-    QString output = transform->apply(*input);
+        return runAiTransform(streams, state, *transform, *input, argument);
+    LocalResult result = TransformExecutor::applyLocal(*transform, *input);
     input.reset();
-    writeOut(output.toUtf8());
-    return 0;
+    if (result.failed) {
+        writeErr(result.text + u'\n');
+        return kExitFailure;
+    }
+    return writeOut(streams, result.text) ? 0 : kExitFailure;
 }
 
 } // namespace
@@ -187,6 +337,9 @@ bool isCliInvocation(int argc, char** argv) {
 }
 
 int runCli(int argc, char** argv) {
+    // Before anything opens a file: a closed standard descriptor must not be
+    // handed to the preference file or the database.
+    const StandardStreams streams = secureStandardStreams();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tandry-text"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TANDRY_VERSION));
@@ -199,27 +352,22 @@ int runCli(int argc, char** argv) {
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     if (args.isEmpty()) {
-        writeOut(QByteArray(kUsage));
-        return 0;
+        return writeOut(streams, kUsage) ? 0 : kExitFailure;
     }
     const QString command = args.takeFirst();
-    if (command == u"--help" || command == u"-h") {
-        writeOut(QByteArray(kUsage));
-        return 0;
-    }
-    if (command == u"--version") {
-        writeOut(QByteArray("tandry-text " TANDRY_VERSION "\n"));
-        return 0;
-    }
+    if (command == u"--help" || command == u"-h")
+        return writeOut(streams, kUsage) ? 0 : kExitFailure;
+    if (command == u"--version")
+        return writeOut(streams, "tandry-text " TANDRY_VERSION "\n") ? 0 : kExitFailure;
     if (command == u"list") {
         if (!args.isEmpty())
             return usageError(QStringLiteral("list takes no arguments"));
         AppState state;
-        return runList(state);
+        return runList(streams, state);
     }
     if (command == u"transform") {
         AppState state;
-        return runTransform(state, args);
+        return runTransform(streams, state, args);
     }
     return usageError(QStringLiteral("Unknown command: ") + command);
 }

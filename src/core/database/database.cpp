@@ -53,17 +53,18 @@ void setTemporaryDirectory(const QString& directory, const QString& connectionNa
     QSqlDatabase::removeDatabase(connectionName);
 }
 
-QString migrate(QSqlDatabase& connection) {
+// The schema version stored in the file (0 for a new file).
+QString readSchemaVersion(QSqlDatabase& connection, int& version) {
     QSqlQuery versionQuery(connection);
     if (!versionQuery.exec(QStringLiteral("PRAGMA user_version")) || !versionQuery.next())
         return errorText(versionQuery.lastError());
-    const int version = versionQuery.value(0).toInt();
-    versionQuery.finish();
-    if (version >= tables::kSchemaVersion) {
-        if (version > tables::kSchemaVersion)
-            qCWarning(lcDatabase) << "Database schema version" << version << "is newer than this program knows";
+    version = versionQuery.value(0).toInt();
+    return {};
+}
+
+QString migrate(QSqlDatabase& connection, int version) {
+    if (version >= tables::kSchemaVersion)
         return {};
-    }
 
     if (!connection.transaction())
         return errorText(connection.lastError());
@@ -148,6 +149,20 @@ private:
     }
 
     QString _prepare(QSqlDatabase& connection) {
+        // A file from a newer version may have tables or meanings this one
+        // does not know: writing to it could damage the user's history, so it
+        // is not used at all, and not even switched to write-ahead logging.
+        int version = 0;
+        if (const QString error = readSchemaVersion(connection, version); !error.isEmpty())
+            return error;
+        if (version > tables::kSchemaVersion) {
+            return QStringLiteral("%1 belongs to a newer version of Tandry Text (schema version %2; this version "
+                                  "knows up to %3). It is left unchanged; use the newer version, or move the file "
+                                  "away to start a new one.")
+                .arg(QString::fromLatin1(AppDatabase::kFileName))
+                .arg(version)
+                .arg(tables::kSchemaVersion);
+        }
         QSqlQuery journal(connection);
         if (!journal.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
             return errorText(journal.lastError());
@@ -156,7 +171,7 @@ private:
         if (journal.next() && journal.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
             qCWarning(lcDatabase) << "Write-ahead logging unavailable; journal mode is" << journal.value(0).toString();
         journal.finish();
-        return migrate(connection);
+        return migrate(connection, version);
     }
 
     QString m_directory;

@@ -1,4 +1,5 @@
 #include "core/models/custom_preset.h"
+#include "core/utils/stored_json.h"
 
 #include "core/utils/ecma_text.h"
 
@@ -100,11 +101,30 @@ QString mintCustomPresetId(const QSet<QString>& existingIds, qint64 nowMicros) {
     }
 }
 
+QList<CustomPreset> remintReservedPresetIds(QList<CustomPreset> presets, const QSet<QString>& reservedIds) {
+    QSet<QString> taken = reservedIds;
+    for (const CustomPreset& preset : presets)
+        taken.insert(preset.id);
+    for (CustomPreset& preset : presets) {
+        if (!reservedIds.contains(preset.id))
+            continue;
+        for (qint64 suffix = 2;; ++suffix) {
+            QString candidate = preset.id + QLatin1Char('.') + QString::number(suffix);
+            if (!taken.contains(candidate)) {
+                taken.insert(candidate);
+                preset.id = std::move(candidate);
+                break;
+            }
+        }
+    }
+    return presets;
+}
+
 QList<CustomPreset> customPresetsFromStoredText(const QString& storedText) {
     QList<CustomPreset> presets;
     if (storedText.isEmpty())
         return presets;
-    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(toUtf8(storedText), nullptr, false);
+    const nlohmann::ordered_json json = stored_json::parseOrDiscard(storedText);
     if (json.is_discarded() || !json.is_array())
         return presets;
     for (const nlohmann::ordered_json& element : json) {

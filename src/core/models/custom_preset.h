@@ -41,6 +41,13 @@ size_t qHash(const CustomPreset& preset, size_t seed = 0) noexcept;
 // not taken yet, so presets created within the same microsecond stay distinct.
 QString mintCustomPresetId(const QSet<QString>& existingIds, qint64 nowMicros);
 
+// Presets whose id is taken by a built-in transform (possible only in
+// hand-edited data) get the id followed by ".2", ".3", … , the first that
+// neither the reserved ids nor another preset has, as minting does on a
+// clash; the others keep theirs. The same stored data always gives the same
+// ids, and nothing else about a preset changes.
+QList<CustomPreset> remintReservedPresetIds(QList<CustomPreset> presets, const QSet<QString>& reservedIds);
+
 // Reads the stored JSON array. Damaged data must never stop the program, so
 // anything that is not an array gives the empty list and bad elements are skipped.
 QList<CustomPreset> customPresetsFromStoredText(const QString& storedText);

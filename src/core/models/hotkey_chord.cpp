@@ -1,4 +1,5 @@
 #include "core/models/hotkey_chord.h"
+#include "core/utils/stored_json.h"
 
 #include <QSet>
 #include <QStringList>
@@ -157,7 +158,7 @@ Result<HotkeyChord> HotkeyChord::fromJson(const Json& json) {
 
 Result<HotkeyChord> HotkeyChord::fromJsonText(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
-    const Json json = Json::parse(utf8.begin(), utf8.end(), nullptr, false);
+    const Json json = stored_json::parseOrDiscard(utf8);
     if (json.is_discarded() || !json.is_object())
         return Result<HotkeyChord>::failure(QStringLiteral("Invalid hotkey JSON"));
     return fromJson(json);

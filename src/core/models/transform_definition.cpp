@@ -36,6 +36,14 @@ TransformDefinition makeLocalTransform(QString id, QString name, QString descrip
     return definition;
 }
 
+TransformDefinition makeLocalTransform(QString id, QString name, QString description, TransformCategory category,
+                                       QStringList keywords, TransformDefinition::InfallibleFunction apply) {
+    return makeLocalTransform(std::move(id), std::move(name), std::move(description), category, std::move(keywords),
+                              TransformDefinition::ApplyFunction([apply = std::move(apply)](const QString& text) {
+                                  return LocalResult::success(apply(text));
+                              }));
+}
+
 TransformDefinition makePromptTransform(QString id, QString name, QString description, TransformCategory category,
                                         QStringList keywords, QString systemPrompt, ModelTier tier) {
     TransformDefinition definition;

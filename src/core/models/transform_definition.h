@@ -19,6 +19,19 @@ struct TransformSearchKeys {
     QStringList keywords;
 };
 
+// What a local transform gives back: its text, and whether that text reports
+// a failure (a bracketed "[Error: …]" message) instead of a result. The palette
+// and the editor show either text; the command line exits 1 on a failure. A
+// result that merely looks like an error message is still a result.
+struct LocalResult {
+    QString text;
+    bool failed = false;
+
+    static LocalResult success(QString text) { return {std::move(text), false}; }
+    static LocalResult failure(QString message) { return {std::move(message), true}; }
+    bool operator==(const LocalResult&) const = default;
+};
+
 // One transform the user can apply to a text. Built once and never changed.
 //
 // A local transform (isAi false) has `apply` and nothing prompt-related.
@@ -26,7 +39,8 @@ struct TransformSearchKeys {
 // `systemPrompt`, a `promptBuilder` fed with the user's argument, or an
 // asynchronous `promptResolver` that may fail (a linked reference file).
 struct TransformDefinition {
-    using ApplyFunction = std::function<QString(const QString&)>;
+    using ApplyFunction = std::function<LocalResult(const QString&)>;
+    using InfallibleFunction = std::function<QString(const QString&)>;
     using PromptBuilder = std::function<QString(const QString&)>;
     using PromptResolver = std::function<QCoro::Task<Result<QString>>()>;
 
@@ -58,8 +72,11 @@ struct TransformDefinition {
 };
 
 // Convenience constructors that keep the family tables short and the invariants in one place.
+// The first takes a function that can fail, the second one that never does.
 TransformDefinition makeLocalTransform(QString id, QString name, QString description, TransformCategory category,
                                        QStringList keywords, TransformDefinition::ApplyFunction apply);
+TransformDefinition makeLocalTransform(QString id, QString name, QString description, TransformCategory category,
+                                       QStringList keywords, TransformDefinition::InfallibleFunction apply);
 TransformDefinition makePromptTransform(QString id, QString name, QString description, TransformCategory category,
                                         QStringList keywords, QString systemPrompt,
                                         ModelTier tier = ModelTier::standard);

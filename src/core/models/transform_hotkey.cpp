@@ -1,4 +1,5 @@
 #include "core/models/transform_hotkey.h"
+#include "core/utils/stored_json.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -38,7 +39,7 @@ QList<TransformHotkey> transformHotkeysFromStoredText(const std::optional<QStrin
     if (!storedText || storedText->isEmpty())
         return hotkeys;
     const QByteArray utf8 = storedText->toUtf8();
-    const Json json = Json::parse(utf8.begin(), utf8.end(), nullptr, false);
+    const Json json = stored_json::parseOrDiscard(utf8);
     if (json.is_discarded() || !json.is_array())
         return hotkeys;
     for (const Json& element : json) {

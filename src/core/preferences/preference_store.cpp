@@ -13,6 +13,9 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "core/utils/broken_file.h"
+#include "core/utils/stored_json.h"
+
 Q_LOGGING_CATEGORY(lcPreferences, "tandry.preferences")
 
 using Json = nlohmann::ordered_json;
@@ -84,38 +87,55 @@ QString PreferenceStore::defaultFilePath() {
 }
 
 void PreferenceStore::_load() {
-    QFile file(m_filePath);
-    if (!file.exists())
+    const QFileInfo info(m_filePath);
+    if (!info.exists() && !info.isSymLink())
+        return; // a first start: defaults, saved on the first change
+    // Only a regular file is read: a FIFO would block every start until
+    // someone writes to it, and a device or folder is not ours to replace.
+    if (!info.isFile()) {
+        _keepUntouched(QStringLiteral("is not a regular file"));
         return;
+    }
+    QFile file(m_filePath);
     if (!file.open(QIODevice::ReadOnly)) {
-        _setAside(QStringLiteral("cannot be opened (%1)").arg(file.errorString()));
+        // Not the same as a damaged file: the user's settings may be fine,
+        // only out of reach (permissions), so nothing is moved or replaced.
+        _keepUntouched(QStringLiteral("cannot be read (%1)").arg(file.errorString()));
         return;
     }
     const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        _keepUntouched(QStringLiteral("cannot be read (%1)").arg(file.errorString()));
+        return;
+    }
     file.close();
-    Json parsed = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (parsed.is_discarded()) {
+    stored_json::Parsed parsed = stored_json::parse(bytes);
+    if (parsed.problem == stored_json::Problem::tooDeep) {
+        _setAside(QStringLiteral("is nested deeper than %1 levels").arg(stored_json::kMaxDepth));
+        return;
+    }
+    if (!parsed.ok()) {
         _setAside(QStringLiteral("is not valid JSON"));
         return;
     }
-    if (!parsed.is_object()) {
+    if (!parsed.value.is_object()) {
         _setAside(QStringLiteral("does not hold a JSON object"));
         return;
     }
-    d->values = std::move(parsed);
+    d->values = std::move(parsed.value);
+}
+
+void PreferenceStore::_keepUntouched(const QString& reason) {
+    d->writesBlockedReason = QStringLiteral("%1 %2; it is left untouched").arg(m_filePath, reason);
+    qCWarning(lcPreferences).noquote() << "Preference file" << m_filePath << reason
+                                       << "- running with default settings and not saving any";
 }
 
 void PreferenceStore::_setAside(const QString& reason) {
     // The damaged file may still hold settings the user wants back, so it is
     // kept under a new name instead of being replaced by the next write.
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QString base = m_filePath + QStringLiteral(".broken-") + stamp;
-    QString target = base;
-    for (int n = 2; QFile::exists(target); ++n)
-        target = base + QLatin1Char('-') + QString::number(n);
-
-    if (QFile::rename(m_filePath, target) || QFile::copy(m_filePath, target)) {
-        qCWarning(lcPreferences).noquote() << "Preference file" << m_filePath << reason << "- moved it to" << target
+    if (const std::optional<QString> target = moveBrokenFileAside(m_filePath)) {
+        qCWarning(lcPreferences).noquote() << "Preference file" << m_filePath << reason << "- moved it to" << *target
                                            << "and starting with default settings";
         return;
     }
@@ -169,6 +189,18 @@ std::optional<QStringList> PreferenceStore::getStringList(const QString& key) co
         if (!item.is_string())
             return std::nullopt;
         list.append(fromUtf8(item.get<std::string>()));
+    }
+    return list;
+}
+
+std::optional<QStringList> PreferenceStore::getStrings(const QString& key) const {
+    const Json* value = d->find(key);
+    if (!value || !value->is_array())
+        return std::nullopt;
+    QStringList list;
+    for (const Json& item : *value) {
+        if (item.is_string())
+            list.append(fromUtf8(item.get<std::string>()));
     }
     return list;
 }

@@ -14,7 +14,10 @@
 // replaces the in-memory value first, then schedules a write of the whole
 // file; writes are coalesced and happen off the UI thread, one at a time,
 // always from the latest snapshot, so two quick setters never lose a change.
-// A file that cannot be parsed is renamed aside, never overwritten in place.
+// A file that cannot be parsed (or nests deeper than the stored-JSON limit)
+// is renamed aside, never overwritten in place. A file that exists but cannot
+// be read (permissions, not a regular file) is left alone entirely: the
+// program runs with defaults in memory and saves nothing.
 // Values of other types found in the file (objects, mixed arrays, null) are
 // kept and written back unchanged, so data of another version survives; the
 // typed getters read them as none.
@@ -38,6 +41,9 @@ public:
     std::optional<double> getDouble(const QString& key) const;
     std::optional<QString> getString(const QString& key) const;
     std::optional<QStringList> getStringList(const QString& key) const;
+    // The strings of an array value, read tolerantly: entries of other types
+    // are skipped. None when the key is missing or holds no array.
+    std::optional<QStringList> getStrings(const QString& key) const;
 
     void setBool(const QString& key, bool value);
     void setInt(const QString& key, qint64 value);
@@ -57,6 +63,7 @@ private:
     struct Private;
     void _load();
     void _setAside(const QString& reason);
+    void _keepUntouched(const QString& reason);
     void _changed();
     void _startWrite();
     void _finishWrite();

@@ -3,6 +3,9 @@
 
 #include "core/utils/ecma_text.h"
 #include "transforms/json/json_text_writer.h"
+#include "transforms/transform_limits.h"
+#include "transforms/json/json_document.h"
+#include "transforms/json/json_writer.h"
 
 #include <QHash>
 #include <algorithm>
@@ -10,6 +13,7 @@
 #include <utility>
 
 using json_text::Document;
+using json_text::JsonStatus;
 using json_text::TextBuffer;
 
 namespace {
@@ -113,6 +117,7 @@ void appendCsvValue(TextBuffer& out, const Document& document, std::uint32_t ind
     case Document::Kind::integer:
     case Document::Kind::unsignedInteger:
     case Document::Kind::floating:
+    case Document::Kind::numberText:
     case Document::Kind::array:
     case Document::Kind::object: break;
     }
@@ -121,32 +126,60 @@ void appendCsvValue(TextBuffer& out, const Document& document, std::uint32_t ind
     appendCsvField(out, cell.take());
 }
 
+// One row of CSV fields, kept as one run of text and the end of each field,
+// so a row of a million empty fields costs four bytes per field rather than a
+// string object each.
+class CsvRow final {
+public:
+    qsizetype size() const { return qsizetype(m_ends.size()); }
+    bool isEmpty() const { return m_ends.empty(); }
+    QStringView field(qsizetype index) const {
+        const std::uint32_t begin = index == 0 ? 0 : m_ends[size_t(index) - 1];
+        return QStringView(m_text.data() + begin, qsizetype(m_ends[size_t(index)] - begin));
+    }
+    QStringView current() const {
+        const std::uint32_t begin = m_ends.empty() ? 0 : m_ends.back();
+        return QStringView(m_text.data() + begin, qsizetype(m_text.size() - begin));
+    }
+    void append(QStringView text) { m_text.insert(m_text.end(), text.utf16(), text.utf16() + text.size()); }
+    void append(char16_t unit) { m_text.push_back(unit); }
+    void endField() { m_ends.push_back(std::uint32_t(m_text.size())); }
+    void clear() {
+        m_text.clear();
+        m_ends.clear();
+    }
+
+private:
+    std::vector<char16_t> m_text;
+    std::vector<std::uint32_t> m_ends;
+};
+
 // Reads CSV code unit by code unit and hands over each row as it ends, so a
-// large file is never held as a whole table.
+// large file is never held as a whole table. The handler answers false to stop.
 template <typename RowHandler>
 void forEachCsvRow(const QString& text, RowHandler&& handleRow) {
-    QStringList row;
-    QString field;
+    CsvRow row;
     bool quoted = false;
     const qsizetype n = text.size();
     const QStringView view(text);
     qsizetype i = 0;
     const auto endRow = [&] {
-        row.append(std::exchange(field, QString()));
-        handleRow(std::as_const(row));
+        row.endField();
+        const bool more = handleRow(row); // the handler may take the row's storage
         row.clear();
+        return more;
     };
     while (i < n) {
         if (quoted) {
             const qsizetype quote = text.indexOf(u'"', i);
             if (quote < 0) {
-                field += view.mid(i); // an unterminated quote runs to the end
+                row.append(view.mid(i)); // an unterminated quote runs to the end
                 i = n;
                 break;
             }
-            field += view.mid(i, quote - i);
+            row.append(view.mid(i, quote - i));
             if (quote + 1 < n && text[quote + 1] == u'"') {
-                field += u'"';
+                row.append(u'"');
                 i = quote + 2;
             } else {
                 quoted = false;
@@ -157,7 +190,7 @@ void forEachCsvRow(const QString& text, RowHandler&& handleRow) {
         qsizetype end = i;
         while (end < n && text[end] != u'"' && text[end] != u',' && text[end] != u'\n' && text[end] != u'\r')
             ++end;
-        field += view.mid(i, end - i);
+        row.append(view.mid(i, end - i));
         i = end;
         if (i == n)
             break;
@@ -165,28 +198,46 @@ void forEachCsvRow(const QString& text, RowHandler&& handleRow) {
         if (c == u'"') {
             quoted = true;
         } else if (c == u',') {
-            row.append(std::exchange(field, QString()));
+            row.endField();
         } else {
             if (c == u'\r' && i < n && text[i] == u'\n')
                 ++i;
-            endRow();
+            if (!endRow())
+                return;
         }
     }
     // A final line break does not start another (empty) row.
-    if (!field.isEmpty() || !row.isEmpty())
+    if (!row.current().isEmpty() || !row.isEmpty())
         endRow();
+}
+
+LocalResult jsonFailure(JsonStatus status) {
+    switch (status) {
+    case JsonStatus::tooDeep: return LocalResult::failure(transform_limits::jsonTooDeepText());
+    case JsonStatus::tooLarge: return LocalResult::failure(transform_limits::outputTooLargeText());
+    case JsonStatus::ok:
+    case JsonStatus::invalid: break;
+    }
+    return LocalResult::failure(kInvalidJson);
+}
+
+LocalResult reformatted(const QString& text, json_text::Layout layout) {
+    json_text::Reformatted result = json_text::reformat(text, layout, transform_limits::outputLimit(text.size()));
+    if (result.status != JsonStatus::ok)
+        return jsonFailure(result.status);
+    return LocalResult::success(std::move(result.text));
 }
 
 } // namespace
 
 namespace developer_transform {
 
-QString jsonFormat(const QString& text) {
-    return json_text::reformat(text, json_text::Layout::indented).value_or(kInvalidJson);
+LocalResult jsonFormat(const QString& text) {
+    return reformatted(text, json_text::Layout::indented);
 }
 
-QString jsonMinify(const QString& text) {
-    return json_text::reformat(text, json_text::Layout::compact).value_or(kInvalidJson);
+LocalResult jsonMinify(const QString& text) {
+    return reformatted(text, json_text::Layout::compact);
 }
 
 QString count(const QString& text) {
@@ -301,63 +352,84 @@ QString extractEmails(const QString& text) {
 
 QList<QStringList> parseCsv(const QString& text) {
     QList<QStringList> rows;
-    forEachCsvRow(text, [&rows](const QStringList& row) { rows.append(row); });
+    forEachCsvRow(text, [&rows](const CsvRow& row) {
+        QStringList fields;
+        for (qsizetype i = 0; i < row.size(); ++i)
+            fields << row.field(i).toString();
+        rows.append(fields);
+        return true;
+    });
     return rows;
 }
 
-QString csvToJson(const QString& text) {
+LocalResult csvToJson(const QString& text) {
     const QString emptyArray = QStringLiteral("[]");
     if (std::all_of(text.begin(), text.end(), [](QChar c) { return isEcmaWhitespace(c.unicode()); }))
-        return emptyArray;
+        return LocalResult::success(emptyArray);
     bool haveHeader = false;
-    QStringList keys;
+    CsvRow header;           // kept whole: the keys are views into it
+    QList<QStringView> keys; // distinct header names, in order
     QList<qsizetype> columns; // the column each key reads
     bool any = false;
-    TextBuffer out(text.size() * 2);
+    bool tooLarge = false;
+    const qsizetype limit = transform_limits::outputLimit(text.size());
+    TextBuffer out(std::min(text.size() * 2, limit), limit);
     out.put(u'[');
-    forEachCsvRow(text, [&](const QStringList& row) {
+    forEachCsvRow(text, [&](CsvRow& row) {
         if (!haveHeader) {
             // A repeated header name keeps its first place and reads its last column.
             haveHeader = true;
-            QHash<QString, qsizetype> positions;
-            for (qsizetype column = 0; column < row.size(); ++column) {
-                const auto found = positions.constFind(row[column]);
+            header = std::move(row);
+            QHash<QStringView, qsizetype> positions;
+            for (qsizetype column = 0; column < header.size(); ++column) {
+                const QStringView name = header.field(column);
+                const auto found = positions.constFind(name);
                 if (found != positions.constEnd()) {
                     columns[found.value()] = column;
                 } else {
-                    positions.insert(row[column], keys.size());
-                    keys << row[column];
+                    positions.insert(name, keys.size());
+                    keys << name;
                     columns << column;
                 }
             }
-            return;
+            return true;
         }
-        if (row.size() == 1 && row.first().isEmpty())
-            return; // a blank line
+        if (row.size() == 1 && row.field(0).isEmpty())
+            return true; // a blank line
+        // Every member costs at least a line break, the indent, two pairs of
+        // quotes and ": ": a short row under a wide header is checked before
+        // the work, not after.
+        if (out.wouldExceed(11 * keys.size() + 8)) {
+            tooLarge = true;
+            return false;
+        }
         out.putAscii(any ? ",\n  {" : "\n  {", any ? 5 : 4);
         any = true;
         for (qsizetype k = 0; k < keys.size(); ++k) {
             out.putAscii(k > 0 ? ",\n    " : "\n    ", k > 0 ? 6 : 5);
             json_text::appendQuoted(out, keys[k]);
             out.putAscii(": ", 2);
-            json_text::appendQuoted(out, columns[k] < row.size() ? QStringView(row[columns[k]]) : QStringView());
+            json_text::appendQuoted(out, columns[k] < row.size() ? row.field(columns[k]) : QStringView());
         }
         keys.isEmpty() ? out.put(u'}') : out.putAscii("\n  }", 4);
+        return !out.exceeded();
     });
+    if (tooLarge || out.wouldExceed(2))
+        return LocalResult::failure(transform_limits::outputTooLargeText());
     if (!any)
-        return emptyArray;
+        return LocalResult::success(emptyArray);
     out.putAscii("\n]", 2);
-    return out.take();
+    return LocalResult::success(out.take());
 }
 
-QString jsonToCsv(const QString& text) {
-    const std::optional<Document> parsed = Document::parse(text);
-    if (!parsed)
-        return kInvalidJson;
-    const Document& document = *parsed;
+LocalResult jsonToCsv(const QString& text) {
+    Document::ReadResult read = Document::read(text);
+    if (!read.document)
+        return jsonFailure(read.status);
+    const Document& document = *read.document;
     const Document::Node& array = document.node(Document::root());
     if (array.kind != Document::Kind::array)
-        return kNotArrayOfObjects;
+        return LocalResult::failure(kNotArrayOfObjects);
 
     // Columns in the order their keys are first met.
     QList<QStringView> columns;
@@ -375,7 +447,8 @@ QString jsonToCsv(const QString& text) {
         }
     }
 
-    TextBuffer out(text.size());
+    const qsizetype limit = transform_limits::outputLimit(text.size());
+    TextBuffer out(std::min(text.size(), limit), limit);
     for (qsizetype c = 0; c < columns.size(); ++c) {
         if (c > 0)
             out.put(u',');
@@ -384,6 +457,10 @@ QString jsonToCsv(const QString& text) {
     constexpr std::uint32_t missing = std::numeric_limits<std::uint32_t>::max();
     std::vector<std::uint32_t> cells(size_t(columns.size()), missing);
     for (std::uint32_t e = 0; e < array.count; ++e) {
+        // Every line holds at least its separators: many rows under many
+        // columns are refused before the work, not after.
+        if (out.wouldExceed(qsizetype(cells.size()) + 1))
+            return LocalResult::failure(transform_limits::outputTooLargeText());
         out.put(u'\n');
         const std::uint32_t elementIndex = document.element(array, e);
         const Document::Node& element = document.node(elementIndex);
@@ -401,7 +478,9 @@ QString jsonToCsv(const QString& text) {
                 appendCsvValue(out, document, cells[c]);
         }
     }
-    return out.take();
+    if (out.exceeded())
+        return LocalResult::failure(transform_limits::outputTooLargeText());
+    return LocalResult::success(out.take());
 }
 
 } // namespace developer_transform

@@ -3,6 +3,8 @@
 
 #include "core/utils/ecma_text.h"
 #include "transforms/json/json_text_writer.h"
+#include "transforms/json/json_document.h"
+#include "transforms/json/json_writer.h"
 
 #include <QByteArray>
 #include <array>
@@ -318,7 +320,7 @@ QString base64Encode(const QString& text) {
     return out.take();
 }
 
-QString base64Decode(const QString& text) {
+LocalResult base64Decode(const QString& text) {
     static const std::array<qint8, 128> values = [] {
         std::array<qint8, 128> table{};
         table.fill(-1);
@@ -338,7 +340,7 @@ QString base64Decode(const QString& text) {
     const QStringView input = QStringView(text).mid(first, last - first);
     const qsizetype n = input.size();
     if (n % 4 != 0)
-        return kBase64Error;
+        return LocalResult::failure(kBase64Error);
     qsizetype padding = 0;
     while (padding < 2 && padding < n && input[n - 1 - padding] == u'=')
         ++padding;
@@ -351,7 +353,7 @@ QString base64Decode(const QString& text) {
             const bool pad = i + k >= n - padding;
             const int value = pad ? 0 : (c < 128 ? values[c] : -1);
             if (value < 0)
-                return kBase64Error;
+                return LocalResult::failure(kBase64Error);
             group = (group << 6) | quint32(value);
         }
         *out++ = char(group >> 16);
@@ -360,7 +362,7 @@ QString base64Decode(const QString& text) {
     }
     bytes.truncate(bytes.size() - padding);
     const std::optional<QString> decoded = fromUtf8Strict(bytes);
-    return decoded ? *decoded : kBase64Error;
+    return decoded ? LocalResult::success(*decoded) : LocalResult::failure(kBase64Error);
 }
 
 QString urlEncode(const QString& text) {
@@ -372,7 +374,14 @@ QString urlEncode(const QString& text) {
             table[uchar(c)] = true;
         return table;
     }();
-    json_text::TextBuffer out(text.size() + text.size() / 4);
+    // Sized exactly first: growing by doubling would hold up to three times
+    // a result that is already three times the input for most non-letters.
+    qsizetype length = 0;
+    forEachUtf8Block(text, [&](const uchar* p, qsizetype n) {
+        for (qsizetype i = 0; i < n; ++i)
+            length += keep[p[i]] ? 1 : 3;
+    });
+    json_text::TextBuffer out(length);
     forEachUtf8Block(text, [&](const uchar* p, qsizetype n) {
         out.ensure(3 * n);
         for (qsizetype i = 0; i < n; ++i) {
@@ -389,14 +398,14 @@ QString urlEncode(const QString& text) {
     return out.take();
 }
 
-QString urlDecode(const QString& text) {
+LocalResult urlDecode(const QString& text) {
     QByteArray bytes(text.size(), Qt::Uninitialized);
     char* out = bytes.data();
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text[i].unicode();
         if (c >= 0x80)
-            return kUrlError;
+            return LocalResult::failure(kUrlError);
         if (c != u'%') {
             *out++ = char(c);
             continue;
@@ -404,13 +413,13 @@ QString urlDecode(const QString& text) {
         const int high = i + 2 < n ? hexDigit(text[i + 1].unicode()) : -1;
         const int low = high >= 0 ? hexDigit(text[i + 2].unicode()) : -1;
         if (low < 0)
-            return kUrlError;
+            return LocalResult::failure(kUrlError);
         *out++ = char(high * 16 + low);
         i += 2;
     }
     bytes.truncate(out - bytes.constData());
     const std::optional<QString> decoded = fromUtf8Strict(bytes);
-    return decoded ? *decoded : kUrlError;
+    return decoded ? LocalResult::success(*decoded) : LocalResult::failure(kUrlError);
 }
 
 QString htmlEncode(const QString& text) {
@@ -454,16 +463,16 @@ QString jsonStringEscape(const QString& text) {
     return json_text::escaped(text);
 }
 
-QString jsonStringUnescape(const QString& text) {
+LocalResult jsonStringUnescape(const QString& text) {
     const bool quoted = text.size() >= 2 && text.front() == u'"' && text.back() == u'"';
     const QString source = quoted ? text : u'"' + text + u'"';
     const std::optional<json_text::Document> document = json_text::Document::parse(source);
     if (!document)
-        return kInvalidJsonString;
+        return LocalResult::failure(kInvalidJsonString);
     const json_text::Document::Node& root = document->node(json_text::Document::root());
     if (root.kind != json_text::Document::Kind::string)
-        return kNotJsonString;
-    return document->text(root).toString();
+        return LocalResult::failure(kNotJsonString);
+    return LocalResult::success(document->text(root).toString());
 }
 
 QString unicodeEscape(const QString& text) {
@@ -485,12 +494,12 @@ QString unicodeEscape(const QString& text) {
     return out;
 }
 
-QString unicodeUnescape(const QString& text) {
+LocalResult unicodeUnescape(const QString& text) {
     bool valid = true;
     const QString braced = decodeBracedEscapes(text, valid);
     if (!valid)
-        return kUnicodeError;
-    return decodeFourDigitEscapes(braced);
+        return LocalResult::failure(kUnicodeError);
+    return LocalResult::success(decodeFourDigitEscapes(braced));
 }
 
 } // namespace encoding_transform

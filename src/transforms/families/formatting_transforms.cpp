@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -25,13 +26,6 @@ template <typename Visit> void forEachLine(QStringView text, Visit&& visit) {
         visit(text.mid(start, end - start));
         start = end + 1;
     }
-}
-
-std::vector<QStringView> splitLines(QStringView text) {
-    std::vector<QStringView> lines;
-    lines.reserve(text.count(u'\n') + 1);
-    forEachLine(text, [&](QStringView line) { lines.push_back(line); });
-    return lines;
 }
 
 // ECMAScript white space, with the common ASCII case decided in line.
@@ -97,16 +91,22 @@ qsizetype lineNumberPrefixLength(QStringView line) {
     return i;
 }
 
-QString joinLines(const std::vector<QStringView>& lines, qsizetype sizeHint) {
+// Writes the lines that `map` keeps (it answers the line to write, or nothing
+// to drop it), joined with line feeds, without holding a list of lines: a text
+// of a million empty lines costs no more than the text itself.
+template <typename Map> QString mapLines(QStringView text, Map&& map) {
     QString out;
-    out.reserve(sizeHint);
+    out.reserve(text.size());
     bool first = true;
-    for (const QStringView line : lines) {
+    forEachLine(text, [&](QStringView line) {
+        const std::optional<QStringView> kept = map(line);
+        if (!kept)
+            return;
         if (!first)
             out += u'\n';
-        out += line;
+        out += *kept;
         first = false;
-    }
+    });
     return out;
 }
 
@@ -256,7 +256,66 @@ template <typename Offset> QString sortLinesWith(const QString& text, bool desce
     return out;
 }
 
+// ASCII text of many short lines (a list of words, a column of numbers, empty
+// lines) is sorted through one 32-bit start per line, compared in place with
+// ASCII case folding; ties fall back to the order of the lines, which keeps
+// the sort stable without the extra buffer of a stable sort. The general path
+// keeps about 20 bytes per line, several times such a text.
+bool isShortLinedAscii(QStringView text) {
+    constexpr qsizetype kShortLine = 16;
+    qsizetype lines = 1;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+        lines += c == u'\n' ? 1 : 0;
+    }
+    return text.size() < qsizetype(std::numeric_limits<std::uint32_t>::max()) && text.size() < lines * kShortLine;
+}
+
+QString sortShortAsciiLines(const QString& text, bool descending) {
+    const char16_t* const data = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype size = text.size();
+    std::vector<std::uint32_t> starts;
+    starts.reserve(size_t(text.count(u'\n') + 1));
+    starts.push_back(0);
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] == u'\n')
+            starts.push_back(std::uint32_t(i + 1));
+    }
+    const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    // Compares two lines by their lower-cased units; a line that ends first is smaller.
+    const auto compare = [&](std::uint32_t a, std::uint32_t b) {
+        for (qsizetype i = a, j = b;; ++i, ++j) {
+            const bool endA = i == size || data[i] == u'\n';
+            const bool endB = j == size || data[j] == u'\n';
+            if (endA || endB)
+                return endA == endB ? 0 : (endA ? -1 : 1);
+            const char16_t x = fold(data[i]);
+            const char16_t y = fold(data[j]);
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+    };
+    std::sort(starts.begin(), starts.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int order = compare(a, b);
+        if (order != 0)
+            return descending ? order > 0 : order < 0;
+        return a < b; // equal lines keep the order they were written in, as on the general path
+    });
+    QString out(size, Qt::Uninitialized);
+    char16_t* write = reinterpret_cast<char16_t*>(out.data());
+    for (size_t k = 0; k < starts.size(); ++k) {
+        if (k > 0)
+            *write++ = u'\n';
+        for (qsizetype i = starts[k]; i < size && data[i] != u'\n'; ++i)
+            *write++ = data[i];
+    }
+    return out;
+}
+
 QString sortLinesImpl(const QString& text, bool descending) {
+    if (isShortLinedAscii(text))
+        return sortShortAsciiLines(text, descending);
     if (text.size() < qsizetype(std::numeric_limits<std::uint32_t>::max()))
         return sortLinesWith<std::uint32_t>(text, descending);
     return sortLinesWith<std::uint64_t>(text, descending);
@@ -267,10 +326,7 @@ QString sortLinesImpl(const QString& text, bool descending) {
 namespace formatting_transforms {
 
 QString trimLines(const QString& text) {
-    std::vector<QStringView> lines = splitLines(text);
-    for (QStringView& line : lines)
-        line = trimmed(line);
-    return joinLines(lines, text.size());
+    return mapLines(text, [](QStringView line) { return std::optional<QStringView>(trimmed(line)); });
 }
 
 QString removeExtraSpaces(const QString& text) {
@@ -293,9 +349,9 @@ QString removeExtraSpaces(const QString& text) {
 }
 
 QString removeBlankLines(const QString& text) {
-    std::vector<QStringView> lines = splitLines(text);
-    std::erase_if(lines, [](QStringView line) { return trimmed(line).isEmpty(); });
-    return joinLines(lines, text.size());
+    return mapLines(text, [](QStringView line) {
+        return trimmed(line).isEmpty() ? std::nullopt : std::optional<QStringView>(line);
+    });
 }
 
 QString normalizeLineEndings(const QString& text) {
@@ -414,10 +470,8 @@ QString addLineNumbers(const QString& text) {
 }
 
 QString removeLineNumbers(const QString& text) {
-    std::vector<QStringView> lines = splitLines(text);
-    for (QStringView& line : lines)
-        line = line.mid(lineNumberPrefixLength(line));
-    return joinLines(lines, text.size());
+    return mapLines(text,
+                    [](QStringView line) { return std::optional<QStringView>(line.mid(lineNumberPrefixLength(line))); });
 }
 
 QString sortLines(const QString& text) {
@@ -429,16 +483,14 @@ QString sortLinesDescending(const QString& text) {
 }
 
 QString dedupeLines(const QString& text) {
-    std::vector<QStringView> lines = splitLines(text);
+    // Only distinct lines are remembered, so many repeats cost nothing.
     QSet<QStringView> seen;
-    seen.reserve(qsizetype(lines.size()));
-    std::erase_if(lines, [&](QStringView line) {
+    return mapLines(text, [&](QStringView line) {
         if (seen.contains(line))
-            return true;
+            return std::optional<QStringView>();
         seen.insert(line);
-        return false;
+        return std::optional<QStringView>(line);
     });
-    return joinLines(lines, text.size());
 }
 
 QString reverseText(const QString& text) {

@@ -13,9 +13,10 @@ class LocalFamilyBuilder final {
 public:
     explicit LocalFamilyBuilder(TransformCategory category) : m_category(category) {}
 
+    // `apply` is either kind of local function (one that can fail, or one that cannot).
+    template <typename Apply>
     TransformDefinition operator()(const char* id, const char* name, const char* description,
-                                   std::initializer_list<const char*> keywords,
-                                   TransformDefinition::ApplyFunction apply) const {
+                                   std::initializer_list<const char*> keywords, Apply apply) const {
         QStringList keywordList;
         for (const char* keyword : keywords)
             keywordList.append(QString::fromUtf8(keyword));

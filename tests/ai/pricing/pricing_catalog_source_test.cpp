@@ -287,4 +287,34 @@ TEST_F(PricingSourceTest, UnreadableCacheIsLoggedAndIgnored) {
     EXPECT_TRUE(capturedLog().first().startsWith(QStringLiteral("[pricing] cache load failed: ")));
 }
 
+TEST_F(PricingSourceTest, BrokenOrTooDeepCacheIsKeptAsideAndTheCatalogueStays) {
+    const QByteArray cases[] = {
+        "{\"providers\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}",
+        "{\"providers\": {\"openai\": ",
+    };
+    for (const QByteArray& content : cases) {
+        SCOPED_TRACE(content.left(40).toStdString());
+        ASSERT_TRUE(QDir().mkpath(cacheDir()));
+        for (const QString& name : QDir(cacheDir()).entryList(QDir::Files))
+            QFile::remove(QDir(cacheDir()).filePath(name));
+        {
+            QFile file(cachePath());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        catalog.replaceAll(kCacheRates);
+        auto source = makeSource();
+        source->loadCache();
+        EXPECT_EQ(catalog.rates(), kCacheRates);
+        EXPECT_TRUE(source->isStale()); // the next refresh writes a new cache
+        const QStringList broken =
+            QDir(cacheDir()).entryList({QStringLiteral("model_pricing_cache.json.broken-*")}, QDir::Files);
+        ASSERT_EQ(broken.size(), 1);
+        QFile kept(QDir(cacheDir()).filePath(broken[0]));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), content);
+        EXPECT_FALSE(QFile::exists(cachePath()));
+    }
+}
+
 } // namespace

@@ -232,3 +232,32 @@ TEST_F(DatabaseTest, AFileThatCannotBeOpenedFailsEachOperation) {
 }
 
 } // namespace
+
+TEST_F(DatabaseTest, FileFromANewerVersionIsRefusedAndLeftUnchanged) {
+    ASSERT_TRUE(QDir().mkpath(dataDir()));
+    {
+        Inspector newer(dbPath());
+        newer.query(QStringLiteral("CREATE TABLE future_things (x INTEGER)"));
+        newer.query(QStringLiteral("PRAGMA user_version = 99"));
+    }
+    QFile file(dbPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    {
+        AppDatabase db(dataDir());
+        const auto insert = awaitTask(db.historyDao().insertRecord("in", "out", "case.upper", "UPPERCASE"));
+        ASSERT_FALSE(insert.isOk());
+        EXPECT_TRUE(insert.error().contains(QStringLiteral("belongs to a newer version of Tandry Text")))
+            << insert.error().toStdString();
+        EXPECT_TRUE(insert.error().contains(QStringLiteral("schema version 99")));
+        const auto history = awaitTask(db.historyDao().recentHistory());
+        EXPECT_FALSE(history.isOk());
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before); // no tables, no version change, no switch to write-ahead logging
+    Inspector inspector(dbPath());
+    EXPECT_EQ(inspector.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 99);
+    EXPECT_EQ(inspector.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+}

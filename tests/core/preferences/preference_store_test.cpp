@@ -2,14 +2,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Json = nlohmann::ordered_json;
 
@@ -224,4 +229,91 @@ TEST_F(PreferenceStoreTest, FailedWriteIsSignalledAndMemoryKeepsTheValue) {
     EXPECT_EQ(failures.count(), 1);
     EXPECT_EQ(store.getInt("count"), 5);
     EXPECT_FALSE(capture.warnings.isEmpty());
+}
+
+TEST_F(PreferenceStoreTest, FileNestedPastTheLimitIsMovedAside) {
+    const QByteArray content = "{\"a\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
+    writeFile(content);
+    WarningCapture capture;
+    PreferenceStore store(path());
+    EXPECT_FALSE(store.contains("a"));
+    const QStringList broken = brokenFiles();
+    ASSERT_EQ(broken.size(), 1);
+    EXPECT_EQ(readFile(dir.filePath(broken[0])), content);
+    ASSERT_EQ(capture.warnings.size(), 1);
+    EXPECT_TRUE(capture.warnings[0].contains(QStringLiteral("nested deeper than 128 levels")));
+}
+
+TEST_F(PreferenceStoreTest, SomethingOtherThanARegularFileIsNeitherReadNorReplaced) {
+    // A FIFO would block the start until someone wrote to it; a folder is not ours to replace.
+    const auto makeFifo = [this] { return mkfifo(path().toLocal8Bit().constData(), 0600) == 0; };
+    const auto makeFolder = [this] { return QDir().mkpath(path()); };
+    for (const auto& make : {std::function<bool()>(makeFifo), std::function<bool()>(makeFolder)}) {
+        ASSERT_TRUE(make());
+        WarningCapture capture;
+        PreferenceStore store(path());
+        QSignalSpy failures(&store, &PreferenceStore::writeFailed);
+        EXPECT_FALSE(store.contains("auto_paste_enabled"));
+        store.setBool("auto_paste_enabled", false); // in memory only
+        store.flush();
+        EXPECT_EQ(store.getBool("auto_paste_enabled"), false);
+        EXPECT_EQ(failures.count(), 1);
+        const QFileInfo info(path());
+        EXPECT_TRUE(info.exists());
+        EXPECT_FALSE(info.isFile());
+        EXPECT_TRUE(brokenFiles().isEmpty());
+        ASSERT_FALSE(capture.warnings.isEmpty());
+        EXPECT_TRUE(capture.warnings[0].contains(QStringLiteral("is not a regular file")));
+        QFile::remove(path());
+        QDir().rmdir(path());
+    }
+}
+
+TEST_F(PreferenceStoreTest, FileThatCannotBeOpenedIsLeftAloneAndNothingIsSaved) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop root";
+    const QByteArray content = R"({"auto_paste_enabled": false})";
+    writeFile(content);
+    ASSERT_EQ(chmod(path().toLocal8Bit().constData(), 0), 0);
+    {
+        WarningCapture capture;
+        PreferenceStore store(path());
+        EXPECT_FALSE(store.contains("auto_paste_enabled"));
+        store.setBool("vim_mode_enabled", true);
+        store.flush();
+        EXPECT_TRUE(brokenFiles().isEmpty());
+        ASSERT_FALSE(capture.warnings.isEmpty());
+        EXPECT_TRUE(capture.warnings[0].contains(QStringLiteral("cannot be read")));
+    }
+    ASSERT_EQ(chmod(path().toLocal8Bit().constData(), 0600), 0);
+    EXPECT_EQ(readFile(path()), content);
+}
+
+TEST_F(PreferenceStoreTest, StringsAreReadTolerantlyWhereAskedFor) {
+    writeFile(R"({"langs": ["fr", 3, null, "de", {"x": 1}], "text": "fr", "empty": []})");
+    PreferenceStore store(path());
+    EXPECT_EQ(store.getStrings("langs"), QStringList({"fr", "de"}));
+    EXPECT_EQ(store.getStringList("langs"), std::nullopt); // the strict reading stays strict
+    EXPECT_EQ(store.getStrings("text"), std::nullopt);
+    EXPECT_EQ(store.getStrings("empty"), QStringList());
+    EXPECT_EQ(store.getStrings("missing"), std::nullopt);
+}
+
+TEST_F(PreferenceStoreTest, FileWhoseReadingFailsIsLeftAloneAndNothingIsSaved) {
+    // Reading a process's memory at offset 0 always fails, even for root: a
+    // stand-in for a file on a failing disk.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), path()));
+    WarningCapture capture;
+    {
+        PreferenceStore store(path());
+        QSignalSpy failures(&store, &PreferenceStore::writeFailed);
+        store.setBool("vim_mode_enabled", true);
+        store.flush();
+        EXPECT_EQ(failures.count(), 1);
+        EXPECT_EQ(store.getBool("vim_mode_enabled"), true);
+    }
+    EXPECT_TRUE(QFileInfo(path()).isSymLink()); // not replaced, not moved
+    EXPECT_TRUE(brokenFiles().isEmpty());
+    ASSERT_FALSE(capture.warnings.isEmpty());
+    EXPECT_TRUE(capture.warnings[0].contains(QStringLiteral("cannot be read"))) << capture.warnings[0].toStdString();
 }

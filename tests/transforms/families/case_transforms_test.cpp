@@ -79,7 +79,7 @@ TEST(CaseTransforms, EachDefinitionAppliesItsOwnFunction) {
     const QList<TransformDefinition>& transforms = caseTransforms();
     ASSERT_EQ(transforms.size(), std::size(functions));
     for (qsizetype i = 0; i < transforms.size(); ++i)
-        EXPECT_EQ(transforms[i].apply(sample), functions[i](sample)) << transforms[i].id.toStdString();
+        EXPECT_EQ(transforms[i].apply(sample).text, functions[i](sample)) << transforms[i].id.toStdString();
 }
 
 TEST(CaseTransforms, UpperAndLowerUseFullCaseMapping) {

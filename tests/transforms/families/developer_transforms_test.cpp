@@ -1,5 +1,9 @@
 #include "transforms/families/developer_transforms.h"
 
+#include "transforms/transform_limits.h"
+
+#include "support/local_result_printer.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -85,30 +89,31 @@ TEST(DeveloperTransformsTest, FamilyListsTheEightTransformsInOrder) {
         EXPECT_FALSE(transform.requiresArgument);
         ASSERT_TRUE(transform.apply);
     }
-    EXPECT_EQ(family[0].apply(QStringLiteral("[1]")), QStringLiteral("[\n  1\n]"));
-    EXPECT_EQ(family[1].apply(QStringLiteral("[ 1 ]")), QStringLiteral("[1]"));
-    EXPECT_EQ(family[2].apply(QString()), counts(0, 0, 0, 0));
-    EXPECT_EQ(family[3].apply(QStringLiteral("1")), kLorem1);
-    EXPECT_EQ(family[4].apply(QStringLiteral("go www.a.io")), QStringLiteral("www.a.io"));
-    EXPECT_EQ(family[5].apply(QStringLiteral("to a@b.io")), QStringLiteral("a@b.io"));
-    EXPECT_EQ(family[6].apply(QStringLiteral("a\n1")), QStringLiteral("[\n  {\n    \"a\": \"1\"\n  }\n]"));
-    EXPECT_EQ(family[7].apply(QStringLiteral("[{\"a\":1}]")), QStringLiteral("a\n1"));
+    EXPECT_EQ(family[0].apply(QStringLiteral("[1]")).text, QStringLiteral("[\n  1\n]"));
+    EXPECT_EQ(family[1].apply(QStringLiteral("[ 1 ]")).text, QStringLiteral("[1]"));
+    EXPECT_EQ(family[2].apply(QString()).text, counts(0, 0, 0, 0));
+    EXPECT_EQ(family[3].apply(QStringLiteral("1")).text, kLorem1);
+    EXPECT_EQ(family[4].apply(QStringLiteral("go www.a.io")).text, QStringLiteral("www.a.io"));
+    EXPECT_EQ(family[5].apply(QStringLiteral("to a@b.io")).text, QStringLiteral("a@b.io"));
+    EXPECT_EQ(family[6].apply(QStringLiteral("a\n1")).text, QStringLiteral("[\n  {\n    \"a\": \"1\"\n  }\n]"));
+    EXPECT_EQ(family[7].apply(QStringLiteral("[{\"a\":1}]")).text, QStringLiteral("a\n1"));
 }
 
 TEST(DeveloperTransformsTest, JsonFormatAndMinify) {
     const QString input = QStringLiteral("{\"b\":1,\"a\":[true,null]}");
-    const QString formatted = jsonFormat(input);
+    const QString formatted = jsonFormat(input).text;
     EXPECT_EQ(formatted, QStringLiteral("{\n  \"b\": 1,\n  \"a\": [\n    true,\n    null\n  ]\n}"));
     EXPECT_EQ(formatted.count(u'\n') + 1, 7);
-    EXPECT_EQ(jsonMinify(formatted), input);
-    EXPECT_EQ(jsonFormat(QStringLiteral("[]")), QStringLiteral("[]"));
-    EXPECT_EQ(jsonFormat(QStringLiteral("{\"n\":1e2,\"s\":\"\\u00e9\\n\"}")),
+    EXPECT_EQ(jsonMinify(formatted), LocalResult::success(input));
+    EXPECT_EQ(jsonFormat(QStringLiteral("[]")).text, QStringLiteral("[]"));
+    EXPECT_EQ(jsonFormat(QStringLiteral("{\"n\":1e2,\"s\":\"\\u00e9\\n\"}")).text,
               QString::fromUtf8("{\n  \"n\": 100.0,\n  \"s\": \"é\\n\"\n}"));
-    EXPECT_EQ(jsonMinify(QStringLiteral("{ \"a\" : 1 , \"a\" : 2 , \"b\" : [ ] }")), QStringLiteral("{\"a\":2,\"b\":[]}"));
+    EXPECT_EQ(jsonMinify(QStringLiteral("{ \"a\" : 1 , \"a\" : 2 , \"b\" : [ ] }")).text,
+              QStringLiteral("{\"a\":2,\"b\":[]}"));
     for (const QString& bad : {QStringLiteral("not json"), QString(), QStringLiteral("{\"a\":1,}"),
                                QStringLiteral("[1] x")}) {
-        EXPECT_EQ(jsonFormat(bad), kInvalidJson) << bad.toStdString();
-        EXPECT_EQ(jsonMinify(bad), kInvalidJson) << bad.toStdString();
+        EXPECT_EQ(jsonFormat(bad), LocalResult::failure(kInvalidJson)) << bad.toStdString();
+        EXPECT_EQ(jsonMinify(bad), LocalResult::failure(kInvalidJson)) << bad.toStdString();
     }
 }
 
@@ -213,35 +218,83 @@ TEST(DeveloperTransformsTest, ParseCsv) {
 }
 
 TEST(DeveloperTransformsTest, CsvToJson) {
-    EXPECT_EQ(csvToJson(QStringLiteral("name,city\nAnn,Oslo\n\nBob,Rome,extra\n")),
+    EXPECT_EQ(csvToJson(QStringLiteral("name,city\nAnn,Oslo\n\nBob,Rome,extra\n")).text,
               QStringLiteral("[\n  {\n    \"name\": \"Ann\",\n    \"city\": \"Oslo\"\n  },\n"
                              "  {\n    \"name\": \"Bob\",\n    \"city\": \"Rome\"\n  }\n]"));
-    EXPECT_EQ(csvToJson(QStringLiteral("q,n\n\"a, b\",\"say \"\"hi\"\"\"\n7")),
+    EXPECT_EQ(csvToJson(QStringLiteral("q,n\n\"a, b\",\"say \"\"hi\"\"\"\n7")).text,
               QStringLiteral("[\n  {\n    \"q\": \"a, b\",\n    \"n\": \"say \\\"hi\\\"\"\n  },\n"
                              "  {\n    \"q\": \"7\",\n    \"n\": \"\"\n  }\n]"));
     // A repeated header keeps its first place and takes its last column.
-    EXPECT_EQ(csvToJson(QStringLiteral("a,b,a\n1,2,3\n4,5")),
+    EXPECT_EQ(csvToJson(QStringLiteral("a,b,a\n1,2,3\n4,5")).text,
               QStringLiteral("[\n  {\n    \"a\": \"3\",\n    \"b\": \"2\"\n  },\n"
                              "  {\n    \"a\": \"\",\n    \"b\": \"5\"\n  }\n]"));
     for (const QString& empty : {QString(), QStringLiteral(" \n\t "), QStringLiteral("only,header"),
                                  QStringLiteral("h\n\n\n")})
-        EXPECT_EQ(csvToJson(empty), QStringLiteral("[]")) << empty.toStdString();
+        EXPECT_EQ(csvToJson(empty).text, QStringLiteral("[]")) << empty.toStdString();
 }
 
 TEST(DeveloperTransformsTest, JsonToCsv) {
-    EXPECT_EQ(jsonToCsv(QStringLiteral("[{\"a\":1},{\"b\":\"x,y\"},5]")), QStringLiteral("a,b\n1,\n,\"x,y\"\n,"));
+    EXPECT_EQ(jsonToCsv(QStringLiteral("[{\"a\":1},{\"b\":\"x,y\"},5]")).text, QStringLiteral("a,b\n1,\n,\"x,y\"\n,"));
     EXPECT_EQ(jsonToCsv(QStringLiteral("[{\"n\":2.5,\"t\":true,\"z\":null,\"l\":[1,{\"k\":\"v\"}],"
-                                       "\"q\":\"say \\\"hi\\\"\\nbye\",\"d\":1e2}]")),
+                                       "\"q\":\"say \\\"hi\\\"\\nbye\",\"d\":1e2}]"))
+                  .text,
               QStringLiteral("n,t,z,l,q,d\n2.5,true,,\"[1,{\"\"k\"\":\"\"v\"\"}]\",\"say \"\"hi\"\"\nbye\",100.0"));
-    EXPECT_EQ(jsonToCsv(QStringLiteral("[{\"a,b\":\"\\r\"}]")), QStringLiteral("\"a,b\"\n\"\r\""));
-    EXPECT_EQ(jsonToCsv(QStringLiteral("[]")), QString());
-    EXPECT_EQ(jsonToCsv(QStringLiteral("[{\"a\":1,\"a\":2}]")), QStringLiteral("a\n2"));
-    EXPECT_EQ(jsonToCsv(QStringLiteral("{\"a\":1}")), kNotArrayOfObjects);
-    EXPECT_EQ(jsonToCsv(QStringLiteral("\"text\"")), kNotArrayOfObjects);
-    EXPECT_EQ(jsonToCsv(QStringLiteral("[{\"a\":1}")), kInvalidJson);
+    EXPECT_EQ(jsonToCsv(QStringLiteral("[{\"a,b\":\"\\r\"}]")).text, QStringLiteral("\"a,b\"\n\"\r\""));
+    EXPECT_EQ(jsonToCsv(QStringLiteral("[]")).text, QString());
+    EXPECT_EQ(jsonToCsv(QStringLiteral("[{\"a\":1,\"a\":2}]")).text, QStringLiteral("a\n2"));
+    EXPECT_EQ(jsonToCsv(QStringLiteral("{\"a\":1}")), LocalResult::failure(kNotArrayOfObjects));
+    EXPECT_EQ(jsonToCsv(QStringLiteral("\"text\"")), LocalResult::failure(kNotArrayOfObjects));
+    EXPECT_EQ(jsonToCsv(QStringLiteral("[{\"a\":1}")), LocalResult::failure(kInvalidJson));
 }
 
 TEST(DeveloperTransformsTest, CsvAndJsonRoundTrip) {
     const QString csv = QStringLiteral("name,note\nAnn,\"a, b\"\nBob,\"say \"\"hi\"\"\nthere\"");
-    EXPECT_EQ(jsonToCsv(csvToJson(csv)), csv);
+    EXPECT_EQ(jsonToCsv(csvToJson(csv).text), LocalResult::success(csv));
+}
+
+namespace {
+
+QString distinctKeyObjects(int count) {
+    QStringList objects;
+    for (int i = 0; i < count; ++i)
+        objects << QStringLiteral("{\"k%1\":1}").arg(i);
+    return u'[' + objects.join(u',') + u']';
+}
+
+QString wideCsv(int columns, int rows) {
+    QStringList header;
+    for (int i = 0; i < columns; ++i)
+        header << QStringLiteral("c%1").arg(i);
+    return header.join(u',') + u'\n' + QStringLiteral("x\n").repeated(rows);
+}
+
+} // namespace
+
+TEST(DeveloperTransformsTest, LimitsGiveClearFailuresInsteadOfBlowingUp) {
+    const LocalResult tooDeep = LocalResult::failure(transform_limits::jsonTooDeepText());
+    const LocalResult tooLarge = LocalResult::failure(transform_limits::outputTooLargeText());
+    const int depth = transform_limits::kMaxJsonDepth;
+    EXPECT_EQ(tooDeep.text, QStringLiteral("[Error: JSON nested deeper than 10000 levels]"));
+    EXPECT_EQ(jsonFormat(QString(depth + 1, u'[')), tooDeep);
+    EXPECT_EQ(jsonMinify(QString(depth + 1, u'{')), tooDeep);
+    EXPECT_EQ(jsonToCsv(QString(depth + 1, u'[') + QString(depth + 1, u']')), tooDeep);
+    // At the limit the compact form is fine; indenting it would take about
+    // 100 million characters.
+    const QString deepest = QString(depth, u'[') + QString(depth, u']');
+    EXPECT_EQ(jsonMinify(deepest), LocalResult::success(deepest));
+    EXPECT_EQ(jsonFormat(deepest), tooLarge);
+    // Rows times columns: 5,000 rows of 5,000 cells; 2,000 rows of 2,000 members.
+    EXPECT_EQ(jsonToCsv(distinctKeyObjects(5000)), tooLarge);
+    EXPECT_EQ(csvToJson(wideCsv(2000, 1000)), tooLarge);
+    // The same shapes at a sensible size still work.
+    EXPECT_FALSE(jsonToCsv(distinctKeyObjects(200)).failed);
+    EXPECT_FALSE(csvToJson(wideCsv(200, 100)).failed);
+}
+
+TEST(DeveloperTransformsTest, NumbersNoDoubleHoldsAreWrittenAsTheyWere) {
+    EXPECT_EQ(jsonFormat(QStringLiteral("[1e400,18446744073709551616,1e-400,0.1000000000000000000001,1e2]")).text,
+              QStringLiteral("[\n  1e400,\n  18446744073709551616,\n  1e-400,\n  0.1000000000000000000001,\n"
+                             "  100.0\n]"));
+    EXPECT_EQ(jsonToCsv(QStringLiteral("[{\"n\":18446744073709551616,\"m\":[1e400]}]")),
+              LocalResult::success(QStringLiteral("n,m\n18446744073709551616,[1e400]")));
 }

@@ -1,5 +1,7 @@
 #include "transforms/families/encoding_transforms.h"
 
+#include "support/local_result_printer.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -12,6 +14,14 @@ const QString kBase64Error = QStringLiteral("[Error: invalid Base64 input]");
 const QString kUrlError = QStringLiteral("[Error: invalid URL-encoded input]");
 const QString kInvalidJsonString = QStringLiteral("[Error: invalid JSON string]");
 const QString kUnicodeError = QStringLiteral("[Error: invalid Unicode escape]");
+
+// The decoders' tables list the expected text; an error text there means the
+// decoder must report a failure, anything else a success.
+LocalResult expectedResult(const QString& expected) {
+    const bool error = expected == kBase64Error || expected == kUrlError || expected == kInvalidJsonString ||
+                       expected == QStringLiteral("[Error: not a JSON string]") || expected == kUnicodeError;
+    return error ? LocalResult::failure(expected) : LocalResult::success(expected);
+}
 
 const QString kEmoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // U+1F600
 
@@ -86,16 +96,16 @@ TEST(EncodingTransformsTest, FamilyListsTheTenTransformsInOrder) {
         EXPECT_FALSE(transform.buildSystemPrompt().has_value());
     }
     // The table wires each id to its own function.
-    EXPECT_EQ(family[0].apply(QString::fromUtf8("héllo")), QStringLiteral("aMOpbGxv"));
-    EXPECT_EQ(family[1].apply(QStringLiteral("aMOpbGxv")), QString::fromUtf8("héllo"));
-    EXPECT_EQ(family[2].apply(QStringLiteral("a b")), QStringLiteral("a%20b"));
-    EXPECT_EQ(family[3].apply(QStringLiteral("a%20b")), QStringLiteral("a b"));
-    EXPECT_EQ(family[4].apply(QStringLiteral("<")), QStringLiteral("&lt;"));
-    EXPECT_EQ(family[5].apply(QStringLiteral("&lt;")), QStringLiteral("<"));
-    EXPECT_EQ(family[6].apply(QStringLiteral("\"")), QStringLiteral("\\\""));
-    EXPECT_EQ(family[7].apply(QStringLiteral("\\\"")), QStringLiteral("\""));
-    EXPECT_EQ(family[8].apply(QString::fromUtf8("é")), QStringLiteral("\\u00e9"));
-    EXPECT_EQ(family[9].apply(QStringLiteral("\\u00e9")), QString::fromUtf8("é"));
+    EXPECT_EQ(family[0].apply(QString::fromUtf8("héllo")).text, QStringLiteral("aMOpbGxv"));
+    EXPECT_EQ(family[1].apply(QStringLiteral("aMOpbGxv")).text, QString::fromUtf8("héllo"));
+    EXPECT_EQ(family[2].apply(QStringLiteral("a b")).text, QStringLiteral("a%20b"));
+    EXPECT_EQ(family[3].apply(QStringLiteral("a%20b")).text, QStringLiteral("a b"));
+    EXPECT_EQ(family[4].apply(QStringLiteral("<")).text, QStringLiteral("&lt;"));
+    EXPECT_EQ(family[5].apply(QStringLiteral("&lt;")).text, QStringLiteral("<"));
+    EXPECT_EQ(family[6].apply(QStringLiteral("\"")).text, QStringLiteral("\\\""));
+    EXPECT_EQ(family[7].apply(QStringLiteral("\\\"")).text, QStringLiteral("\""));
+    EXPECT_EQ(family[8].apply(QString::fromUtf8("é")).text, QStringLiteral("\\u00e9"));
+    EXPECT_EQ(family[9].apply(QStringLiteral("\\u00e9")).text, QString::fromUtf8("é"));
 }
 
 TEST(EncodingTransformsTest, Base64Encode) {
@@ -142,7 +152,7 @@ TEST(EncodingTransformsTest, Base64Decode) {
         {QStringLiteral("w6=="), kBase64Error},              // truncated sequence (0xC3 alone)
     };
     for (const Case& c : cases)
-        EXPECT_EQ(base64Decode(c.input), c.expected) << ::testing::PrintToString(c);
+        EXPECT_EQ(base64Decode(c.input), expectedResult(c.expected)) << ::testing::PrintToString(c);
 }
 
 TEST(EncodingTransformsTest, UrlEncode) {
@@ -178,7 +188,7 @@ TEST(EncodingTransformsTest, UrlDecode) {
         {QStringLiteral("%FF"), kUrlError},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(urlDecode(c.input), c.expected) << ::testing::PrintToString(c);
+        EXPECT_EQ(urlDecode(c.input), expectedResult(c.expected)) << ::testing::PrintToString(c);
 }
 
 TEST(EncodingTransformsTest, HtmlEncode) {
@@ -243,7 +253,7 @@ TEST(EncodingTransformsTest, JsonStringUnescape) {
         {QStringLiteral("raw\ttab"), kInvalidJsonString},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(jsonStringUnescape(c.input), c.expected) << ::testing::PrintToString(c);
+        EXPECT_EQ(jsonStringUnescape(c.input), expectedResult(c.expected)) << ::testing::PrintToString(c);
 }
 
 TEST(EncodingTransformsTest, UnicodeEscape) {
@@ -276,22 +286,22 @@ TEST(EncodingTransformsTest, UnicodeUnescape) {
         {QStringLiteral("ok \\u0041 \\u{FFFFFFFFFFFFFFFFFFFFFF}"), kUnicodeError},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(unicodeUnescape(c.input), c.expected) << ::testing::PrintToString(c);
+        EXPECT_EQ(unicodeUnescape(c.input), expectedResult(c.expected)) << ::testing::PrintToString(c);
 }
 
 TEST(EncodingTransformsTest, DecodersInvertEncoders) {
     for (const QString& text : kRoundTripTexts) {
         SCOPED_TRACE(text.toStdString());
-        EXPECT_EQ(base64Decode(base64Encode(text)), text);
-        EXPECT_EQ(urlDecode(urlEncode(text)), text);
+        EXPECT_EQ(base64Decode(base64Encode(text)), LocalResult::success(text));
+        EXPECT_EQ(urlDecode(urlEncode(text)), LocalResult::success(text));
         EXPECT_EQ(htmlDecode(htmlEncode(text)), text);
-        EXPECT_EQ(jsonStringUnescape(jsonStringEscape(text)), text);
-        EXPECT_EQ(unicodeUnescape(unicodeEscape(text)), text);
+        EXPECT_EQ(jsonStringUnescape(jsonStringEscape(text)), LocalResult::success(text));
+        EXPECT_EQ(unicodeUnescape(unicodeEscape(text)), LocalResult::success(text));
     }
     // Unpaired surrogates survive the escapes that can represent them.
     const QString broken = QStringLiteral("x") + lone(0xDC00) + lone(0xD800);
-    EXPECT_EQ(jsonStringUnescape(jsonStringEscape(broken)), broken);
-    EXPECT_EQ(unicodeUnescape(unicodeEscape(broken)), broken);
+    EXPECT_EQ(jsonStringUnescape(jsonStringEscape(broken)), LocalResult::success(broken));
+    EXPECT_EQ(unicodeUnescape(unicodeEscape(broken)), LocalResult::success(broken));
 }
 
 TEST(EncodingTransformsTest, LargeTextsMatchQtsOwnEncoders) {
@@ -305,8 +315,8 @@ TEST(EncodingTransformsTest, LargeTextsMatchQtsOwnEncoders) {
     const QByteArray utf8 = text.toUtf8();
     EXPECT_EQ(base64Encode(text), QString::fromLatin1(utf8.toBase64()));
     EXPECT_EQ(urlEncode(text), QString::fromLatin1(utf8.toPercentEncoding("!~*'()")));
-    EXPECT_EQ(base64Decode(base64Encode(text)), text);
-    EXPECT_EQ(urlDecode(urlEncode(text)), text);
-    EXPECT_EQ(unicodeUnescape(unicodeEscape(text)), text);
+    EXPECT_EQ(base64Decode(base64Encode(text)), LocalResult::success(text));
+    EXPECT_EQ(urlDecode(urlEncode(text)), LocalResult::success(text));
+    EXPECT_EQ(unicodeUnescape(unicodeEscape(text)), LocalResult::success(text));
     EXPECT_EQ(htmlDecode(htmlEncode(text)), text);
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
+#include <algorithm>
+
 using namespace formatting_transforms;
 
 namespace {
@@ -106,8 +109,8 @@ TEST(FormattingTransforms, CatalogueListsTheTwelveTransformsInOrder) {
         EXPECT_EQ(t.tier, ModelTier::standard);
         EXPECT_FALSE(t.requiresArgument);
         ASSERT_TRUE(t.apply);
-        EXPECT_EQ(t.apply(sample), expected[i].function(sample));
-        EXPECT_NE(t.apply(sample), sample);
+        EXPECT_EQ(t.apply(sample).text, expected[i].function(sample));
+        EXPECT_NE(t.apply(sample).text, sample);
     }
 }
 
@@ -291,3 +294,26 @@ TEST(FormattingTransforms, ReverseText) {
 }
 
 } // namespace
+
+TEST(FormattingTransforms, ManyShortLinesSortLikeAStableSortOfTheirLowerCase) {
+    // Short ASCII lines take a path of their own; it must give the same order.
+    QRandomGenerator random(77);
+    for (const bool longLines : {false, true}) {
+        QStringList lines;
+        for (int i = 0; i < 5000; ++i) {
+            QString line;
+            for (int k = int(random.bounded(longLines ? 40 : 4)); k > 0; --k)
+                line += QChar(u"aAbB_~ 1"[random.bounded(8)]);
+            lines << line;
+        }
+        const auto lower = [](const QString& line) { return line.toLower(); };
+        QStringList ascending = lines;
+        std::stable_sort(ascending.begin(), ascending.end(),
+                         [&](const QString& a, const QString& b) { return lower(a) < lower(b); });
+        QStringList descending = lines;
+        std::stable_sort(descending.begin(), descending.end(),
+                         [&](const QString& a, const QString& b) { return lower(a) > lower(b); });
+        EXPECT_EQ(sortLines(lines.join(u'\n')), ascending.join(u'\n'));
+        EXPECT_EQ(sortLinesDescending(lines.join(u'\n')), descending.join(u'\n'));
+    }
+}

@@ -26,7 +26,7 @@ const TransformDefinition& transform(const QString& id) {
 
 QString run(const char* id, const QString& text) {
     const TransformDefinition& definition = transform(QString::fromUtf8(id));
-    return definition.apply ? definition.apply(text) : QStringLiteral("<no apply>");
+    return definition.apply ? definition.apply(text).text : QStringLiteral("<no apply>");
 }
 
 struct Case {

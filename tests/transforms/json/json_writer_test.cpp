@@ -1,4 +1,8 @@
+<<<<<<<< HEAD:tests/transforms/json/json_text_writer_test.cpp
 #include "transforms/json/json_text_writer.h"
+========
+#include "transforms/json/json_writer.h"
+>>>>>>>> hostile:tests/transforms/families/json_writer_test.cpp
 
 #include <gtest/gtest.h>
 
@@ -7,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 using json_text::Document;
+using json_text::JsonStatus;
 using json_text::Layout;
 
 namespace {
@@ -16,7 +21,8 @@ namespace {
 QString written(const QString& json, Layout layout) {
     const std::optional<Document> document = Document::parse(json);
     const QString viaDocument = document ? json_text::write(*document, layout) : QStringLiteral("<invalid>");
-    const QString direct = json_text::reformat(json, layout).value_or(QStringLiteral("<invalid>"));
+    const json_text::Reformatted reformatted = json_text::reformat(json, layout);
+    const QString direct = reformatted.status == JsonStatus::ok ? reformatted.text : QStringLiteral("<invalid>");
     EXPECT_EQ(direct, viaDocument) << json.left(200).toStdString();
     return viaDocument;
 }
@@ -67,7 +73,7 @@ QString randomJson(QRandomGenerator& random, int depth) {
 
 } // namespace
 
-TEST(JsonTextWriterTest, IndentedLayout) {
+TEST(JsonWriterTest, IndentedLayout) {
     EXPECT_EQ(indented(QStringLiteral("{\"b\":1,\"a\":[true,null]}")),
               QStringLiteral("{\n  \"b\": 1,\n  \"a\": [\n    true,\n    null\n  ]\n}"));
     EXPECT_EQ(indented(QStringLiteral("[]")), QStringLiteral("[]"));
@@ -77,12 +83,12 @@ TEST(JsonTextWriterTest, IndentedLayout) {
     EXPECT_EQ(indented(QStringLiteral("\"top\"")), QStringLiteral("\"top\""));
 }
 
-TEST(JsonTextWriterTest, CompactLayoutAndWhitespace) {
+TEST(JsonWriterTest, CompactLayoutAndWhitespace) {
     EXPECT_EQ(minified(QStringLiteral(" \t\r\n[ 1 ,\n2 , { \"k\" : [ ] } ]\r\n")), QStringLiteral("[1,2,{\"k\":[]}]"));
     EXPECT_EQ(minified(QString(QChar(0xFEFF)) + QStringLiteral("[1]")), QStringLiteral("[1]"));
 }
 
-TEST(JsonTextWriterTest, StringsUseTheStringEscapes) {
+TEST(JsonWriterTest, StringsUseTheStringEscapes) {
     EXPECT_EQ(minified(QStringLiteral("\"\\u00e9\\n\\/\\\"\\\\\\u001F\\u007f\"")),
               QString::fromUtf8("\"é\\n/\\\"\\\\\\u001f\x7f\""));
     EXPECT_EQ(minified(QStringLiteral("\"\\ud83d\\ude00\"")), QString::fromUtf8("\"\xF0\x9F\x98\x80\""));
@@ -91,7 +97,7 @@ TEST(JsonTextWriterTest, StringsUseTheStringEscapes) {
     EXPECT_EQ(minified(QStringLiteral("[\"") + QChar(0xDC00) + QStringLiteral("\"]")), QStringLiteral("[\"\\udc00\"]"));
 }
 
-TEST(JsonTextWriterTest, RepeatedKeyKeepsFirstPositionAndLastValue) {
+TEST(JsonWriterTest, RepeatedKeyKeepsFirstPositionAndLastValue) {
     EXPECT_EQ(minified(QStringLiteral("{\"a\":1,\"b\":2,\"a\":3}")), QStringLiteral("{\"a\":3,\"b\":2}"));
     EXPECT_EQ(minified(QStringLiteral("{\"a\":{\"x\":1},\"a\":[2]}")), QStringLiteral("{\"a\":[2]}"));
     // Large objects take a different path to find repeats.
@@ -123,7 +129,7 @@ TEST(JsonTextWriterTest, RepeatedKeyKeepsFirstPositionAndLastValue) {
     EXPECT_TRUE(minified(u'{' + members.join(u',') + u'}').startsWith(QStringLiteral("{\"k0\":true,\"k1\":1,")));
 }
 
-TEST(JsonTextWriterTest, Numbers) {
+TEST(JsonWriterTest, Numbers) {
     const QList<std::pair<QString, QString>> cases = {
         {"1e2", "100.0"},
         {"2.50", "2.5"},
@@ -139,17 +145,23 @@ TEST(JsonTextWriterTest, Numbers) {
         {"1e21", "1e+21"},
         {"1.5e300", "1.5e+300"},
         {"5e-324", "5e-324"},
-        {"1e400", "<invalid>"}, // no double holds it; writing null would lose it
-        {"-1e400", "<invalid>"},
-        {"[1.5e99999999999999999999]", "<invalid>"},
-        {"-1e-400", "-0.0"},
-        {"1e-400", "0.0"},
+        // What no double or 64-bit integer holds is written as it was read.
+        {"1e400", "1e400"},
+        {"-1e400", "-1e400"},
+        {"[1.5e99999999999999999999]", "[1.5e99999999999999999999]"},
+        {"-1e-400", "-1e-400"},
+        {"1e-400", "1e-400"},
+        {"4e-324", "4e-324"},
+        {"0.1000000000000000000001", "0.1000000000000000000001"},
+        {"3.14159265358979323846", "3.14159265358979323846"},
         {"-0.0000e-99999999999999", "-0.0"},
+        {"0e400", "0.0"},
         {"9223372036854775807", "9223372036854775807"},
         {"-9223372036854775808", "-9223372036854775808"},
         {"18446744073709551615", "18446744073709551615"},
-        {"18446744073709551616", "18446744073709552000.0"},
-        {"-9223372036854775809", "-9223372036854776000.0"},
+        {"18446744073709551616", "18446744073709551616"},
+        {"-9223372036854775809", "-9223372036854775809"},
+        {"123456789012345678901234567890", "123456789012345678901234567890"},
         {"0.30000000000000004", "0.30000000000000004"},
     };
     for (const auto& [input, expected] : cases)
@@ -158,7 +170,7 @@ TEST(JsonTextWriterTest, Numbers) {
     EXPECT_EQ(number(1e15), QStringLiteral("1000000000000000.0"));
 }
 
-TEST(JsonTextWriterTest, RejectsWhatIsNotJson) {
+TEST(JsonWriterTest, RejectsWhatIsNotJson) {
     const QStringList invalid = {
         "", " ", "[1,]", "{\"a\":1,}", "01", "-01", "1.", ".5", "+1", "-", "1e", "1e+", "[1 2]", "\"a\tb\"",
         "\"a\nb\"", "tru", "nul", "True", "{a:1}", "'a'", "[", "]", "{\"a\" 1}", "{\"a\":}", "1 2", "\"\\x\"",
@@ -167,12 +179,12 @@ TEST(JsonTextWriterTest, RejectsWhatIsNotJson) {
     };
     for (const QString& text : invalid) {
         EXPECT_FALSE(Document::parse(text).has_value()) << text.toStdString();
-        EXPECT_FALSE(json_text::reformat(text, Layout::indented).has_value()) << text.toStdString();
+        EXPECT_EQ(json_text::reformat(text, Layout::indented).status, JsonStatus::invalid) << text.toStdString();
         EXPECT_FALSE(nlohmann::ordered_json::accept(text.toStdString())) << "oracle: " << text.toStdString();
     }
 }
 
-TEST(JsonTextWriterTest, AgreesWithNlohmannOnRandomDocuments) {
+TEST(JsonWriterTest, AgreesWithNlohmannOnRandomDocuments) {
     QRandomGenerator random(20240611);
     for (int round = 0; round < 400; ++round) {
         QString text = randomJson(random, 0);
@@ -187,18 +199,42 @@ TEST(JsonTextWriterTest, AgreesWithNlohmannOnRandomDocuments) {
     }
 }
 
-TEST(JsonTextWriterTest, DeepNestingNeedsNoRecursion) {
-    const int depth = 200000;
+TEST(JsonWriterTest, DeepNestingUpToTheLimitNeedsNoRecursion) {
+    const int depth = transform_limits::kMaxJsonDepth;
     const QString text = QString(depth, u'[') + QString(depth, u']');
     EXPECT_EQ(minified(text), text);
-    EXPECT_FALSE(Document::parse(QString(depth, u'[')).has_value());
-    EXPECT_FALSE(json_text::reformat(QString(depth, u'['), Layout::compact).has_value());
-    const QString objects = QStringLiteral("{\"a\":").repeated(depth) + u'1' +
-                            QString(depth, u'}');
+    const QString objects = QStringLiteral("{\"a\":").repeated(depth) + u'1' + QString(depth, u'}');
     EXPECT_EQ(minified(objects), objects);
 }
 
-TEST(JsonTextWriterTest, EscapedHelperAndBuffer) {
+TEST(JsonWriterTest, NestingPastTheLimitFailsBeforeAnyOutput) {
+    const int depth = transform_limits::kMaxJsonDepth + 1;
+    const QStringList texts = {QString(depth, u'[') + QString(depth, u']'), QString(200000, u'['),
+                               QStringLiteral("{\"a\":").repeated(depth) + u'1' + QString(depth, u'}'),
+                               // broken after the deep part: depth is still what is reported
+                               QString(depth, u'[') + QStringLiteral("x")};
+    for (const QString& text : texts) {
+        EXPECT_EQ(json_text::reformat(text, Layout::indented).status, JsonStatus::tooDeep);
+        EXPECT_EQ(json_text::reformat(text, Layout::compact).status, JsonStatus::tooDeep);
+        EXPECT_EQ(Document::read(text).status, JsonStatus::tooDeep);
+    }
+    // Brackets inside strings are text, not nesting.
+    const QString quoted = u'"' + QString(depth, u'[') + u'"';
+    EXPECT_EQ(minified(quoted), quoted);
+}
+
+TEST(JsonWriterTest, OutputPastItsLimitFails) {
+    // 2,000 levels indent to about four million characters.
+    const QString deep = QString(2000, u'[') + QString(2000, u']');
+    EXPECT_EQ(json_text::reformat(deep, Layout::indented, 1 << 20).status, JsonStatus::tooLarge);
+    EXPECT_EQ(json_text::reformat(deep, Layout::compact, 1 << 20).status, JsonStatus::ok);
+    // The document route (taken for repeated keys) keeps the same limit.
+    const QString repeated = QStringLiteral("{\"k\":1,\"k\":") + deep + u'}';
+    EXPECT_EQ(json_text::reformat(repeated, Layout::indented, 1 << 20).status, JsonStatus::tooLarge);
+    EXPECT_EQ(json_text::reformat(repeated, Layout::compact, 1 << 20).text, QStringLiteral("{\"k\":") + deep + u'}');
+}
+
+TEST(JsonWriterTest, EscapedHelperAndBuffer) {
     EXPECT_EQ(json_text::escaped(QStringLiteral("a\"b")), QStringLiteral("a\\\"b"));
     json_text::TextBuffer out;
     for (int i = 0; i < 10000; ++i)
@@ -208,4 +244,45 @@ TEST(JsonTextWriterTest, EscapedHelperAndBuffer) {
     const QString text = out.take();
     EXPECT_EQ(text.size(), 10000 + 3 + 4);
     EXPECT_TRUE(text.endsWith(QStringLiteral("   \"\\n\"")));
+}
+
+TEST(JsonWriterTest, BufferLimitStopsGrowth) {
+    json_text::TextBuffer out(0, 100);
+    for (int i = 0; i < 90; ++i)
+        out.put(u'x');
+    EXPECT_FALSE(out.exceeded());
+    EXPECT_FALSE(out.wouldExceed(10));
+    EXPECT_TRUE(out.wouldExceed(11));
+    for (int i = 0; i < 100000; ++i)
+        out.putAscii("abc", 3);
+    EXPECT_TRUE(out.exceeded());
+    EXPECT_LE(out.size(), 100);
+}
+
+TEST(JsonWriterTest, MeasuringFirstGivesTheSameTextAsWritingAtOnce) {
+    // Deep enough that the indent bound asks for a measuring pass under a
+    // tight limit, shallow enough that the text still fits.
+    const QString deep = QStringLiteral("{\"a\":[1,{\"b\":") + QString(300, u'[') + QStringLiteral("2,\"x\"") +
+                         QString(300, u']') + QStringLiteral("}]}");
+    const json_text::Reformatted roomy = json_text::reformat(deep, Layout::indented);
+    ASSERT_EQ(roomy.status, JsonStatus::ok);
+    const json_text::Reformatted tight = json_text::reformat(deep, Layout::indented, roomy.text.size());
+    EXPECT_EQ(tight.status, JsonStatus::ok);
+    EXPECT_EQ(tight.text, roomy.text);
+    EXPECT_EQ(json_text::reformat(deep, Layout::indented, roomy.text.size() - 1).status, JsonStatus::tooLarge);
+    // The same through the document route of a repeated key.
+    const QString repeated = QStringLiteral("{\"k\":0,\"k\":") + deep + u'}';
+    const json_text::Reformatted viaDocument = json_text::reformat(repeated, Layout::indented);
+    ASSERT_EQ(viaDocument.status, JsonStatus::ok);
+    EXPECT_EQ(json_text::reformat(repeated, Layout::indented, viaDocument.text.size()).text, viaDocument.text);
+    EXPECT_EQ(json_text::reformat(repeated, Layout::indented, viaDocument.text.size() - 1).status,
+              JsonStatus::tooLarge);
+
+    json_text::TextBuffer counter = json_text::TextBuffer::counter(1000);
+    for (int i = 0; i < 999; ++i)
+        counter.put(u'x');
+    EXPECT_EQ(counter.total(), 999);
+    EXPECT_FALSE(counter.exceeded());
+    counter.putAscii("ab", 2);
+    EXPECT_TRUE(counter.exceeded());
 }
