@@ -2,7 +2,6 @@
 #include "transforms/families/local_family_builder.h"
 
 #include "core/utils/ecma_text.h"
-#include "transforms/json/json_text_writer.h"
 #include "transforms/transform_limits.h"
 #include "transforms/json/json_document.h"
 #include "transforms/json/json_writer.h"

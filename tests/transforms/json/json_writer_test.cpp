@@ -1,8 +1,4 @@
-<<<<<<<< HEAD:tests/transforms/json/json_text_writer_test.cpp
-#include "transforms/json/json_text_writer.h"
-========
 #include "transforms/json/json_writer.h"
->>>>>>>> hostile:tests/transforms/families/json_writer_test.cpp
 
 #include <gtest/gtest.h>
 
