@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   sqlite3 jq coreutils
   dbus gnome-keyring libsecret-tools
-  qt6-qpa-plugins
+  qt6-qpa-plugins fonts-inter
   xvfb xdotool openbox trayer dbus-x11 xclip x11-utils mousepad imagemagick
   g++-mingw-w64-x86-64
 )
