@@ -209,3 +209,8 @@ void TrayService::_onActionTriggered(QAction* action, const TrayMenuItem& item) 
         action->setChecked(item.checked);
     onTrayMenuItemClick(item);
 }
+
+void TrayService::showMessage(const QString& title, const QString& message) {
+    if (m_icon)
+        m_icon->showMessage(title, message, QSystemTrayIcon::Information, 4000);
+}

@@ -67,6 +67,8 @@ public:
     // Shows or removes the update entry (builds with updates only).
     void setAvailableUpdate(const std::optional<QString>& version);
     void setLaunchAtLoginChecked(bool checked);
+    // A short notice from the icon (nothing happens without an icon).
+    void showMessage(const QString& title, const QString& message);
     // Dispatches a menu click by the item's key; unknown keys do nothing.
     void onTrayMenuItemClick(const TrayMenuItem& item);
     // Stops listening and removes the icon. Safe to call more than once.

@@ -202,6 +202,8 @@ QCoro::Task<> PaletteController::_startRun(int index, TransformDefinition defini
     Q_EMIT stateChanged();
     Q_EMIT previewTextChanged();
     _restoreFocus();
+    // Ids and sizes only: the user's text never goes to the log.
+    qCDebug(lcPalette).noquote() << "run started:" << definition.id;
 
     std::unique_ptr<PaletteRunStream> owned = m_collaborators.execute(definition, text, argument);
     PaletteRunStream* stream = owned.release();
@@ -214,6 +216,7 @@ QCoro::Task<> PaletteController::_startRun(int index, TransformDefinition defini
             return;
         const bool wasEmpty = !m_previewText || m_previewText->isEmpty();
         m_previewText = whole;
+        qCDebug(lcPalette).noquote() << "preview:" << whole.size() << "chars";
         if (wasEmpty != whole.isEmpty())
             Q_EMIT stateChanged();
         Q_EMIT previewTextChanged();
@@ -223,12 +226,15 @@ QCoro::Task<> PaletteController::_startRun(int index, TransformDefinition defini
             return;
         m_previewError = error;
         m_isStreaming = false;
+        qCDebug(lcPalette).noquote() << "run failed:" << m_previewTransform->id;
         Q_EMIT stateChanged();
     });
     connect(stream, &PaletteRunStream::finished, this, [this, stream] {
         if (m_stream != stream)
             return;
         m_isStreaming = false;
+        qCDebug(lcPalette).noquote() << "run finished:" << m_previewTransform->id << "-"
+                                     << m_previewText.value_or(QString()).size() << "chars";
         Q_EMIT stateChanged();
         if (m_applyWhenDone && !m_previewError && m_previewText && !m_previewText->isEmpty())
             accept();
@@ -296,11 +302,14 @@ QCoro::Task<> PaletteController::accept() {
     if (autoPaste) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(kPasteDelayMs));
         const bool pasted = co_await m_collaborators.pasteBack(result);
+        qCDebug(lcPalette).noquote() << "accepted:" << result.size() << "chars"
+                                     << (pasted ? "pasted" : "left on the clipboard");
         if (!pasted && self)
             m_collaborators.notify(tr("Result copied"),
                                    tr("The window the text came from is gone; the result is on the clipboard."));
     } else {
         m_collaborators.writeText(result);
+        qCDebug(lcPalette).noquote() << "accepted:" << result.size() << "chars on the clipboard";
     }
     if (!self)
         co_return;
@@ -332,6 +341,7 @@ void PaletteController::_recordHistory(QList<ChainStep> rows) {
 }
 
 void PaletteController::dismiss() {
+    qCDebug(lcPalette) << "dismissed";
     _resetPreview();
     m_chain.clear();
     m_holders.capturedText.clear();
@@ -377,6 +387,7 @@ void PaletteController::chainResult() {
     ChainStep step{m_previewTransform->id, m_previewTransform->name, m_holders.capturedText.value(), *m_previewText};
     const QString output = step.outputText;
     m_chain.commit(std::move(step));
+    qCDebug(lcPalette).noquote() << "chained: step" << m_chain.cursor();
     m_selectedIndex = 0;
     _resetPreview();
     m_holders.capturedText.set(output);

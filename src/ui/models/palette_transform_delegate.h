@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+class ThemeManager;
+
+// Paints the palette's rows: headers (upper-cased, small, muted) and
+// transform rows with name over description, a pin for pinned rows, the AI
+// badge for AI transforms and the category label at the right end; the
+// selected row on the primary container at 50 % opacity.
+class PaletteTransformDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit PaletteTransformDelegate(const ThemeManager& theme, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    const ThemeManager& m_theme;
+};
