@@ -14,7 +14,8 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcPalette, "tandry.palette")
+// Off unless asked for (QT_LOGGING_RULES="tandry.palette.debug=true").
+Q_LOGGING_CATEGORY(lcPalette, "tandry.palette", QtInfoMsg)
 
 bool isCommand(Qt::KeyboardModifiers modifiers) {
     return modifiers & (Qt::ControlModifier | Qt::MetaModifier);

@@ -214,6 +214,8 @@ void PaletteResultPreview::flushText() {
             cursor.movePosition(QTextCursor::End);
             cursor.insertText(QStringView(text).mid(m_shownLength).toString());
         }
+    } else if (m_shownLength == 0 && m_body->document()->isEmpty()) {
+        QTextCursor(m_body->document()).insertText(text);
     } else {
         m_body->setPlainText(text);
     }

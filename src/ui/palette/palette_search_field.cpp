@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QToolButton>
 
 VimModeBadge::VimModeBadge(const ThemeManager& theme, QWidget* parent) : QLabel(parent), m_theme(theme) {
     setObjectName(QStringLiteral("vimModeBadge"));
@@ -61,9 +62,13 @@ PaletteSearchField::PaletteSearchField(const ThemeManager& theme, QWidget* paren
 
 void PaletteSearchField::_syncTheme() {
     const QIcon icon = appIcon(AppIcon::search, m_theme.current().color(SchemeRole::onSurfaceVariant), 18);
-    if (!m_searchIcon)
+    if (!m_searchIcon) {
         m_searchIcon = m_edit->addAction(icon, QLineEdit::LeadingPosition);
-    else
+        m_searchIcon->setText(tr("Search"));
+        // The field draws the icon as a small button of its own.
+        for (QToolButton* button : m_edit->findChildren<QToolButton*>())
+            button->setAccessibleName(tr("Search"));
+    } else
         m_searchIcon->setIcon(icon);
 }
 

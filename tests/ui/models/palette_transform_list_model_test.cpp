@@ -119,7 +119,8 @@ TEST_F(PaletteListModelTest, DelegatePaintsRowsOfTheirHeightsInBothThemes) {
             image.fill(theme.current().color(SchemeRole::surface));
             QStyleOptionViewItem option;
             const QModelIndex index = m_model->index(row);
-            option.rect = QRect(QPoint(0, 0), delegate.sizeHint(option, index));
+            option.rect = QRect(0, 0, image.width(), 56);
+            option.rect.setHeight(delegate.sizeHint(option, index).height());
             EXPECT_EQ(option.rect.height(), row == 0 ? 30 : 56);
             m_model->setSelectedIndex(index.data(PaletteTransformListModel::TransformIndexRole).toInt());
             QPainter painter(&image);

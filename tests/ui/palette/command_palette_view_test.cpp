@@ -253,7 +253,8 @@ TEST_F(CommandPaletteViewTest, EveryReachableControlHasAnAccessibleName) {
     QTest::keyClick(search(), Qt::Key_Tab);
     QTest::keyClick(search(), Qt::Key_Return); // a ready preview on top of the chain
     for (QAbstractButton* button : m_view->findChildren<QAbstractButton*>())
-        EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
+        EXPECT_FALSE(button->accessibleName().isEmpty())
+            << button->metaObject()->className() << " " << button->objectName().toStdString();
     for (QWidget* widget : m_view->findChildren<QWidget*>()) {
         if (widget->focusPolicy() != Qt::NoFocus && widget->isVisible())
             EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->metaObject()->className();
