@@ -40,7 +40,15 @@ std::unique_ptr<PaletteRunStream> DesktopPaletteCollaborators::execute(const Tra
 
 QCoro::Task<std::optional<QString>> DesktopPaletteCollaborators::askArgument(QString title, QString label,
                                                                             QString hint) {
-    co_return co_await showTransformArgumentDialog(m_deps.window.data(), title, label, hint);
+    std::optional<QString> answer = co_await showTransformArgumentDialog(m_deps.window.data(), title, label, hint);
+    // The window manager may hand the focus to another window when the dialog
+    // closes; the palette asks for it back (Qt's time stamp is the dialog's
+    // last key press by now, so this is no focus stealing).
+    if (QWidget* window = m_deps.window.data(); window && window->isVisible()) {
+        window->raise();
+        window->activateWindow();
+    }
+    co_return answer;
 }
 
 QCoro::Task<> DesktopPaletteCollaborators::hideWindow() {

@@ -54,6 +54,9 @@ PaletteTransformList::PaletteTransformList(PaletteTransformsNotifier& transforms
             Q_EMIT rowClicked(i);
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        // A new list (a search edit, a new capture) starts at its top.
+        m_scroll->stop();
+        m_view->verticalScrollBar()->setValue(0);
         _syncEmptyState();
         _scheduleScroll();
     });
@@ -81,8 +84,20 @@ void PaletteTransformList::_scheduleScroll() {
     QTimer::singleShot(0, this, &PaletteTransformList::_scrollToSelection);
 }
 
+void PaletteTransformList::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // A selection made while the list had no real size is brought into view now.
+    if (m_scrollPending)
+        QTimer::singleShot(0, this, &PaletteTransformList::_scrollToSelection);
+}
+
 void PaletteTransformList::_scrollToSelection() {
     QScrollBar* bar = m_view->verticalScrollBar();
+    if (!isVisible() || m_view->viewport()->height() < PaletteTransformListModel::kRowHeight) {
+        m_scrollPending = true;
+        return;
+    }
+    m_scrollPending = false;
     const int selected = m_model->selectedIndex();
     if (selected < 0 || selected >= m_model->transformCount())
         return;

@@ -32,6 +32,9 @@ public:
 Q_SIGNALS:
     void rowClicked(int transformIndex);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void _syncEmptyState();
     void _scheduleScroll();
@@ -46,4 +49,5 @@ private:
     int m_lastSelected = -1;
     int m_lastPinned = -1;
     int m_scrollTarget = -1;
+    bool m_scrollPending = false;
 };

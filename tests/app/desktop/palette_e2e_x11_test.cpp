@@ -183,10 +183,13 @@ protected:
     }
 
     int historyRows(const QString& where = QStringLiteral("1=1")) {
+        const QString path = m_profile.filePath(QStringLiteral("data/tandry-text/tandry_text.db"));
+        if (!QFile::exists(path))
+            return 0; // made on the first write
         int count = -1;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("e2e"));
-            db.setDatabaseName(m_profile.filePath(QStringLiteral("data/tandry-text/tandry_text.db")));
+            db.setDatabaseName(path);
             if (db.open()) {
                 QSqlQuery query(db);
                 if (query.exec(QStringLiteral("SELECT COUNT(*) FROM transform_history WHERE ") + where) && query.next())
@@ -337,16 +340,18 @@ TEST_F(PaletteEndToEnd, StreamingAiRunCancelsFailsAndCompletes) {
 // (4) The argument dialog: Enter on blanks keeps it open; dismissing it keeps the earlier preview.
 TEST_F(PaletteEndToEnd, ArgumentDialogNeedsTextAndCancelKeepsThePreview) {
     setHotkeys({hotkeyFor("custom.instruction", 0x0c /* I */, false)});
+    // Pinned first, so Enter runs it without a search (a search would leave
+    // Custom Instruction out of the list, and run requests only pick listed rows).
+    m_prefs["pinned_transform_ids"] = json::array({"case.snake"});
     startApp();
     openPaletteOnDocument();
-    type(QStringLiteral("snake"));
     keys({QStringLiteral("Return")});
     ASSERT_TRUE(waitForLog("run finished: case.snake"));
     keys({QStringLiteral("ctrl+alt+i")}); // asks the open palette to run Custom Instruction
     const auto dialogWindow = [&] {
         return QString::fromUtf8(m_session
                                      ->run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                                       QStringLiteral("--name"), QStringLiteral("^Custom Instruction$")})
+                                                                       QStringLiteral("--name"), QStringLiteral("^Custom Instruction")})
                                      .out)
             .trimmed();
     };
