@@ -36,9 +36,9 @@ namespace {
 // No keys: the bench never touches a keyring.
 class NoCredentials final : public CredentialBackend {
 public:
-    QCoro::Task<CredentialOutcome> read(QString) override { co_return CredentialOutcome{CredentialStatus::notFound}; }
-    QCoro::Task<CredentialOutcome> write(QString, QString) override { co_return CredentialOutcome{CredentialStatus::ok}; }
-    QCoro::Task<CredentialOutcome> remove(QString) override { co_return CredentialOutcome{CredentialStatus::ok}; }
+    QCoro::Task<CredentialOutcome> read(QString) override { co_return CredentialOutcome{CredentialStatus::notFound, {}, {}}; }
+    QCoro::Task<CredentialOutcome> write(QString, QString) override { co_return CredentialOutcome{CredentialStatus::ok, {}, {}}; }
+    QCoro::Task<CredentialOutcome> remove(QString) override { co_return CredentialOutcome{CredentialStatus::ok, {}, {}}; }
 };
 
 double ms(qint64 ns) {
@@ -70,7 +70,8 @@ struct Palette {
         view = std::make_unique<CommandPaletteView>(*controller, state->paletteTransforms(), *theme);
         view->resize(550, 450);
         view->show();
-        QTest::qWaitForWindowExposed(view.get());
+        if (!QTest::qWaitForWindowExposed(view.get()))
+            std::printf("the palette was not exposed; figures include no painting\n");
     }
     void open(const QString& text) {
         captured.set(text);

@@ -5,7 +5,10 @@
 #include "ui/widgets/ai_badge.h"
 #include "ui/widgets/app_icons.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace {
 
@@ -26,6 +29,24 @@ QSize PaletteTransformDelegate::sizeHint(const QStyleOptionViewItem& option, con
     const bool header = index.data(PaletteTransformListModel::IsHeaderRole).toBool();
     return QSize(option.rect.width(),
                  header ? PaletteTransformListModel::kHeaderHeight : PaletteTransformListModel::kRowHeight);
+}
+
+QRectF PaletteTransformDelegate::aiBadgeRect(const QRect& r, const QModelIndex& index) {
+    const QFontMetrics smallMetrics(AppTheme::font(TextStyle::bodySmall));
+    const QString category = index.data(PaletteTransformListModel::CategoryLabelRole).toString();
+    const int categoryWidth = std::min(smallMetrics.horizontalAdvance(category), r.width() / 3);
+    const int right = r.right() - kSidePadding - categoryWidth - kGap;
+    return QRectF(right - 13, r.center().y() - 6.5, 13, 13);
+}
+
+bool PaletteTransformDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) {
+    if (event && event->type() == QEvent::ToolTip && index.data(PaletteTransformListModel::IsAiRole).toBool() &&
+        aiBadgeRect(option.rect, index).adjusted(-3, -3, 3, 3).contains(event->pos())) {
+        QToolTip::showText(event->globalPos(), AiBadge::toolTipText(), view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 void PaletteTransformDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -68,8 +89,7 @@ void PaletteTransformDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     right -= categoryWidth + kGap;
 
     if (index.data(PaletteTransformListModel::IsAiRole).toBool()) {
-        const QRectF badge(right - 13, r.center().y() - 6.5, 13, 13);
-        AiBadge::paint(*painter, badge, theme.color(SchemeRole::tertiary));
+        AiBadge::paint(*painter, aiBadgeRect(r, index), theme.color(SchemeRole::tertiary));
         right -= 13 + kGap;
     }
     if (index.data(PaletteTransformListModel::IsPinnedRole).toBool()) {

@@ -15,6 +15,11 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Over the AI badge the tooltip explains it; elsewhere the row's own.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+    // Where the AI badge of an AI row sits within `row`.
+    static QRectF aiBadgeRect(const QRect& row, const QModelIndex& index);
 
 private:
     const ThemeManager& m_theme;

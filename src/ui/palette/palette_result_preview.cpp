@@ -102,6 +102,9 @@ PaletteResultPreview::PaletteResultPreview(const ThemeManager& theme, QWidget* p
     m_bodyPages->addWidget(m_generating);
     m_bodyPages->addWidget(m_body);
 
+    m_truncated = smallLabel(QString(), "muted", normal);
+    m_truncated->setObjectName(QStringLiteral("previewTruncated"));
+    m_truncated->hide();
     m_footer = smallLabel(QString(), "muted", normal);
     m_footer->setObjectName(QStringLiteral("previewFooter"));
     auto* column = new QVBoxLayout(normal);
@@ -109,6 +112,7 @@ PaletteResultPreview::PaletteResultPreview(const ThemeManager& theme, QWidget* p
     column->setSpacing(4);
     column->addLayout(titleRow);
     column->addWidget(m_bodyPages, 1);
+    column->addWidget(m_truncated);
     column->addWidget(m_footer);
 
     auto* failure = new QWidget(m_pages);
@@ -194,6 +198,7 @@ void PaletteResultPreview::setText(const QString& wholeText) {
         m_body->clear();
         m_shownLength = 0;
         m_shownTail.clear();
+        m_truncated->hide();
         _syncBody();
         return;
     }
@@ -203,24 +208,30 @@ void PaletteResultPreview::setText(const QString& wholeText) {
 
 void PaletteResultPreview::flushText() {
     m_frame->stop();
-    const QString& text = m_pendingText;
+    const QStringView text = QStringView(m_pendingText).left(kMaxShownUnits);
+    const bool truncated = m_pendingText.size() > kMaxShownUnits;
+    if (truncated)
+        m_truncated->setText(tr("Showing the first %L1 of %L2 characters; accepting uses the whole result.")
+                                 .arg(kMaxShownUnits)
+                                 .arg(m_pendingText.size()));
+    m_truncated->setVisible(truncated);
     // The stream only grows: when the shown part still ends where it did,
     // append the tail; anything else replaces the whole text.
     const bool grows = m_shownLength > 0 && text.size() >= m_shownLength &&
-                       QStringView(text).mid(m_shownLength - m_shownTail.size(), m_shownTail.size()) == m_shownTail;
+                       text.mid(m_shownLength - m_shownTail.size(), m_shownTail.size()) == m_shownTail;
     if (grows) {
         if (text.size() > m_shownLength) {
             QTextCursor cursor(m_body->document());
             cursor.movePosition(QTextCursor::End);
-            cursor.insertText(QStringView(text).mid(m_shownLength).toString());
+            cursor.insertText(text.mid(m_shownLength).toString());
         }
     } else if (m_shownLength == 0 && m_body->document()->isEmpty()) {
-        QTextCursor(m_body->document()).insertText(text);
+        QTextCursor(m_body->document()).insertText(text.toString());
     } else {
-        m_body->setPlainText(text);
+        m_body->setPlainText(text.toString());
     }
     m_shownLength = text.size();
-    m_shownTail = QStringView(text).right(64).toString();
+    m_shownTail = text.right(64).toString();
     _syncBody();
 }
 

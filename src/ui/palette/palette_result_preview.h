@@ -20,6 +20,10 @@ class PaletteResultPreview final : public QFrame {
     Q_OBJECT
 public:
     static constexpr int kFrameMs = 16;
+    // The most the preview lays out. Text layout is not linear enough for a
+    // 10 MB result (one long line takes minutes to wrap), and nobody reads
+    // that much in a preview: the rest is counted, and accepting uses it all.
+    static constexpr qsizetype kMaxShownUnits = 100000;
 
     struct State {
         bool isStreaming = false;
@@ -47,6 +51,7 @@ public:
     QPlainTextEdit* body() const { return m_body; }
     QLabel* generatingLabel() const { return m_generating; }
     QLabel* yoloLabel() const { return m_yolo; }
+    QLabel* truncationLabel() const { return m_truncated; }
     QWidget* progress() const { return m_progress; }
 
 Q_SIGNALS:
@@ -68,6 +73,7 @@ private:
     QStackedWidget* m_bodyPages;
     QLabel* m_generating;
     QPlainTextEdit* m_body;
+    QLabel* m_truncated;
     QLabel* m_footer;
     // The error page.
     QLabel* m_errorIcon;

@@ -83,8 +83,9 @@ TEST_F(PaletteListModelTest, PinsAddHeadersAndRepeatThePinnedTransforms) {
     int y = 0;
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const int i = m_model->index(row).data(PaletteTransformListModel::TransformIndexRole).toInt();
-        if (i >= 0)
+        if (i >= 0) {
             EXPECT_EQ(PaletteTransformListModel::entryOffset(i, 3), y) << "row " << row;
+        }
         y += m_model->index(row).data(Qt::SizeHintRole).toSize().height();
     }
 }

@@ -204,6 +204,23 @@ TEST_F(CommandPaletteViewTest, StreamedTextIsAppendedNotReplaced) {
     EXPECT_EQ(replacedFromStart, 0) << "the whole text was set again";
 }
 
+TEST_F(CommandPaletteViewTest, AHugeResultShowsItsBeginningAndAcceptsTheWhole) {
+    open(QStringLiteral("hi"));
+    QTest::keyClicks(search(), QStringLiteral("formal"));
+    QTest::keyClick(search(), Qt::Key_Return);
+    FakeRunStream* run = m_fakes.lastRun();
+    ASSERT_TRUE(run);
+    const QString huge = QString(PaletteResultPreview::kMaxShownUnits + 5000, u'a');
+    Q_EMIT run->output(huge);
+    Q_EMIT run->finished();
+    m_view->preview()->flushText();
+    EXPECT_EQ(m_view->preview()->shownText().size(), PaletteResultPreview::kMaxShownUnits);
+    EXPECT_TRUE(m_view->preview()->truncationLabel()->isVisible());
+    QTest::keyClick(search(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_fakes.pasted.isEmpty(); }, 2000));
+    EXPECT_EQ(m_fakes.pasted.last().size(), huge.size()) << "accepting pastes all of it";
+}
+
 TEST_F(CommandPaletteViewTest, SelectionScrollsIntoViewAndClicksSelect) {
     open(QStringLiteral("text"));
     PaletteTransformList* list = m_view->transformList();
@@ -256,8 +273,9 @@ TEST_F(CommandPaletteViewTest, EveryReachableControlHasAnAccessibleName) {
         EXPECT_FALSE(button->accessibleName().isEmpty())
             << button->metaObject()->className() << " " << button->objectName().toStdString();
     for (QWidget* widget : m_view->findChildren<QWidget*>()) {
-        if (widget->focusPolicy() != Qt::NoFocus && widget->isVisible())
+        if (widget->focusPolicy() != Qt::NoFocus && widget->isVisible()) {
             EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->metaObject()->className();
+        }
     }
     EXPECT_FALSE(m_view->transformList()->view().accessibleName().isEmpty());
     EXPECT_EQ(m_view->preview()->chainButton()->accessibleName(), QStringLiteral("Use as next input  (Tab)"));
