@@ -211,3 +211,4 @@ void TrayService::_onActionTriggered(QAction* action, const TrayMenuItem& item) 
         action->setChecked(item.checked);
     onTrayMenuItemClick(item);
 }
+

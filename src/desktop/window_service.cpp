@@ -24,7 +24,8 @@ QSize toPixels(const PaletteSize& size) {
 WindowService::WindowService(QWidget& window, const ScreenInfo& screens, WindowHints& hints)
     : m_window(&window), m_screens(screens), m_hints(hints) {}
 
-void WindowService::showPalette(PalettePosition position, const PaletteSize& paletteSize) {
+void WindowService::showPalette(PalettePosition position, const PaletteSize& paletteSize,
+                                std::optional<quint32> userActionTime) {
     if (!m_window)
         return;
     QWidget& window = *m_window;
@@ -48,6 +49,8 @@ void WindowService::showPalette(PalettePosition position, const PaletteSize& pal
     if (QWindow* handle = window.windowHandle()) {
         m_hints.setKeepAbove(*handle, true);
         m_hints.setSkipTaskbar(*handle, true);
+        if (userActionTime)
+            m_hints.setUserActionTime(*handle, *userActionTime);
     }
     m_inPaletteLayout = true;
     _showAndFocus();
@@ -56,6 +59,8 @@ void WindowService::showPalette(PalettePosition position, const PaletteSize& pal
     if (QWindow* handle = window.windowHandle()) {
         m_hints.setKeepAbove(*handle, true);
         m_hints.setSkipTaskbar(*handle, true);
+        if (userActionTime)
+            m_hints.activateForUserAction(*handle, *userActionTime);
     }
 }
 

@@ -26,7 +26,10 @@ public:
     WindowService(QWidget& window, const ScreenInfo& screens, WindowHints& hints);
 
     // Palette shape at the placement for `position`, shown and focused.
-    void showPalette(PalettePosition position, const PaletteSize& size);
+    // `userActionTime` is the window-system time of the key press that asked
+    // for the palette; with it the window manager hands the keyboard over.
+    void showPalette(PalettePosition position, const PaletteSize& size,
+                     std::optional<quint32> userActionTime = std::nullopt);
     // Full-window shape, centred, shown and focused. The palette's minimum
     // size stays in force.
     void showFullWindow();

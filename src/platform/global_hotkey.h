@@ -31,6 +31,12 @@ public:
     // there is none. Only the identifier matters.
     virtual QCoro::Task<> unregisterHotkey(HotkeyChord chord) = 0;
 
+    // The window system's time stamp of the last press delivered to a handler
+    // (X11 server time); none where the system has no such thing. A window
+    // shown because of that press is activated with it, which is how a window
+    // manager tells a user's request from focus stealing.
+    virtual std::optional<quint32> lastPressTime() const { return std::nullopt; }
+
     // The backend of the running window system (X11 key grabs, Win32
     // RegisterHotKey), or one that refuses every chord where no global
     // hotkeys exist (the offscreen platform, Wayland).

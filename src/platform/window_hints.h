@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtGlobal>
 #include <memory>
 
 class QWindow;
@@ -18,6 +19,21 @@ public:
     // Asks the window manager to keep the window above all others (true), or
     // to stack it normally again (false). Works on hidden and on shown windows.
     virtual void setKeepAbove(QWindow& window, bool above) = 0;
+
+    // Records `time` (a window-system time stamp of a user action, such as a
+    // hotkey press) as the window's latest user activity, so that a window
+    // manager with focus-stealing prevention lets it take the focus when it
+    // is mapped. Nothing where the system has no such notion.
+    virtual void setUserActionTime(QWindow& window, quint32 time) {
+        Q_UNUSED(window);
+        Q_UNUSED(time);
+    }
+    // Asks the window manager to activate the shown window on behalf of the
+    // user action at `time` (not as a pager or a user click would).
+    virtual void activateForUserAction(QWindow& window, quint32 time) {
+        Q_UNUSED(window);
+        Q_UNUSED(time);
+    }
 
     // The backend of the running window system; a backend that does nothing
     // where the toolkit's flags already say everything (or no window system

@@ -42,6 +42,10 @@
 #include "state/search_query_notifier.h"
 #include "state/selected_transform_id_notifier.h"
 #include "platform/primary_selection.h"
+#include "ui/palette/command_palette_view.h"
+#include "ui/palette/desktop_palette_collaborators.h"
+#include "ui/palette/palette_controller.h"
+#include "ui/theme/theme_manager.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -87,11 +91,15 @@ TandryTextApp::Platform TandryTextApp::Platform::forRunningSystem() {
 
 TandryTextApp::TandryTextApp(AppState& state, QStringList arguments, Platform platform, QObject* parent)
     : QObject(parent), m_state(state), m_arguments(std::move(arguments)), m_platform(std::move(platform)) {
+    // Both themes are built once; the stored mode picks one and later
+    // changes cross-fade.
+    m_theme = std::make_unique<ThemeManager>(m_state.appSettings());
+    m_theme->applyToApplication();
     m_window = std::make_unique<RootWindow>(m_state.appMode());
+    connect(m_theme.get(), &ThemeManager::aboutToChange, m_window.get(),
+            [this] { m_window->crossFadeFromCurrentLook(ThemeManager::kCrossFadeMs); });
     m_windowService = std::make_unique<WindowService>(*m_window, *m_platform.screens, *m_platform.windowHints);
     m_capturedText = std::make_unique<CapturedTextNotifier>();
-    connect(m_capturedText.get(), &CapturedTextNotifier::changed, this,
-            [this] { m_window->setCapturedText(m_capturedText->value()); });
     m_startupSupported = std::make_unique<StartupSupportedNotifier>(*m_platform.startup);
     m_startupEnabled = std::make_unique<StartupEnabledNotifier>(*m_platform.startup);
     m_accessibilityStatus = std::make_unique<AccessibilityStatusNotifier>(*m_platform.accessibility);
@@ -101,13 +109,38 @@ TandryTextApp::TandryTextApp(AppState& state, QStringList arguments, Platform pl
     // Results are written through a manager of their own; it learns the
     // source window of every capture.
     m_paste = std::make_unique<ClipboardManager>(std::move(m_platform.pasteBackends), m_platform.clipboardTiming);
+
+    m_paletteCollaborators = std::make_unique<DesktopPaletteCollaborators>(DesktopPaletteCollaborators::Dependencies{
+        m_state.transformExecutor(), *m_windowService, *m_paste, m_state.history(), QPointer<QWidget>(m_window.get()),
+        [self = QPointer<TandryTextApp>(this)] {
+            if (self)
+                Q_EMIT self->historyChanged();
+        },
+        [this](const QString& title, const QString& message) {
+            if (m_tray)
+                m_tray->showNotification(title, message);
+        }});
+    m_palette = std::make_unique<PaletteController>(
+        PaletteController::Holders{m_state.paletteTransforms(), m_state.searchQuery(), *m_capturedText,
+                                   m_state.appSettings(), m_state.appMode(), m_state.paletteShowRequest(),
+                                   m_state.paletteRunRequest(), m_state.paletteExpandRequest(),
+                                   m_state.selectedTransformId(), m_state.expandedGroups()},
+        *m_paletteCollaborators);
+    m_paletteView = new CommandPaletteView(*m_palette, m_state.paletteTransforms(), *m_theme);
+    m_window->setPaletteScreen(m_paletteView);
 }
 
 TandryTextApp::~TandryTextApp() {
     dispose();
+    // The palette screen goes before the controller it draws.
+    delete m_paletteView.data();
     // The service's destruction releases every grab at once; queued
     // registrations must not outlive it.
     m_hotkeys.reset();
+}
+
+CommandPaletteView& TandryTextApp::paletteView() {
+    return *m_paletteView;
 }
 
 void TandryTextApp::start() {
@@ -206,6 +239,7 @@ void TandryTextApp::_noticeXWaylandSession() {
 
 QCoro::Task<> TandryTextApp::_initHotkey() {
     QPointer<TandryTextApp> self(this);
+    m_hotkeyBackend = m_platform.globalHotkey.get();
     m_hotkeys = std::make_unique<HotkeyService>(
         std::move(m_platform.globalHotkey),
         [self] {
@@ -283,6 +317,7 @@ QCoro::Task<> TandryTextApp::onPaletteHotkey() {
         co_return;
     }
     m_sincePress.start();
+    m_pressTime = m_hotkeyBackend ? m_hotkeyBackend->lastPressTime() : std::nullopt;
     if (!co_await _ensureAccessibility() || !self || self->m_disposed)
         co_return;
     co_await self->_captureFromSourceApp();
@@ -306,6 +341,7 @@ QCoro::Task<> TandryTextApp::onTransformHotkey(QString transformId) {
         m_state.paletteRunRequest().request(transformId, assignment->skipPreview);
         co_return;
     }
+    m_pressTime = m_hotkeyBackend ? m_hotkeyBackend->lastPressTime() : std::nullopt;
     if (!co_await _ensureAccessibility() || !self || self->m_disposed)
         co_return;
     const QString text = co_await self->_captureFromSourceApp();
@@ -406,7 +442,7 @@ void TandryTextApp::_openPaletteOnCapture() {
     m_state.appMode().setMode(AppMode::palette);
     m_paletteOpenedAt = m_state.clock().nowUtc();
     const AppSettings& settings = m_state.appSettings().value();
-    m_windowService->showPalette(settings.palettePosition, settings.paletteSize);
+    m_windowService->showPalette(settings.palettePosition, settings.paletteSize, m_pressTime);
     m_state.paletteShowRequest().request();
     Q_EMIT paletteOpened();
 }

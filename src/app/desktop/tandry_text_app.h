@@ -17,13 +17,17 @@ class AccessibilityStatusNotifier;
 class AppActions;
 class AppState;
 class CapturedTextNotifier;
+class CommandPaletteView;
+class DesktopPaletteCollaborators;
 class GlobalHotkey;
 class HotkeyService;
+class PaletteController;
 class RootWindow;
 class ScreenInfo;
 class StartupEnabledNotifier;
 class StartupService;
 class StartupSupportedNotifier;
+class ThemeManager;
 class TrayService;
 class UrlOpener;
 class WindowHints;
@@ -103,6 +107,9 @@ public:
     CapturedTextNotifier& capturedText() { return *m_capturedText; }
     StartupEnabledNotifier& startupEnabled() { return *m_startupEnabled; }
     StartupSupportedNotifier& startupSupported() { return *m_startupSupported; }
+    ThemeManager& theme() { return *m_theme; }
+    PaletteController& palette() { return *m_palette; }
+    CommandPaletteView& paletteView();
 
 Q_SIGNALS:
     // The tray's quit item: the process should end with exit code 0.
@@ -136,6 +143,7 @@ private:
     AppState& m_state;
     QStringList m_arguments;
     Platform m_platform;
+    std::unique_ptr<ThemeManager> m_theme;
     std::unique_ptr<RootWindow> m_window;
     std::unique_ptr<WindowService> m_windowService;
     std::unique_ptr<ClipboardManager> m_capture;
@@ -147,7 +155,15 @@ private:
     std::unique_ptr<AppActions> m_actions;
     std::unique_ptr<TrayService> m_tray;
     std::unique_ptr<HotkeyService> m_hotkeys;
+    std::unique_ptr<DesktopPaletteCollaborators> m_paletteCollaborators;
+    std::unique_ptr<PaletteController> m_palette;
+    // Owned by the window.
+    QPointer<CommandPaletteView> m_paletteView;
     std::optional<QDateTime> m_paletteOpenedAt;
+    // The hotkey backend (owned by the hotkey service) and the time stamp of
+    // the press that started the current capture.
+    GlobalHotkey* m_hotkeyBackend = nullptr;
+    std::optional<quint32> m_pressTime;
     // Capture-path timing for the "tandry.perf" log: from the hotkey press,
     // and from the moment the copied text was in hand.
     QElapsedTimer m_sincePress;

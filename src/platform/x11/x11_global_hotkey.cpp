@@ -296,6 +296,7 @@ bool X11GlobalHotkey::nativeEventFilter(const QByteArray& eventType, void* messa
             continue;
         if (_isRepeat(active, key->time))
             return true;
+        m_lastPressTime = key->time;
         const QList<PressHandler> handlers = m_routes.handlersFor(it.key());
         // Handlers start captures and may change the registrations; they run
         // from the event loop, not from inside Qt's event processing.

@@ -67,6 +67,7 @@ public:
     QCoro::Task<> unregisterHotkey(HotkeyChord chord) override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    std::optional<quint32> lastPressTime() const override { return m_lastPressTime; }
 
 private:
     struct ActiveGrab {
@@ -93,6 +94,7 @@ private:
 
     _XDisplay* m_display;
     unsigned long m_root = 0;
+    std::optional<quint32> m_lastPressTime;
     HotkeyRouteTable m_routes;
     QMap<HotkeyRouteTable::NativeKey, ActiveGrab> m_grabs;
     // The keyboard's auto-repeat delay and interval in milliseconds.

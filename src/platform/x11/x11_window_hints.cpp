@@ -72,6 +72,37 @@ void X11WindowHints::setKeepAbove(QWindow& window, bool above) {
     _setStates(window, {"_NET_WM_STATE_ABOVE"}, above);
 }
 
+void X11WindowHints::setUserActionTime(QWindow& window, quint32 time) {
+    if (!m_display)
+        return;
+    // _NET_WM_USER_TIME (EWMH): read by the window manager when the window is
+    // mapped and compared with the user's last action elsewhere.
+    const unsigned long value = time;
+    XChangeProperty(m_display, static_cast<Window>(window.winId()), XInternAtom(m_display, "_NET_WM_USER_TIME", False),
+                    XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+    XFlush(m_display);
+}
+
+void X11WindowHints::activateForUserAction(QWindow& window, quint32 time) {
+    if (!m_display)
+        return;
+    // _NET_ACTIVE_WINDOW from an application (source 1) with the time stamp
+    // of the user action that asked for the window. Qt's own request carries
+    // the last time Qt saw, which predates a hotkey press taken from a grab,
+    // and is refused as focus stealing.
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = static_cast<Window>(window.winId());
+    event.xclient.message_type = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = kSourceApplication;
+    event.xclient.data.l[1] = static_cast<long>(time);
+    event.xclient.data.l[2] = 0;
+    XSendEvent(m_display, DefaultRootWindow(m_display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XFlush(m_display);
+}
+
 void X11WindowHints::_setStates(QWindow& window, std::initializer_list<const char*> stateNames, bool on) {
     if (!m_display)
         return;

@@ -25,6 +25,8 @@ public:
 
     void setSkipTaskbar(QWindow& window, bool skip) override;
     void setKeepAbove(QWindow& window, bool above) override;
+    void setUserActionTime(QWindow& window, quint32 time) override;
+    void activateForUserAction(QWindow& window, quint32 time) override;
 
 private:
     void _setStates(QWindow& window, std::initializer_list<const char*> stateNames, bool on);

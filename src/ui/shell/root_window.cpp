@@ -1,8 +1,9 @@
 #include "ui/shell/root_window.h"
 
 #include <QCloseEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QPropertyAnimation>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -17,12 +18,6 @@ RootWindow::RootWindow(AppModeNotifier& mode, QWidget* parent) : QWidget(parent)
 
     m_paletteView = new QWidget(m_stack);
     m_paletteView->setObjectName(QStringLiteral("paletteView"));
-    auto* paletteLayout = new QVBoxLayout(m_paletteView);
-    m_capturedView = new QPlainTextEdit(m_paletteView);
-    m_capturedView->setObjectName(QStringLiteral("capturedText"));
-    m_capturedView->setReadOnly(true);
-    m_capturedView->setPlaceholderText(QStringLiteral("Select some text in any app first."));
-    paletteLayout->addWidget(m_capturedView);
 
     m_fullWindowView = new QWidget(m_stack);
     m_fullWindowView->setObjectName(QStringLiteral("fullWindowView"));
@@ -35,12 +30,34 @@ RootWindow::RootWindow(AppModeNotifier& mode, QWidget* parent) : QWidget(parent)
     showMode(m_mode.value());
 }
 
-void RootWindow::setCapturedText(const QString& text) {
-    m_capturedView->setPlainText(text);
+void RootWindow::setPaletteScreen(QWidget* screen) {
+    const bool current = m_stack->currentWidget() == m_paletteView;
+    m_stack->insertWidget(m_stack->indexOf(m_paletteView), screen);
+    m_stack->removeWidget(m_paletteView);
+    m_paletteView->deleteLater();
+    m_paletteView = screen;
+    if (current)
+        m_stack->setCurrentWidget(m_paletteView);
 }
 
-QString RootWindow::capturedText() const {
-    return m_capturedView->toPlainText();
+void RootWindow::crossFadeFromCurrentLook(int durationMs) {
+    if (!isVisible() || size().isEmpty())
+        return;
+    auto* picture = new QLabel(this);
+    picture->setPixmap(grab());
+    picture->setGeometry(rect());
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* opacity = new QGraphicsOpacityEffect(picture);
+    opacity->setOpacity(1.0);
+    picture->setGraphicsEffect(opacity);
+    picture->show();
+    picture->raise();
+    auto* fade = new QPropertyAnimation(opacity, "opacity", picture);
+    fade->setDuration(durationMs);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    connect(fade, &QPropertyAnimation::finished, picture, &QObject::deleteLater);
+    fade->start();
 }
 
 void RootWindow::showMode(AppMode mode) {

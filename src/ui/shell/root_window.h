@@ -6,22 +6,24 @@
 #include <functional>
 
 class QLabel;
-class QPlainTextEdit;
 class QStackedWidget;
 
 // The application's one window. It is never destroyed while the process
 // runs: a close request only hides it (the tray's quit item ends the
 // process). It shows the palette screen in palette mode and the full-window
-// screen otherwise; until those screens exist, a plain view of the captured
-// text stands in for the palette and an empty main view for the full window.
+// screen otherwise (an empty main view stands in until that screen exists).
+// When the theme switches it cross-fades from a picture of the old look.
 class RootWindow final : public QWidget {
     Q_OBJECT
 public:
     explicit RootWindow(AppModeNotifier& mode, QWidget* parent = nullptr);
 
-    // The text the palette works on (the last capture).
-    void setCapturedText(const QString& text);
-    QString capturedText() const;
+    // Installs the palette screen (the window takes ownership).
+    void setPaletteScreen(QWidget* screen);
+    QWidget* paletteScreen() const { return m_paletteView; }
+    // Lays a picture of the window as it looks now over it and fades it out
+    // over `durationMs`, so whatever changes underneath appears gradually.
+    void crossFadeFromCurrentLook(int durationMs);
     AppMode shownMode() const { return m_shownMode; }
 
 Q_SIGNALS:
@@ -45,7 +47,6 @@ private:
     AppModeNotifier& m_mode;
     QStackedWidget* m_stack;
     QWidget* m_paletteView;
-    QPlainTextEdit* m_capturedView;
     QWidget* m_fullWindowView;
     AppMode m_shownMode = AppMode::fullWindow;
     bool m_firstPaintPending = false;

@@ -301,13 +301,7 @@ TEST_F(DesktopEndToEnd, PaletteHotkeyOpensThePaletteAtItsPlaceWithTheSelection) 
     EXPECT_TRUE(frame.contains(QStringLiteral("0, 0, 0, 0")) || frame.contains(QStringLiteral("not found")))
         << frame.toStdString();
 
-    // The captured text is what the palette shows: copy it out of our window.
-    run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), palette.id});
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")});
-    QTest::qWait(200);
-    EXPECT_EQ(
-        run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")}),
-        QStringLiteral("hello e2e"));
+    // What the palette does with the captured text is tested in palette_e2e_x11_test.
 }
 
 TEST_F(DesktopEndToEnd, TrayTogglesLaunchAtLoginAndQuits) {

@@ -29,6 +29,8 @@
 #include "platform/window_hints.h"
 #include "desktop/window_service.h"
 #include "ui/shell/root_window.h"
+#include "ui/palette/command_palette_view.h"
+#include "ui/palette/palette_source_strip.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -271,7 +273,7 @@ TEST_F(TandryTextAppTest, PaletteHotkeyCapturesAndOpensThePaletteThenExpandsOnce
     EXPECT_EQ(m_state->appMode().value(), AppMode::palette);
     EXPECT_TRUE(m_app->window().isVisible());
     EXPECT_EQ(m_app->capturedText().value(), QStringLiteral("picked text"));
-    EXPECT_EQ(m_app->window().capturedText(), QStringLiteral("picked text"));
+    EXPECT_EQ(m_app->paletteView().sourceStrip()->shownText(), QStringLiteral("picked text"));
     EXPECT_EQ(m_state->paletteShowRequest().value(), 1);
     // The earlier clipboard content is back.
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("earlier clipboard"));

@@ -1,0 +1,203 @@
+// Perf log of the command palette's UI-thread work, offscreen (no display
+// needed): a keystroke in the search field until the list is repainted, a
+// streamed 1-4 MB AI reply in 4 KB chunks, and a 10 MB captured text opened
+// and transformed. Prints figures; asserts nothing.
+//
+//   QT_QPA_PLATFORM=offscreen ./build-release/bench/palette_bench
+
+#include "../tests/support/fake_palette_collaborators.h"
+
+#include "ai/keys/api_key_store.h"
+#include "state/app_mode_notifier.h"
+#include "state/palette_expand_request_notifier.h"
+#include "state/palette_run_request_notifier.h"
+#include "state/palette_show_request_notifier.h"
+#include "state/app_state.h"
+#include "state/captured_text_notifier.h"
+#include "state/custom_presets_notifier.h"
+#include "state/app_settings_notifier.h"
+#include "state/all_transforms_notifier.h"
+#include "state/expanded_groups_notifier.h"
+#include "state/filtered_transforms_notifier.h"
+#include "state/palette_transforms_notifier.h"
+#include "state/persisted_id_set_notifier.h"
+#include "state/pinned_transforms_notifier.h"
+#include "state/search_query_notifier.h"
+#include "state/selected_transform_id_notifier.h"
+#include "ui/palette/command_palette_view.h"
+#include "ui/palette/palette_controller.h"
+#include "ui/palette/palette_result_preview.h"
+#include "ui/palette/palette_source_strip.h"
+#include "ui/palette/palette_transform_list.h"
+#include "ui/theme/theme_manager.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// No keys: the bench never touches a keyring.
+class NoCredentials final : public CredentialBackend {
+public:
+    QCoro::Task<CredentialOutcome> read(QString) override { co_return CredentialOutcome{CredentialStatus::notFound, {}, {}}; }
+    QCoro::Task<CredentialOutcome> write(QString, QString) override { co_return CredentialOutcome{CredentialStatus::ok, {}, {}}; }
+    QCoro::Task<CredentialOutcome> remove(QString) override { co_return CredentialOutcome{CredentialStatus::ok, {}, {}}; }
+};
+
+double ms(qint64 ns) {
+    return double(ns) / 1e6;
+}
+
+double percentile(std::vector<qint64> samples, double p) {
+    std::sort(samples.begin(), samples.end());
+    const size_t i = std::min(samples.size() - 1, size_t(p * double(samples.size())));
+    return ms(samples[i]);
+}
+
+struct Palette {
+    explicit Palette(const QString& dir) {
+        AppState::Options options;
+        options.preferencesPath = dir + QStringLiteral("/preferences.json");
+        options.dataDirectory = dir + QStringLiteral("/data");
+        options.systemLanguageCode = QStringLiteral("en");
+        options.credentialBackend = std::make_unique<NoCredentials>();
+        state = std::make_unique<AppState>(std::move(options));
+        theme = std::make_unique<ThemeManager>(state->appSettings(), [] { return false; });
+        theme->applyToApplication();
+        controller = std::make_unique<PaletteController>(
+            PaletteController::Holders{state->paletteTransforms(), state->searchQuery(), captured,
+                                       state->appSettings(), state->appMode(), state->paletteShowRequest(),
+                                       state->paletteRunRequest(), state->paletteExpandRequest(),
+                                       state->selectedTransformId(), state->expandedGroups()},
+            fakes);
+        view = std::make_unique<CommandPaletteView>(*controller, state->paletteTransforms(), *theme);
+        view->resize(550, 450);
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view.get()))
+            std::printf("the palette was not exposed; figures include no painting\n");
+    }
+    void open(const QString& text) {
+        captured.set(text);
+        state->appMode().setMode(AppMode::palette);
+        state->paletteShowRequest().request();
+    }
+
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<ThemeManager> theme;
+    CapturedTextNotifier captured;
+    FakeCollaborators fakes;
+    std::unique_ptr<PaletteController> controller;
+    std::unique_ptr<CommandPaletteView> view;
+};
+
+void keystrokes(Palette& p) {
+    for (int i = 0; i < 30; ++i)
+        p.state->customPresets().add(QStringLiteral("Preset %1 for letters").arg(i),
+                                     QStringLiteral("Rewrite the text in style number %1").arg(i), std::nullopt,
+                                     ModelTier::standard);
+    p.open(QStringLiteral("some selected text"));
+    QLineEdit* search = p.view->findChild<QLineEdit*>(QStringLiteral("paletteSearchField"));
+    QWidget* viewport = p.view->transformList()->view().viewport();
+    const QString words[] = {QStringLiteral("snake case"), QStringLiteral("preset letters"),
+                             QStringLiteral("base64 encode"), QStringLiteral("make formal")};
+    std::vector<qint64> samples;
+    QElapsedTimer timer;
+    for (int round = 0; round < 25; ++round) {
+        for (const QString& word : words) {
+            for (const QChar c : word) {
+                timer.start();
+                QTest::keyClick(search, c.toLatin1());
+                viewport->repaint(); // the list as the next frame draws it
+                samples.push_back(timer.nsecsElapsed());
+            }
+            search->clear();
+            p.controller->onSearchChanged(QString());
+        }
+    }
+    std::printf("keystroke -> list repainted (%d transforms, %zu keystrokes): p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                int(p.state->allTransforms().value().size()), samples.size(), percentile(samples, 0.5),
+                percentile(samples, 0.99), percentile(samples, 1.0));
+}
+
+void streaming(Palette& p, int megabytes) {
+    p.open(QStringLiteral("write me a long story"));
+    p.controller->onSearchChanged(QStringLiteral("formal"));
+    p.controller->handleKeyPress(Qt::Key_Return, Qt::NoModifier, false);
+    FakeRunStream* run = p.fakes.lastRun();
+    const QString chunk = QString(4095, u'x') + u'\n';
+    QString whole;
+    qint64 total = 0;
+    qint64 worst = 0;
+    QElapsedTimer timer;
+    const int chunks = megabytes * 1024 * 1024 / (4096 * 2); // 4 KB of UTF-8 each: 4096 code units ~ 4 KB
+    for (int i = 0; i < chunks * 2; ++i) {
+        whole += chunk;
+        timer.start();
+        Q_EMIT run->output(whole);
+        // Worst case: a frame after every chunk.
+        p.view->preview()->flushText();
+        p.view->preview()->repaint();
+        const qint64 spent = timer.nsecsElapsed();
+        total += spent;
+        worst = std::max(worst, spent);
+    }
+    timer.start();
+    Q_EMIT run->finished();
+    p.view->repaint();
+    total += timer.nsecsElapsed();
+    std::printf("%d MB reply in 4 KB chunks (a frame per chunk): UI thread %.1f ms in all, longest step %.2f ms\n",
+                megabytes, ms(total), ms(worst));
+    p.controller->handleKeyPress(Qt::Key_Escape, Qt::NoModifier, false);
+}
+
+void hugeCapture(Palette& p) {
+    const QString text = QString(10 * 1024 * 1024 - 1, u'a') + u'b';
+    QElapsedTimer timer;
+    timer.start();
+    p.open(text);
+    p.view->repaint();
+    std::printf("10 MB captured text: palette state set and painted in %.1f ms (strip shows %d units)\n",
+                ms(timer.nsecsElapsed()), int(p.view->sourceStrip()->shownText().size()));
+    p.controller->onSearchChanged(QStringLiteral("uppercase"));
+    timer.start();
+    p.controller->handleKeyPress(Qt::Key_Return, Qt::NoModifier, false);
+    const qint64 run = timer.nsecsElapsed();
+    p.view->preview()->flushText();
+    p.view->repaint();
+    std::printf("10 MB local transform (UPPERCASE): run %.1f ms, preview shown %.1f ms after Enter\n", ms(run),
+                ms(timer.nsecsElapsed()));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/data")).toUtf8());
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tandry-text"));
+    {
+        Palette p(dir.path());
+        keystrokes(p);
+    }
+    for (int mb : {1, 2, 4}) {
+        QTemporaryDir each;
+        Palette p(each.path());
+        streaming(p, mb);
+    }
+    {
+        QTemporaryDir each;
+        Palette p(each.path());
+        hugeCapture(p);
+    }
+    return 0;
+}

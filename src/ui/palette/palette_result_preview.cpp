@@ -1,0 +1,240 @@
+#include "ui/palette/palette_result_preview.h"
+
+#include "ui/palette/palette_controller.h"
+#include "ui/theme/theme_manager.h"
+#include "ui/widgets/app_icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// A small turning arc while the run goes on.
+class BusyIndicator final : public QWidget {
+public:
+    BusyIndicator(const ThemeManager& theme, QWidget* parent) : QWidget(parent), m_theme(theme) {
+        setFixedSize(14, 14);
+        setAccessibleName(QObject::tr("Working"));
+        m_timer.setInterval(40);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 30) % 360;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent*) override { m_timer.start(); }
+    void hideEvent(QHideEvent*) override { m_timer.stop(); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(m_theme.current().color(SchemeRole::primary), 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
+    }
+
+private:
+    const ThemeManager& m_theme;
+    QTimer m_timer;
+    int m_angle = 0;
+};
+
+QLabel* smallLabel(const QString& text, const char* property, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(AppTheme::font(TextStyle::bodySmall));
+    if (property)
+        label->setProperty(property, true);
+    return label;
+}
+
+} // namespace
+
+PaletteResultPreview::PaletteResultPreview(const ThemeManager& theme, QWidget* parent) : QFrame(parent), m_theme(theme) {
+    setObjectName(QStringLiteral("paletteResultPreview"));
+    setAccessibleName(tr("Preview"));
+    m_pages = new QStackedWidget(this);
+
+    auto* normal = new QWidget(m_pages);
+    m_title = smallLabel(tr("Preview"), "muted", normal);
+    m_bolt = new QLabel(normal);
+    m_bolt->setFixedSize(14, 14);
+    m_yolo = smallLabel(tr("YOLO — applies when done"), "accent", normal);
+    m_yolo->setObjectName(QStringLiteral("previewYolo"));
+    m_progress = new BusyIndicator(theme, normal);
+    m_chain = new QToolButton(normal);
+    m_chain->setObjectName(QStringLiteral("previewChainButton"));
+    m_chain->setToolTip(tr("Use as next input  (Tab)"));
+    m_chain->setAccessibleName(m_chain->toolTip());
+    m_chain->setFocusPolicy(Qt::NoFocus);
+    m_chain->setAutoRaise(true);
+    m_chain->setIconSize(QSize(16, 16));
+    auto* titleRow = new QHBoxLayout();
+    titleRow->setSpacing(6);
+    titleRow->addWidget(m_title);
+    titleRow->addWidget(m_bolt);
+    titleRow->addWidget(m_yolo);
+    titleRow->addWidget(m_progress);
+    titleRow->addStretch(1);
+    titleRow->addWidget(m_chain);
+
+    m_bodyPages = new QStackedWidget(normal);
+    m_generating = new QLabel(tr("Generating…"), m_bodyPages);
+    m_generating->setObjectName(QStringLiteral("previewGenerating"));
+    m_generating->setProperty("muted", true);
+    m_generating->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_body = new QPlainTextEdit(m_bodyPages);
+    m_body->setObjectName(QStringLiteral("previewText"));
+    m_body->setAccessibleName(tr("Preview text"));
+    m_body->setReadOnly(true);
+    m_body->setUndoRedoEnabled(false);
+    m_body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_body->setFocusPolicy(Qt::NoFocus); // keys stay with the palette
+    m_body->setFont(AppTheme::monospaceFont(12));
+    m_body->setFrameShape(QFrame::NoFrame);
+    m_bodyPages->addWidget(m_generating);
+    m_bodyPages->addWidget(m_body);
+
+    m_truncated = smallLabel(QString(), "muted", normal);
+    m_truncated->setObjectName(QStringLiteral("previewTruncated"));
+    m_truncated->hide();
+    m_footer = smallLabel(QString(), "muted", normal);
+    m_footer->setObjectName(QStringLiteral("previewFooter"));
+    auto* column = new QVBoxLayout(normal);
+    column->setContentsMargins(14, 6, 10, 6);
+    column->setSpacing(4);
+    column->addLayout(titleRow);
+    column->addWidget(m_bodyPages, 1);
+    column->addWidget(m_truncated);
+    column->addWidget(m_footer);
+
+    auto* failure = new QWidget(m_pages);
+    m_errorIcon = new QLabel(failure);
+    m_errorIcon->setFixedSize(16, 16);
+    m_errorText = smallLabel(QString(), "onError", failure);
+    m_errorText->setObjectName(QStringLiteral("previewError"));
+    m_errorText->setWordWrap(true);
+    m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_errorText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* errorRow = new QHBoxLayout(failure);
+    errorRow->setContentsMargins(14, 10, 14, 10);
+    errorRow->setSpacing(8);
+    errorRow->addWidget(m_errorIcon, 0, Qt::AlignTop);
+    errorRow->addWidget(m_errorText, 1);
+
+    m_pages->addWidget(normal);
+    m_pages->addWidget(failure);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pages);
+
+    m_frame = new QTimer(this);
+    m_frame->setSingleShot(true);
+    m_frame->setInterval(kFrameMs);
+    connect(m_frame, &QTimer::timeout, this, &PaletteResultPreview::flushText);
+    connect(m_chain, &QToolButton::clicked, this, &PaletteResultPreview::chainClicked);
+    connect(&m_theme, &ThemeManager::themeChanged, this, &PaletteResultPreview::_syncTheme);
+    _syncTheme();
+    setState(State{});
+}
+
+void PaletteResultPreview::_syncTheme() {
+    const AppTheme& theme = m_theme.current();
+    m_chain->setIcon(appIcon(AppIcon::link, theme.color(SchemeRole::onSurfaceVariant), 16));
+    m_bolt->setPixmap(appIcon(AppIcon::bolt, theme.color(SchemeRole::primary), 14).pixmap(14, 14));
+    m_errorIcon->setPixmap(appIcon(AppIcon::error, theme.color(SchemeRole::onErrorContainer), 16).pixmap(16, 16));
+}
+
+QString PaletteResultPreview::footerText(const State& state) {
+    if (state.isStreaming && state.applyWhenDone)
+        return tr("Streaming result… applies automatically when done · Esc to cancel");
+    if (state.isStreaming)
+        return tr("Streaming result… · Esc to cancel");
+    if (state.hasText)
+        return tr("Enter to accept · Tab to chain") + QStringLiteral(" · ") + ShortcutLabel::undo +
+               tr(" to discard") + QStringLiteral(" · ") + tr("Esc to cancel");
+    return tr("Esc to cancel");
+}
+
+void PaletteResultPreview::setState(const State& state) {
+    m_state = state;
+    const bool failed = state.error.has_value();
+    if (property("failed").toBool() != failed) {
+        setProperty("failed", failed);
+        style()->unpolish(this);
+        style()->polish(this);
+    }
+    m_pages->setCurrentIndex(failed ? 1 : 0);
+    if (failed) {
+        m_errorText->setText(*state.error);
+        m_errorText->setAccessibleName(*state.error);
+        return;
+    }
+    m_bolt->setVisible(state.applyWhenDone);
+    m_yolo->setVisible(state.applyWhenDone);
+    m_progress->setVisible(state.isStreaming);
+    m_chain->setVisible(state.hasText && !state.isStreaming && state.canChain);
+    m_footer->setText(footerText(state));
+    _syncBody();
+}
+
+void PaletteResultPreview::_syncBody() {
+    const bool waiting = m_state.isStreaming && m_pendingText.isEmpty() && m_shownLength == 0;
+    m_bodyPages->setCurrentIndex(waiting ? 0 : 1);
+}
+
+void PaletteResultPreview::setText(const QString& wholeText) {
+    m_pendingText = wholeText;
+    if (wholeText.isEmpty()) {
+        // A new run or a reset: start over at once.
+        m_frame->stop();
+        m_body->clear();
+        m_shownLength = 0;
+        m_shownTail.clear();
+        m_truncated->hide();
+        _syncBody();
+        return;
+    }
+    if (!m_frame->isActive())
+        m_frame->start();
+}
+
+void PaletteResultPreview::flushText() {
+    m_frame->stop();
+    const QStringView text = QStringView(m_pendingText).left(kMaxShownUnits);
+    const bool truncated = m_pendingText.size() > kMaxShownUnits;
+    if (truncated)
+        m_truncated->setText(tr("Showing the first %L1 of %L2 characters; accepting uses the whole result.")
+                                 .arg(kMaxShownUnits)
+                                 .arg(m_pendingText.size()));
+    m_truncated->setVisible(truncated);
+    // The stream only grows: when the shown part still ends where it did,
+    // append the tail; anything else replaces the whole text.
+    const bool grows = m_shownLength > 0 && text.size() >= m_shownLength &&
+                       text.mid(m_shownLength - m_shownTail.size(), m_shownTail.size()) == m_shownTail;
+    if (grows) {
+        if (text.size() > m_shownLength) {
+            QTextCursor cursor(m_body->document());
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(text.mid(m_shownLength).toString());
+        }
+    } else if (m_shownLength == 0 && m_body->document()->isEmpty()) {
+        QTextCursor(m_body->document()).insertText(text.toString());
+    } else {
+        m_body->setPlainText(text.toString());
+    }
+    m_shownLength = text.size();
+    m_shownTail = text.right(64).toString();
+    _syncBody();
+}
+
+QString PaletteResultPreview::shownText() const {
+    return m_body->toPlainText();
+}

@@ -1,0 +1,109 @@
+#include "ui/widgets/app_icons.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace {
+
+// Shapes on a 24 x 24 grid, scaled into the box.
+void drawShape(QPainter& p, AppIcon icon, const QColor& color) {
+    QPen stroke(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    switch (icon) {
+    case AppIcon::search:
+        p.setPen(stroke);
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(10, 10), 6, 6);
+        p.drawLine(QPointF(14.5, 14.5), QPointF(20, 20));
+        break;
+    case AppIcon::openInFull:
+        p.setPen(stroke);
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF({QPointF(14, 4), QPointF(20, 4), QPointF(20, 10)}));
+        p.drawLine(QPointF(20, 4), QPointF(13, 11));
+        p.drawPolyline(QPolygonF({QPointF(10, 20), QPointF(4, 20), QPointF(4, 14)}));
+        p.drawLine(QPointF(4, 20), QPointF(11, 13));
+        break;
+    case AppIcon::link:
+        p.setPen(stroke);
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(2, 8, 11, 8), 4, 4);
+        p.drawRoundedRect(QRectF(11, 8, 11, 8), 4, 4);
+        break;
+    case AppIcon::pin: {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        QPainterPath head;
+        head.addRoundedRect(QRectF(8, 3, 8, 3), 1, 1);
+        p.drawPath(head);
+        p.drawPolygon(QPolygonF({QPointF(9, 6), QPointF(15, 6), QPointF(17, 14), QPointF(7, 14)}));
+        p.setPen(stroke);
+        p.drawLine(QPointF(12, 14), QPointF(12, 21));
+        break;
+    }
+    case AppIcon::sparkle: {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        const auto star = [&p](QPointF c, double r) {
+            QPainterPath path;
+            path.moveTo(c.x(), c.y() - r);
+            path.quadTo(c, QPointF(c.x() + r, c.y()));
+            path.quadTo(c, QPointF(c.x(), c.y() + r));
+            path.quadTo(c, QPointF(c.x() - r, c.y()));
+            path.quadTo(c, QPointF(c.x(), c.y() - r));
+            p.drawPath(path);
+        };
+        star(QPointF(10, 13), 9);
+        star(QPointF(19, 5), 4);
+        break;
+    }
+    case AppIcon::bolt:
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawPolygon(QPolygonF({QPointF(13, 2), QPointF(5, 14), QPointF(11, 14), QPointF(10, 22), QPointF(19, 9),
+                                 QPointF(13, 9)}));
+        break;
+    case AppIcon::error:
+        p.setPen(stroke);
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(12, 7), QPointF(12, 13));
+        p.drawPoint(QPointF(12, 17));
+        break;
+    case AppIcon::warning:
+        p.setPen(stroke);
+        p.setBrush(Qt::NoBrush);
+        p.drawPolygon(QPolygonF({QPointF(12, 3), QPointF(22, 20), QPointF(2, 20)}));
+        p.drawLine(QPointF(12, 9), QPointF(12, 14));
+        p.drawPoint(QPointF(12, 17));
+        break;
+    case AppIcon::chevronRight:
+        p.setPen(stroke);
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF({QPointF(9, 6), QPointF(15, 12), QPointF(9, 18)}));
+        break;
+    }
+}
+
+} // namespace
+
+void paintAppIcon(QPainter& painter, AppIcon icon, const QRectF& box, const QColor& color) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(box.topLeft());
+    painter.scale(box.width() / 24.0, box.height() / 24.0);
+    drawShape(painter, icon, color);
+    painter.restore();
+}
+
+QIcon appIcon(AppIcon icon, const QColor& color, int size) {
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintAppIcon(painter, icon, QRectF(0, 0, size, size), color);
+    painter.end();
+    return QIcon(pixmap);
+}

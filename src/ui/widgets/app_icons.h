@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QRectF>
+
+class QPainter;
+
+// The few small icons the interface uses, drawn as vector shapes so that they
+// look the same on every desktop (no icon theme needed) and take any role colour.
+enum class AppIcon { search, openInFull, link, pin, sparkle, bolt, error, warning, chevronRight };
+
+// Draws `icon` into `box` in `color`.
+void paintAppIcon(QPainter& painter, AppIcon icon, const QRectF& box, const QColor& color);
+// The icon as a QIcon of `size` logical pixels in `color`.
+QIcon appIcon(AppIcon icon, const QColor& color, int size = 18);

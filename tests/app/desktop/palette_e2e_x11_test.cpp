@@ -1,0 +1,430 @@
+// The command palette end to end on a private X11 desktop (Xvfb, openbox,
+// trayer) with mousepad as the foreign editor: the real binary, real hotkeys
+// and clipboard, keys typed with xdotool, an AI provider played by a local
+// streaming server. Screenshots of the palette go to <build>/tests/screenshots/.
+
+#include "support/local_http_server.h"
+#include "support/x11_session.h"
+
+#include "ai/ai_provider.h"
+#include "ai/model_config.h"
+#include "core/models/hotkey_chord.h"
+#include "core/models/key_tables.h"
+#include "core/models/transform_hotkey.h"
+#include "transforms/transform_registry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using namespace std::chrono_literals;
+using json = nlohmann::ordered_json;
+
+const QByteArray kDocument = "hello world";
+
+// One NDJSON line of Ollama's chat stream.
+QByteArray ollamaLine(const QString& piece, bool done) {
+    json line = {{"model", "local-model"},
+                 {"message", {{"role", "assistant"}, {"content", piece.toStdString()}}},
+                 {"done", done}};
+    if (done) {
+        line["done_reason"] = "stop";
+        line["prompt_eval_count"] = 12;
+        line["eval_count"] = 8;
+    }
+    return QByteArray::fromStdString(line.dump()) + "\n";
+}
+
+TransformHotkey hotkeyFor(const char* id, int hidUsage, bool skipPreview) {
+    const HotkeyChord chord = HotkeyChord::create(KeyboardKey::physical(kHidKeyboardPage | quint32(hidUsage)),
+                                                  QList<HotkeyModifier>{HotkeyModifier::control, HotkeyModifier::alt});
+    return TransformHotkey{QString::fromLatin1(id), chord, skipPreview};
+}
+
+class PaletteEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        X11Session::Options options;
+        options.windowManager = true;
+        options.trayHost = true;
+        options.foreignApp = {QStringLiteral("mousepad"), document()};
+        const QStringList missing = X11Session::missingTools(options);
+        if (!missing.isEmpty())
+            GTEST_SKIP() << "missing tools: " << missing.join(u' ').toStdString();
+        ASSERT_TRUE(m_profile.isValid());
+        writeFile(document(), kDocument);
+        m_session = std::make_unique<X11Session>(options);
+        ASSERT_TRUE(m_session->isRunning()) << m_session->error().toStdString();
+        ASSERT_TRUE(m_server.listen());
+        m_prefs = {{"palette_window_position", "center"},
+                   {"has_completed_onboarding", true},
+                   {"launch_at_login_prompt_dismissed", true},
+                   {"auto_update_check_enabled", false}};
+    }
+
+    void TearDown() override {
+        if (m_app && m_app->state() != QProcess::NotRunning) {
+            m_app->kill();
+            m_app->waitForFinished(5000);
+        }
+        m_app.reset();
+        m_session.reset();
+    }
+
+    QString document() const { return m_profile.filePath(QStringLiteral("note.txt")); }
+
+    static void writeFile(const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    void setHotkeys(const QList<TransformHotkey>& hotkeys) {
+        json list = json::array();
+        for (const TransformHotkey& hotkey : hotkeys)
+            list.push_back(hotkey.toJson());
+        m_prefs["transform_hotkeys"] = list.dump();
+    }
+
+    // The local server plays Ollama for every AI transform.
+    void useLocalModelServer() {
+        ProviderConfig config({{ModelTier::light, QStringLiteral("local-model")},
+                               {ModelTier::standard, QStringLiteral("local-model")},
+                               {ModelTier::advanced, QStringLiteral("local-model")}});
+        config = config.withBaseUrlValue(m_server.baseUrl().toString());
+        const ModelConfig model(AiProvider::ollama, {{AiProvider::ollama, config}});
+        m_prefs["ai_model_config"] = model.toJson().dump();
+    }
+
+    void startApp() {
+        writeFile(m_profile.filePath(QStringLiteral("config/tandry-text/preferences.json")),
+                  QByteArray::fromStdString(m_prefs.dump()));
+        m_app = std::make_unique<QProcess>();
+        QProcessEnvironment env = m_session->environment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_profile.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_profile.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tandry.*=true"));
+        m_app->setProcessEnvironment(env);
+        m_app->setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(m_app.get(), &QProcess::readyRead, [this] { m_log += m_app->readAll(); });
+        m_app->start(QStringLiteral(TANDRY_CLI_PATH), {QStringLiteral("--autostart")});
+        ASSERT_TRUE(m_app->waitForStarted(10000));
+        ASSERT_TRUE(X11Session::waitUntil([&] { return m_log.contains("started in"); }, 15s)) << m_log.toStdString();
+        QTest::qWait(500); // the hotkeys are grabbed right after start
+    }
+
+    QString run(const QString& program, const QStringList& args, const QByteArray& input = {}) {
+        const X11Session::Output output = m_session->run(program, args, input);
+        EXPECT_TRUE(output.ok()) << program.toStdString() << " " << args.join(u' ').toStdString() << ": "
+                                 << output.err.toStdString();
+        return QString::fromUtf8(output.out);
+    }
+
+    void keys(const QStringList& names) { run(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + names); }
+    void type(const QString& text) {
+        run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
+    }
+
+    // The palette's window id when it is mapped and large enough to be the window (not the tray icon).
+    QString paletteWindow() {
+        const X11Session::Output found = m_session->run(
+            QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Tandry Text$")});
+        for (const QString& id : QString::fromUtf8(found.out).split(u'\n', Qt::SkipEmptyParts)) {
+            const QString info = QString::fromUtf8(m_session->run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).out);
+            const int width = QRegularExpression(QStringLiteral("Width:\\s+(\\d+)")).match(info).captured(1).toInt();
+            if (width >= 300 && info.contains(QStringLiteral("IsViewable")))
+                return id;
+        }
+        return {};
+    }
+
+    bool waitForLog(const QByteArray& line, std::chrono::milliseconds timeout = 10s, int occurrences = 1) {
+        return X11Session::waitUntil([&] { return m_log.count(line) >= occurrences; }, timeout);
+    }
+
+    // Selects the whole document in mousepad and opens the palette on it.
+    void openPaletteOnDocument() {
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_session->foreignAppWindow()});
+        keys({QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a")});
+        const int opened = m_log.count("palette on screen");
+        keys({QStringLiteral("ctrl+shift+comma")});
+        ASSERT_TRUE(X11Session::waitUntil([&] { return !paletteWindow().isEmpty(); }, 10s)) << m_log.toStdString();
+        Q_UNUSED(opened);
+        QTest::qWait(150);
+    }
+
+    // Saves mousepad's document and reads it back.
+    QByteArray editorText() {
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_session->foreignAppWindow()});
+        const QDateTime before = QFileInfo(document()).lastModified();
+        keys({QStringLiteral("ctrl+s")});
+        X11Session::waitUntil([&] { return QFileInfo(document()).lastModified() != before; }, 3s);
+        QFile file(document());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QString clipboardText() {
+        return run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
+    }
+
+    int historyRows(const QString& where = QStringLiteral("1=1")) {
+        const QString path = m_profile.filePath(QStringLiteral("data/tandry-text/tandry_text.db"));
+        if (!QFile::exists(path))
+            return 0; // made on the first write
+        int count = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("e2e"));
+            db.setDatabaseName(path);
+            if (db.open()) {
+                QSqlQuery query(db);
+                if (query.exec(QStringLiteral("SELECT COUNT(*) FROM transform_history WHERE ") + where) && query.next())
+                    count = query.value(0).toInt();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("e2e"));
+        return count;
+    }
+
+    // A picture of the palette window in the build folder.
+    void screenshot(const QString& name) {
+        const QString window = paletteWindow();
+        ASSERT_FALSE(window.isEmpty()) << "no palette to photograph for " << name.toStdString();
+        QTest::qWait(250); // let the frame and any fade settle
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        run(QStringLiteral("import"),
+            {QStringLiteral("-window"), window, folder + QStringLiteral("/palette_") + name + QStringLiteral(".png")});
+    }
+
+    QTemporaryDir m_profile;
+    std::unique_ptr<X11Session> m_session;
+    std::unique_ptr<QProcess> m_app;
+    QByteArray m_log;
+    LocalHttpServer m_server;
+    json m_prefs;
+};
+
+// (1) The focus reaches the palette: the letters typed right after the
+// hotkey filter the list, and two Enters paste the result back.
+TEST_F(PaletteEndToEnd, TypedSearchRunsAndEnterPastesIntoTheEditor) {
+    m_prefs["pinned_transform_ids"] = json::array({"case.snake", "tone.formal"});
+    m_prefs["theme_mode"] = 1; // light
+    startApp();
+    run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")},
+        "copied earlier");
+    openPaletteOnDocument();
+    screenshot(QStringLiteral("light_pins"));
+    type(QStringLiteral("snake"));
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog("run finished: case.snake")) << m_log.toStdString();
+    screenshot(QStringLiteral("light_preview"));
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog("accepted:")) << m_log.toStdString();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return historyRows() == 1; }, 10s));
+    QTest::qWait(500); // paste and clipboard restore
+    EXPECT_EQ(editorText(), QByteArray("hello_world")) << "'snake' went to the palette, not into the editor";
+    EXPECT_EQ(historyRows(QStringLiteral("transform_id = 'case.snake' AND input_text = 'hello world'")), 1);
+    EXPECT_EQ(clipboardText(), QStringLiteral("copied earlier"));
+    EXPECT_TRUE(paletteWindow().isEmpty());
+}
+
+// (2) Chain, undo, accept: the first step's output and exactly one history row.
+TEST_F(PaletteEndToEnd, ChainThenUndoAcceptsTheFirstStep) {
+    m_prefs["theme_mode"] = 2; // dark
+    m_prefs["pinned_transform_ids"] = json::array({"case.snake", "tone.formal"});
+    startApp();
+    openPaletteOnDocument();
+    screenshot(QStringLiteral("dark_pins"));
+    type(QStringLiteral("uppercase"));
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog("run finished: case.upper"));
+    keys({QStringLiteral("Tab")});
+    ASSERT_TRUE(waitForLog("chained: step 1"));
+    type(QStringLiteral("kebab"));
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog("run finished: case.kebab"));
+    screenshot(QStringLiteral("dark_chain_ready"));
+    keys({QStringLiteral("Tab")});
+    ASSERT_TRUE(waitForLog("chained: step 2"));
+    keys({QStringLiteral("ctrl+z")});
+    QTest::qWait(200);
+    keys({QStringLiteral("ctrl+Return")});
+    ASSERT_TRUE(waitForLog("accepted:")) << m_log.toStdString();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return historyRows() >= 1; }, 10s));
+    QTest::qWait(500);
+    EXPECT_EQ(editorText(), QByteArray("HELLO WORLD"));
+    EXPECT_EQ(historyRows(), 1);
+}
+
+// (3) An AI transform streams from the local server: Esc cancels the request
+// and pastes nothing; a drop mid-stream ends in the error box; a complete
+// reply is pasted with Enter.
+TEST_F(PaletteEndToEnd, StreamingAiRunCancelsFailsAndCompletes) {
+    useLocalModelServer();
+    enum class Mode { slow, drop, fast };
+    Mode mode = Mode::slow;
+    const QStringList pieces = {QStringLiteral("Good "), QStringLiteral("day, "), QStringLiteral("dear "),
+                                QStringLiteral("world.")};
+    m_server.setHandler([&](const HttpRequest&) {
+        QList<QByteArray> body;
+        for (const QString& piece : pieces)
+            body << ollamaLine(piece, false);
+        if (mode == Mode::slow) {
+            HttpResponse response = HttpResponse::stream(body, 700ms, "application/x-ndjson");
+            response.ending = HttpResponse::Ending::stall;
+            return response;
+        }
+        if (mode == Mode::drop) {
+            HttpResponse response = HttpResponse::stream(body.mid(0, 2), 100ms, "application/x-ndjson");
+            response.ending = HttpResponse::Ending::abort;
+            return response;
+        }
+        body << ollamaLine(QString(), true);
+        return HttpResponse::stream(body, 20ms, "application/x-ndjson");
+    });
+    startApp();
+
+    openPaletteOnDocument();
+    type(QStringLiteral("formal"));
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog("run started: tone.formal")) << m_log.toStdString();
+    screenshot(QStringLiteral("light_generating"));
+    ASSERT_TRUE(waitForLog("preview: 10 chars", 10s)) << m_log.toStdString();
+    ASSERT_TRUE(waitForLog("preview: 15 chars", 10s)) << "the text grows";
+    screenshot(QStringLiteral("light_streaming"));
+    keys({QStringLiteral("Escape")});
+    EXPECT_TRUE(m_server.waitForClientAborts(1, 10s)) << "cancelling closes the connection";
+    ASSERT_TRUE(X11Session::waitUntil([&] { return paletteWindow().isEmpty(); }, 5s));
+    QTest::qWait(400);
+    EXPECT_EQ(editorText(), kDocument) << "nothing pasted";
+    EXPECT_EQ(historyRows(), 0);
+
+    mode = Mode::drop;
+    openPaletteOnDocument();
+    type(QStringLiteral("formal"));
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog("run failed: tone.formal", 15s)) << m_log.toStdString();
+    screenshot(QStringLiteral("light_error"));
+    keys({QStringLiteral("ctrl+Return")});
+    QTest::qWait(500);
+    EXPECT_FALSE(paletteWindow().isEmpty()) << "a failed run offers nothing to accept";
+    keys({QStringLiteral("Escape")});
+    ASSERT_TRUE(X11Session::waitUntil([&] { return paletteWindow().isEmpty(); }, 5s));
+
+    mode = Mode::fast;
+    openPaletteOnDocument();
+    type(QStringLiteral("formal"));
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog("run finished: tone.formal", 15s)) << m_log.toStdString();
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(X11Session::waitUntil([&] { return historyRows() == 1; }, 10s)) << m_log.toStdString();
+    QTest::qWait(500);
+    EXPECT_EQ(editorText(), QByteArray("Good day, dear world."));
+}
+
+// (4) The argument dialog: Enter on blanks keeps it open; dismissing it keeps the earlier preview.
+TEST_F(PaletteEndToEnd, ArgumentDialogNeedsTextAndCancelKeepsThePreview) {
+    setHotkeys({hotkeyFor("custom.instruction", 0x0c /* I */, false)});
+    // Pinned first, so Enter runs it without a search (a search would leave
+    // Custom Instruction out of the list, and run requests only pick listed rows).
+    m_prefs["pinned_transform_ids"] = json::array({"case.snake"});
+    startApp();
+    openPaletteOnDocument();
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog("run finished: case.snake"));
+    keys({QStringLiteral("ctrl+alt+i")}); // asks the open palette to run Custom Instruction
+    const auto dialogWindow = [&] {
+        return QString::fromUtf8(m_session
+                                     ->run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                       QStringLiteral("--name"), QStringLiteral("^Custom Instruction")})
+                                     .out)
+            .trimmed();
+    };
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !dialogWindow().isEmpty(); }, 10s)) << m_log.toStdString();
+    QTest::qWait(300);
+    type(QStringLiteral("   "));
+    keys({QStringLiteral("Return")});
+    QTest::qWait(400);
+    EXPECT_FALSE(dialogWindow().isEmpty()) << "Run stays unavailable for blanks";
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), folder + QStringLiteral("/argument_dialog.png")});
+    keys({QStringLiteral("Escape")});
+    ASSERT_TRUE(X11Session::waitUntil([&] { return dialogWindow().isEmpty(); }, 5s));
+    QTest::qWait(300);
+    keys({QStringLiteral("Return")}); // the snake_case preview is still there
+    ASSERT_TRUE(X11Session::waitUntil([&] { return historyRows() == 1; }, 10s)) << m_log.toStdString();
+    QTest::qWait(500);
+    EXPECT_EQ(editorText(), QByteArray("hello_world"));
+    EXPECT_EQ(m_server.requests().size(), 0) << "no AI run started";
+}
+
+// (5) Vim mode: j/k move, i focuses the search field, Escape twice dismisses.
+TEST_F(PaletteEndToEnd, VimModeMovesWithJAndKAndEscapesTwice) {
+    m_prefs["vim_mode_enabled"] = true;
+    startApp();
+    const TransformDefinition second = TransformRegistry().all().at(1);
+    openPaletteOnDocument();
+    screenshot(QStringLiteral("light_vim_normal"));
+    keys({QStringLiteral("j"), QStringLiteral("j"), QStringLiteral("k"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog(QByteArray("run finished: ") + second.id.toUtf8())) << m_log.toStdString();
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(X11Session::waitUntil([&] { return historyRows() == 1; }, 10s));
+    QTest::qWait(500);
+    EXPECT_EQ(editorText(), second.apply(QString::fromUtf8(kDocument)).toUtf8());
+
+    openPaletteOnDocument();
+    keys({QStringLiteral("i")});
+    type(QStringLiteral("jk"));
+    keys({QStringLiteral("Escape")});
+    QTest::qWait(200);
+    EXPECT_FALSE(paletteWindow().isEmpty()) << "the first Escape only leaves insert mode";
+    keys({QStringLiteral("Escape")});
+    ASSERT_TRUE(X11Session::waitUntil([&] { return paletteWindow().isEmpty(); }, 5s));
+    EXPECT_TRUE(m_log.contains("dismissed"));
+    EXPECT_EQ(historyRows(), 1);
+}
+
+// (6) Auto-paste off: accepting only fills the clipboard.
+TEST_F(PaletteEndToEnd, AutoPasteOffOnlyFillsTheClipboard) {
+    m_prefs["auto_paste_enabled"] = false;
+    startApp();
+    openPaletteOnDocument();
+    type(QStringLiteral("snake"));
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog("run finished: case.snake"));
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog("accepted: 11 chars on the clipboard")) << m_log.toStdString();
+    EXPECT_TRUE(X11Session::waitUntil([&] { return clipboardText() == QStringLiteral("hello_world"); }, 5s));
+    EXPECT_EQ(editorText(), kDocument);
+}
+
+// (7) A skip-preview transform hotkey while the palette is open runs there and applies when done.
+TEST_F(PaletteEndToEnd, SkipPreviewHotkeyOnAnOpenPaletteAppliesWhenDone) {
+    setHotkeys({hotkeyFor("case.upper", 0x18 /* U */, true)});
+    startApp();
+    openPaletteOnDocument();
+    keys({QStringLiteral("ctrl+alt+u")});
+    ASSERT_TRUE(waitForLog("run finished: case.upper")) << m_log.toStdString();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return historyRows() == 1; }, 10s)) << m_log.toStdString();
+    QTest::qWait(500);
+    EXPECT_EQ(editorText(), QByteArray("HELLO WORLD"));
+    EXPECT_TRUE(paletteWindow().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "ui/palette/palette_collaborators.h"
+
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+// Recording fakes of the palette's collaborators (desktop-layer tests only).
+
+// A run the test drives by hand (AI transforms), or that completes inside
+// start() with the transform's result like the executor's local runs.
+class FakeRunStream final : public PaletteRunStream {
+public:
+    FakeRunStream(TransformDefinition definition, QString text, std::optional<QString> argument)
+        : definition(std::move(definition)), text(std::move(text)), argument(std::move(argument)) {}
+    void start() override {
+        started = true;
+        if (!definition.isAi) {
+            Q_EMIT output(definition.apply(text));
+            Q_EMIT finished();
+        }
+    }
+    void cancel() override { cancelled = true; }
+
+    TransformDefinition definition;
+    QString text;
+    std::optional<QString> argument;
+    bool started = false;
+    bool cancelled = false;
+};
+
+struct HistoryRow {
+    QString input, output, id, name;
+    bool operator==(const HistoryRow&) const = default;
+};
+
+class FakeCollaborators final : public PaletteCollaborators {
+public:
+    std::unique_ptr<PaletteRunStream> execute(const TransformDefinition& definition, const QString& text,
+                                              const std::optional<QString>& argument) override {
+        auto run = std::make_unique<FakeRunStream>(definition, text, argument);
+        runs.append(run.get());
+        return run;
+    }
+    QCoro::Task<std::optional<QString>> askArgument(QString title, QString label, QString hint) override {
+        argumentPrompts.append({title, label, hint});
+        co_return argumentAnswer;
+    }
+    QCoro::Task<> hideWindow() override {
+        ++hides;
+        co_return;
+    }
+    QCoro::Task<bool> pasteBack(QString text) override {
+        pasted.append(text);
+        co_return sourceWindowAlive;
+    }
+    void writeText(const QString& text) override { clipboard.append(text); }
+    void showFullWindow() override { ++fullWindowShown; }
+    QCoro::Task<bool> recordHistory(QString input, QString output, QString id, QString name) override {
+        history.append({input, output, id, name});
+        co_return true;
+    }
+    void historyChanged() override { ++historyReloads; }
+    void startWindowDrag() override { ++drags; }
+    void notify(const QString& title, const QString& message) override { notices.append(title + QStringLiteral(": ") + message); }
+
+    FakeRunStream* lastRun() const { return runs.isEmpty() ? nullptr : runs.last().data(); }
+
+    QList<QPointer<FakeRunStream>> runs;
+    QList<QStringList> argumentPrompts;
+    std::optional<QString> argumentAnswer;
+    int hides = 0;
+    QStringList pasted;
+    QStringList clipboard;
+    bool sourceWindowAlive = true;
+    int fullWindowShown = 0;
+    QList<HistoryRow> history;
+    int historyReloads = 0;
+    int drags = 0;
+    QStringList notices;
+};
+
