@@ -302,6 +302,7 @@ QCoro::Task<> PaletteController::accept() {
     if (m_accepting || (!canChain() && !canAcceptChain()))
         co_return;
     m_accepting = true;
+    const int use = m_useSerial;
     const bool fromPreview = canChain();
     const QString captured = m_holders.capturedText.value();
     const QString result = fromPreview ? *m_previewText : captured;
@@ -311,21 +312,24 @@ QCoro::Task<> PaletteController::accept() {
         rows.append(ChainStep{m_previewTransform->id, m_previewTransform->name, captured, *m_previewText});
     _recordHistory(rows);
 
+    // Only locals from here to the end of the waits: the palette may be gone by then.
+    PaletteCollaborators& collaborators = m_collaborators;
     const bool autoPaste = m_holders.settings.value().autoPasteEnabled;
-    co_await m_collaborators.hideWindow();
+    co_await collaborators.hideWindow();
     if (autoPaste) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(kPasteDelayMs));
-        const bool pasted = co_await m_collaborators.pasteBack(result);
+        const bool pasted = co_await collaborators.pasteBack(result);
         qCDebug(lcPalette).noquote() << "accepted:" << result.size() << "chars"
                                      << (pasted ? "pasted" : "left on the clipboard");
-        if (!pasted && self)
-            m_collaborators.notify(tr("Result copied"),
-                                   tr("The window the text came from is gone; the result is on the clipboard."));
+        if (!pasted)
+            collaborators.notify(tr("Result copied"),
+                                 tr("The window the text came from is gone; the result is on the clipboard."));
     } else {
-        m_collaborators.writeText(result);
+        collaborators.writeText(result);
         qCDebug(lcPalette).noquote() << "accepted:" << result.size() << "chars on the clipboard";
     }
-    if (!self)
+    // A new capture while the result was on its way belongs to a new use.
+    if (!self || self->m_useSerial != use)
         co_return;
     m_holders.capturedText.clear();
     m_holders.searchQuery.clear();
@@ -458,6 +462,7 @@ void PaletteController::_clearSearch() {
 }
 
 void PaletteController::_onShowRequest() {
+    ++m_useSerial;
     _clearSearch();
     m_holders.searchQuery.clear();
     m_chain.clear();

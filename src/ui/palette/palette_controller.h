@@ -161,6 +161,8 @@ private:
     bool m_applyWhenDone = false;
     bool m_pendingSkipPreview = false;
     bool m_accepting = false;
+    // Counts palette uses (show requests); an accept finishing late leaves a newer use alone.
+    int m_useSerial = 0;
     PaletteChain m_chain;
     double m_previewHeight = 160;
     QTimer* m_previewHeightSaveTimer = nullptr;

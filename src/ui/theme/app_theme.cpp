@@ -136,27 +136,27 @@ QString AppTheme::fontFamily() {
 }
 
 QFont AppTheme::font(TextStyle style) {
-    struct Spec {
+    struct Look {
         int px;
         QFont::Weight weight;
         double spacing;
     };
-    Spec spec{13, QFont::Normal, 0};
+    Look look{13, QFont::Normal, 0};
     switch (style) {
-    case TextStyle::titleMedium: spec = {16, QFont::DemiBold, 0}; break;
-    case TextStyle::titleSmall: spec = {14, QFont::DemiBold, 0}; break;
-    case TextStyle::bodyLarge: spec = {14, QFont::Normal, 0}; break;
-    case TextStyle::bodyMedium: spec = {13, QFont::Normal, 0}; break;
-    case TextStyle::bodySmall: spec = {12, QFont::Normal, 0}; break;
-    case TextStyle::labelLarge: spec = {13, QFont::Medium, 0}; break;
-    case TextStyle::labelMedium: spec = {12, QFont::Medium, 0.5}; break;
-    case TextStyle::labelSmall: spec = {11, QFont::Medium, 0}; break;
+    case TextStyle::titleMedium: look = {16, QFont::DemiBold, 0}; break;
+    case TextStyle::titleSmall: look = {14, QFont::DemiBold, 0}; break;
+    case TextStyle::bodyLarge: look = {14, QFont::Normal, 0}; break;
+    case TextStyle::bodyMedium: look = {13, QFont::Normal, 0}; break;
+    case TextStyle::bodySmall: look = {12, QFont::Normal, 0}; break;
+    case TextStyle::labelLarge: look = {13, QFont::Medium, 0}; break;
+    case TextStyle::labelMedium: look = {12, QFont::Medium, 0.5}; break;
+    case TextStyle::labelSmall: look = {11, QFont::Medium, 0}; break;
     }
     QFont font(fontFamily());
-    font.setPixelSize(spec.px);
-    font.setWeight(spec.weight);
-    if (spec.spacing != 0)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, spec.spacing);
+    font.setPixelSize(look.px);
+    font.setWeight(look.weight);
+    if (look.spacing != 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, look.spacing);
     return font;
 }
 

@@ -393,9 +393,10 @@ TEST_F(PaletteControllerTest, KeyMapInVimAndPlainModes) {
         m_controller->onSelect(2);
         m_controller->setFocusState(c.searchFocused, true);
         QString request;
-        QObject::connect(m_controller.get(), &PaletteController::focusSearchRequested,
+        QObject scope; // the connections end with this case
+        QObject::connect(m_controller.get(), &PaletteController::focusSearchRequested, &scope,
                          [&](bool end) { request = end ? QStringLiteral("search-end") : QStringLiteral("search"); });
-        QObject::connect(m_controller.get(), &PaletteController::normalModeRequested,
+        QObject::connect(m_controller.get(), &PaletteController::normalModeRequested, &scope,
                          [&] { request = QStringLiteral("normal"); });
         EXPECT_EQ(press(c.key, c.modifiers), c.handled) << c.name;
         EXPECT_EQ(m_controller->selectedIndex(), 2 + c.selectionDelta) << c.name;
@@ -452,6 +453,19 @@ TEST_F(PaletteControllerTest, PreviewHeightIsClampedAndSavedOnceAfterTheDragSett
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_state->appSettings().value().palettePreviewHeight == 100; }, 2000));
     EXPECT_EQ(m_controller->previewHeightFor(450), 100);
     EXPECT_EQ(m_controller->previewHeightFor(200), 80);
+}
+
+TEST_F(PaletteControllerTest, AnAcceptFinishingAfterANewCaptureLeavesTheNewUseAlone) {
+    open(QStringLiteral("first"));
+    runByName(QStringLiteral("uppercase"), QStringLiteral("case.upper"));
+    press(Qt::Key_Return); // accepting: hidden, the paste follows 150 ms later
+    open(QStringLiteral("second"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_fakes.pasted.isEmpty(); }, 2000));
+    QTest::qWait(50);
+    EXPECT_EQ(m_fakes.pasted, QStringList{QStringLiteral("FIRST")});
+    EXPECT_EQ(m_captured.value(), QStringLiteral("second"));
+    runByName(QStringLiteral("uppercase"), QStringLiteral("case.upper"));
+    EXPECT_EQ(*m_controller->previewText(), QStringLiteral("SECOND")) << "the new use works as usual";
 }
 
 TEST_F(PaletteControllerTest, ShowRequestResetsEverything) {
