@@ -17,7 +17,7 @@ public:
     void start() override {
         started = true;
         if (!definition.isAi) {
-            Q_EMIT output(definition.apply(text));
+            Q_EMIT output(definition.apply(text).text);
             Q_EMIT finished();
         }
     }
