@@ -386,7 +386,7 @@ TEST_F(PaletteEndToEnd, VimModeMovesWithJAndKAndEscapesTwice) {
     keys({QStringLiteral("Return")});
     ASSERT_TRUE(X11Session::waitUntil([&] { return historyRows() == 1; }, 10s));
     QTest::qWait(500);
-    EXPECT_EQ(editorText(), second.apply(QString::fromUtf8(kDocument)).toUtf8());
+    EXPECT_EQ(editorText(), second.apply(QString::fromUtf8(kDocument)).text.toUtf8());
 
     openPaletteOnDocument();
     keys({QStringLiteral("i")});
