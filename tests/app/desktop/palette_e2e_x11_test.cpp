@@ -366,7 +366,14 @@ TEST_F(PaletteEndToEnd, ArgumentDialogNeedsTextAndCancelKeepsThePreview) {
     run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), folder + QStringLiteral("/argument_dialog.png")});
     keys({QStringLiteral("Escape")});
     ASSERT_TRUE(X11Session::waitUntil([&] { return dialogWindow().isEmpty(); }, 5s));
-    QTest::qWait(300);
+    // The palette takes the focus back once the dialog is gone; on a busy
+    // machine that can take a moment, and a key sent earlier would reach the editor.
+    const auto paletteHasFocus = [&] {
+        const QString active = QString::fromUtf8(m_session->run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).out).trimmed();
+        return !active.isEmpty() && active == paletteWindow();
+    };
+    ASSERT_TRUE(X11Session::waitUntil(paletteHasFocus, 5s));
+    QTest::qWait(100);
     keys({QStringLiteral("Return")}); // the snake_case preview is still there
     ASSERT_TRUE(X11Session::waitUntil([&] { return historyRows() == 1; }, 10s)) << m_log.toStdString();
     QTest::qWait(500);
