@@ -1,5 +1,7 @@
 #include "app/desktop/tandry_text_app.h"
 
+#include "app/desktop/dialogs/desktop_dialogs.h"
+
 #include "core/database/daos/history_dao.h"
 #include "core/models/app_settings.h"
 #include "desktop/accessibility_status_notifier.h"
@@ -106,6 +108,13 @@ TandryTextApp::TandryTextApp(AppState& state, QStringList arguments, Platform pl
     m_actions = std::make_unique<AppActions>(
         AppActions::Dependencies{*m_windowService, m_state.appMode(), m_state.appSettings(), *m_platform.urls,
                                  [window = QPointer<QWidget>(m_window.get())]() -> QWidget* { return window.data(); }});
+    m_actions->setDialogs(makeDesktopDialogs(DesktopDialogsContext{
+        m_state, *m_actions, *m_theme, *m_startupSupported, *m_startupEnabled, *m_accessibilityStatus,
+        [this] { return m_hotkeys.get(); }, [this] { return m_tray.get(); },
+        [self = QPointer<TandryTextApp>(this)] {
+            if (self)
+                Q_EMIT self->historyChanged();
+        }}));
     // Results are written through a manager of their own; it learns the
     // source window of every capture.
     m_paste = std::make_unique<ClipboardManager>(std::move(m_platform.pasteBackends), m_platform.clipboardTiming);

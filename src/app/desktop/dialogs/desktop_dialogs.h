@@ -1,0 +1,42 @@
+#pragma once
+
+#include "desktop/app_actions.h"
+
+#include <functional>
+
+class AccessibilityStatusNotifier;
+class AppState;
+class HotkeyService;
+class StartupEnabledNotifier;
+class StartupSupportedNotifier;
+class ThemeManager;
+class TrayService;
+
+// What the tray application hands to the dialogs it installs into its actions.
+// Everything here outlives the dialogs (the application owns it).
+struct DesktopDialogsContext {
+    AppState& state;
+    AppActions& actions;
+    ThemeManager& theme;
+    StartupSupportedNotifier& startupSupported;
+    StartupEnabledNotifier& startupEnabled;
+    AccessibilityStatusNotifier& accessibilityStatus;
+    // Made once the application starts; null before that.
+    std::function<HotkeyService*()> hotkeys;
+    std::function<TrayService*()> tray;
+    // Told after the dialogs wrote a history record.
+    std::function<void()> historyChanged;
+};
+
+// Each installer fills in its dialogs; the application calls them all.
+void installPreferencesDialog(AppActions::Dialogs& dialogs, const DesktopDialogsContext& context);
+void installUpdateCheckDialog(AppActions::Dialogs& dialogs, const DesktopDialogsContext& context);
+void installInformationDialogs(AppActions::Dialogs& dialogs, const DesktopDialogsContext& context);
+
+inline AppActions::Dialogs makeDesktopDialogs(const DesktopDialogsContext& context) {
+    AppActions::Dialogs dialogs;
+    installPreferencesDialog(dialogs, context);
+    installUpdateCheckDialog(dialogs, context);
+    installInformationDialogs(dialogs, context);
+    return dialogs;
+}
