@@ -44,6 +44,10 @@
 #include "state/search_query_notifier.h"
 #include "state/selected_transform_id_notifier.h"
 #include "platform/primary_selection.h"
+#include "ui/editor/desktop_editor_collaborators.h"
+#include "ui/editor/full_window_app_bar.h"
+#include "ui/editor/full_window_controller.h"
+#include "ui/editor/full_window_screen.h"
 #include "ui/palette/command_palette_view.h"
 #include "ui/palette/desktop_palette_collaborators.h"
 #include "ui/palette/palette_controller.h"
@@ -137,15 +141,40 @@ TandryTextApp::TandryTextApp(AppState& state, QStringList arguments, Platform pl
         *m_paletteCollaborators);
     m_paletteView = new CommandPaletteView(*m_palette, m_state.paletteTransforms(), *m_theme);
     m_window->setPaletteScreen(m_paletteView);
+
+    m_editorCollaborators = std::make_unique<DesktopEditorCollaborators>(DesktopEditorCollaborators::Dependencies{
+        m_state.transformExecutor(), m_state.history(), QPointer<QWidget>(m_window.get()),
+        [self = QPointer<TandryTextApp>(this)] {
+            if (self)
+                Q_EMIT self->historyChanged();
+        },
+        [self = QPointer<TandryTextApp>(this)] {
+            if (self)
+                self->m_actions->openPreferences();
+        }});
+    m_editor = std::make_unique<FullWindowController>(
+        FullWindowController::Holders{m_state.filteredTransforms(), m_state.searchQuery(), m_state.expandedGroups(),
+                                      m_state.pinnedTransforms(), m_state.selectedTransformId(), m_state.appSettings(),
+                                      *m_capturedText, m_state.appMode()},
+        *m_editorCollaborators);
+    m_editorScreen =
+        new FullWindowScreen(*m_editor, *m_theme, m_state.updateConfig().channel() == UpdateChannel::direct);
+    connect(m_editorScreen->appBar(), &FullWindowAppBar::commandChosen, m_actions.get(), &AppActions::trigger);
+    m_window->setFullWindowScreen(m_editorScreen);
 }
 
 TandryTextApp::~TandryTextApp() {
     dispose();
-    // The palette screen goes before the controller it draws.
+    // The screens go before the controllers they draw.
     delete m_paletteView.data();
+    delete m_editorScreen.data();
     // The service's destruction releases every grab at once; queued
     // registrations must not outlive it.
     m_hotkeys.reset();
+}
+
+FullWindowScreen& TandryTextApp::editorScreen() {
+    return *m_editorScreen;
 }
 
 CommandPaletteView& TandryTextApp::paletteView() {
