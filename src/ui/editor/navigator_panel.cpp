@@ -6,6 +6,7 @@
 #include "ui/theme/theme_manager.h"
 #include "ui/widgets/app_icons.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -132,7 +133,11 @@ void NavigatorPanel::_syncTheme() {
     const QList<QAction*> actions = m_search->actions();
     for (QAction* action : actions)
         m_search->removeAction(action);
-    m_search->addAction(appIcon(AppIcon::search, muted, 16), QLineEdit::LeadingPosition);
+    QAction* icon = m_search->addAction(appIcon(AppIcon::search, muted, 16), QLineEdit::LeadingPosition);
+    icon->setText(tr("Search transforms"));
+    // The icon is drawn by a small button of the field's own; name it too.
+    for (QAbstractButton* button : m_search->findChildren<QAbstractButton*>())
+        button->setAccessibleName(icon->text());
     m_list->viewport()->update();
 }
 

@@ -144,7 +144,8 @@ QString TextOutputPane::hintText(bool isRunning) {
 void TextOutputPane::setState(const State& state) {
     m_state = state;
     const bool failed = state.error.has_value();
-    const bool hasOutput = !state.output.isEmpty();
+    // An error replaces whatever came before it: nothing to copy or reuse.
+    const bool hasOutput = !state.output.isEmpty() && !failed;
     m_progress->setVisible(state.isRunning);
     m_useAsInput->setVisible(hasOutput && !state.isRunning);
     m_copy->setVisible(hasOutput);

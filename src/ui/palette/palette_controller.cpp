@@ -372,6 +372,8 @@ void PaletteController::dismiss() {
 }
 
 void PaletteController::expandToFullWindow() {
+    // The editor takes over the text the chain has reached so far.
+    m_holders.capturedText.set(_workingTextForCursor());
     _resetPreview();
     const QList<TransformDefinition>& list = paletteList().transforms;
     if (m_selectedIndex >= 0 && m_selectedIndex < list.size()) {
