@@ -186,6 +186,11 @@ void TandryTextApp::start() {
     connect(m_window.get(), &RootWindow::focusGained, this, &TandryTextApp::_onWindowFocus);
     connect(m_window.get(), &RootWindow::closeRequested, this, [this] { m_windowService->hideWindow(); });
     connect(m_window.get(), &RootWindow::shownOnScreen, this, [this] {
+        if (m_sinceEditorRequested.isValid() && m_window->shownMode() == AppMode::fullWindow) {
+            qCDebug(lcPerf).noquote() << QStringLiteral("editor on screen %1 ms after the request")
+                                             .arg(m_sinceEditorRequested.nsecsElapsed() / 1e6, 0, 'f', 1);
+            m_sinceEditorRequested.invalidate();
+        }
         if (!m_sinceCaptured.isValid())
             return;
         qCDebug(lcPerf).noquote() << QStringLiteral("palette on screen %1 ms after the copy landed (%2 ms after the hotkey)")
@@ -448,6 +453,8 @@ void TandryTextApp::_tellResultIsOnClipboard() {
 }
 
 void TandryTextApp::showFullWindow() {
+    if (!m_window->isVisible())
+        m_sinceEditorRequested.start();
     m_state.appMode().setMode(AppMode::fullWindow);
     m_windowService->showFullWindow();
 }

@@ -176,5 +176,7 @@ private:
     // and from the moment the copied text was in hand.
     QElapsedTimer m_sincePress;
     QElapsedTimer m_sinceCaptured;
+    // From a request to show the hidden editor to its first paint.
+    QElapsedTimer m_sinceEditorRequested;
     bool m_disposed = false;
 };

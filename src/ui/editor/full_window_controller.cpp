@@ -1,7 +1,9 @@
 #include "ui/editor/full_window_controller.h"
 
 #include "core/models/app_settings.h"
+#include "core/models/model_tier.h"
 #include "core/models/transform_category.h"
+#include "core/utils/duration_format.h"
 #include "state/app_mode_notifier.h"
 #include "state/app_settings_notifier.h"
 #include "state/captured_text_notifier.h"
@@ -283,6 +285,7 @@ QCoro::Task<> FullWindowController::applyTransform(TransformDefinition definitio
     m_runStats = stats;
     Q_EMIT outputStateChanged();
 
+    qCInfo(lcEditor).noquote() << "editor run started:" << definition.id;
     const int serial = ++m_runSerial;
     std::unique_ptr<TransformRunStream> run = m_collaborators.execute(definition, input, argument);
     m_run = run.release();
@@ -309,6 +312,9 @@ QCoro::Task<> FullWindowController::applyTransform(TransformDefinition definitio
         qCInfo(lcEditor).noquote() << "editor run finished:" << definition.id;
         m_isRunning = false;
         _stopRunClock();
+        if (m_runStats && m_runStats->elapsed())
+            qCInfo(lcEditor).noquote() << "editor run statistics:" << formatElapsed(*m_runStats->elapsed())
+                                       << modelTierLabel(m_runStats->tier()) << m_runStats->model().value_or(QString());
         Q_EMIT outputStateChanged();
         if (!m_error)
             _recordHistory(definition, input, m_output);
@@ -392,6 +398,7 @@ void FullWindowController::openSettings() {
 
 void FullWindowController::onEnteredEditor() {
     const QString captured = m_holders.capturedText.value();
+    qCInfo(lcEditor).noquote() << "editor entered with" << captured.size() << "captured characters";
     if (!captured.isEmpty()) {
         Q_EMIT inputReplaced(captured);
         m_clearCapturedAfterFrame = true;

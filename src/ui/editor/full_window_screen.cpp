@@ -72,6 +72,9 @@ FullWindowScreen::FullWindowScreen(FullWindowController& controller, const Theme
 
     m_input = new TextInputPane(this);
     m_output = new TextOutputPane(theme, this);
+    // The two panes share the width equally, whatever their footers say.
+    m_input->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_output->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* columns = new QHBoxLayout();
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(0);
