@@ -10,6 +10,7 @@
 #include "state/palette_run_request_notifier.h"
 #include "state/palette_show_request_notifier.h"
 #include "state/app_state.h"
+#include "state/recent_history_notifier.h"
 #include "state/captured_text_notifier.h"
 #include "state/custom_presets_notifier.h"
 #include "state/hotkey_recording_notifier.h"
@@ -115,6 +116,8 @@ TandryTextApp::TandryTextApp(AppState& state, QStringList arguments, Platform pl
             if (self)
                 Q_EMIT self->historyChanged();
         }}));
+    // Every history write, wherever it came from, re-reads the recent records.
+    connect(this, &TandryTextApp::historyChanged, this, [this] { m_state.recentHistory().refresh(); });
     // Results are written through a manager of their own; it learns the
     // source window of every capture.
     m_paste = std::make_unique<ClipboardManager>(std::move(m_platform.pasteBackends), m_platform.clipboardTiming);
