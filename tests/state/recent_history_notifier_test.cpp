@@ -31,8 +31,8 @@ protected:
     }
 
     void insert(const QString& input, const QString& output = QStringLiteral("out")) {
-        const Result<qint64> id =
-            awaitTask(db.historyDao().insertRecord(input, output, QStringLiteral("case.upper"), QStringLiteral("UPPERCASE")));
+        const Result<qint64> id = awaitTask(
+            db.historyDao().insertRecord(input, output, QStringLiteral("case.upper"), QStringLiteral("UPPERCASE")));
         ASSERT_TRUE(id.isOk()) << id.error().toStdString();
     }
 
@@ -140,7 +140,8 @@ TEST_F(RecentHistoryNotifierTest, AFailedReadKeepsTheRowsAndTellsWhy) {
     QCoro::waitFor(notifier.refresh());
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(notifier.value().size(), 1);
-    EXPECT_TRUE(notifier.lastError().contains(QStringLiteral("transform_history"))) << notifier.lastError().toStdString();
+    EXPECT_TRUE(notifier.lastError().contains(QStringLiteral("transform_history")))
+        << notifier.lastError().toStdString();
 }
 
 TEST(RecentHistoryFromAppState, TheStateHandsOutOneHolderOverItsOwnDatabaseFile) {

@@ -111,8 +111,9 @@ void ModelTierSelector::_refresh() {
 QSize ModelTierSelector::sizeHint() const {
     const QFontMetrics metrics(labelFont(isLocked()));
     // Room for the widest label so the app bar does not jump as the highlight moves.
-    const int label = std::max(metrics.horizontalAdvance(text()),
-                               metrics.horizontalAdvance(tier_selector::buttonLabel(std::nullopt, ModelTier::standard)));
+    const int label =
+        std::max(metrics.horizontalAdvance(text()),
+                 metrics.horizontalAdvance(tier_selector::buttonLabel(std::nullopt, ModelTier::standard)));
     return QSize(kPadding + kIconSize + kGap + label + kGap + kArrowWidth + kPadding, kHeight);
 }
 

@@ -68,16 +68,14 @@ protected:
         UiTestFixture::TearDown();
     }
 
-    template <typename Dialog>
-    static Dialog* visibleDialog() {
+    template <typename Dialog> static Dialog* visibleDialog() {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<Dialog*>(widget); dialog && dialog->isVisible())
                 return dialog;
         return nullptr;
     }
 
-    template <typename Dialog>
-    static Dialog* waitForDialog() {
+    template <typename Dialog> static Dialog* waitForDialog() {
         Dialog* found = nullptr;
         if (!QTest::qWaitFor([&found] { return (found = visibleDialog<Dialog>()) != nullptr; }, 10'000))
             return nullptr;
@@ -94,8 +92,7 @@ TEST_F(UpdateCheckDialogsTest, OfflineTheProgressStaysUpThenTheFailureDialogTell
     HttpResponse late = HttpResponse::make(503, "down", "text/plain");
     late.headDelay = 400ms;
     m_server.enqueue(late);
-    QCoro::Task<void> check =
-        runUpdateCheck(m_window.get(), state().updateService(), [this] { ++m_changelogOpened; });
+    QCoro::Task<void> check = runUpdateCheck(m_window.get(), state().updateService(), [this] { ++m_changelogOpened; });
 
     auto* progress = waitForDialog<UpdateCheckProgressDialog>();
     ASSERT_NE(progress, nullptr);
@@ -109,7 +106,8 @@ TEST_F(UpdateCheckDialogsTest, OfflineTheProgressStaysUpThenTheFailureDialogTell
     ASSERT_NE(result, nullptr);
     EXPECT_FALSE(visibleDialog<UpdateCheckProgressDialog>());
     EXPECT_EQ(result->heading()->text(), QStringLiteral("Update check failed"));
-    EXPECT_EQ(result->textLabel()->text(), QStringLiteral("Couldn't check for updates. Check your connection and try again."));
+    EXPECT_EQ(result->textLabel()->text(),
+              QStringLiteral("Couldn't check for updates. Check your connection and try again."));
     EXPECT_EQ(result->changelogButton(), nullptr);
     EXPECT_EQ(result->closeButton()->text(), QStringLiteral("OK"));
     EXPECT_EQ(result->closeButton()->accessibleName(), QStringLiteral("OK"));

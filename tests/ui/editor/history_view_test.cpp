@@ -166,8 +166,8 @@ TEST_F(HistoryViewTest, PicturesInBothThemes) {
            QStringLiteral("{\n  \"name\": \"Ada\",\n  \"langs\": [\"en\", \"fr\"]\n}"), QStringLiteral("Format JSON"),
            QStringLiteral("dev.json_pretty"));
     insert(QStringLiteral("hey can u send the report asap"),
-           QStringLiteral("Could you please send the report at your earliest convenience?"),
-           QStringLiteral("Formal"), QStringLiteral("tone.formal"));
+           QStringLiteral("Could you please send the report at your earliest convenience?"), QStringLiteral("Formal"),
+           QStringLiteral("tone.formal"));
     insert(QString::fromUtf8("line one\nline two\twith tab\0nul", 30), QStringLiteral("line-one"),
            QStringLiteral("kebab-case"), QStringLiteral("case.kebab"));
     insert(QString::fromUtf8("שלום עולם"), QStringLiteral("Hello world"), QStringLiteral("Translate to English"),

@@ -14,8 +14,10 @@
 #include "ui/widgets/tier_menu_row_widget.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QWidgetAction>
 
 namespace {
@@ -48,7 +50,8 @@ TEST(TierSelectorTexts, ToolTipTellsWhetherTheTierIsLocked) {
     EXPECT_EQ(tier_selector::toolTip(none()), QStringLiteral("Model tier: Auto — each transform uses its own tier"));
     EXPECT_EQ(tier_selector::toolTip(ModelTier::advanced),
               QStringLiteral("Model tier locked to Advanced for every AI transform"));
-    EXPECT_EQ(tier_selector::toolTip(ModelTier::light), QStringLiteral("Model tier locked to Light for every AI transform"));
+    EXPECT_EQ(tier_selector::toolTip(ModelTier::light),
+              QStringLiteral("Model tier locked to Light for every AI transform"));
 }
 
 TEST(TierSelectorTexts, ChoicesMapToOverridesAndBack) {
@@ -73,28 +76,36 @@ TEST(TierSelectorTexts, MenuRowsNameTheModelOfEachTierOrSayWhatIsMissing) {
     const QString missing = QStringLiteral("No model configured");
     const ModelConfig ollama = ModelConfig().withProvider(AiProvider::ollama);
     const RowsCase cases[] = {
-        {"catalogue models, no override", ModelConfig(), none(),
+        {"catalogue models, no override",
+         ModelConfig(),
+         none(),
          {{auto_, decides, false, true},
           {"Light", "gemini-3.1-flash-lite", false, false},
           {"Standard", "gemini-3.5-flash", false, false},
           {"Advanced", "gemini-3.1-pro-preview", false, false}}},
-        {"override advanced", ModelConfig(), ModelTier::advanced,
+        {"override advanced",
+         ModelConfig(),
+         ModelTier::advanced,
          {{auto_, decides, false, false},
           {"Light", "gemini-3.1-flash-lite", false, false},
           {"Standard", "gemini-3.5-flash", false, false},
           {"Advanced", "gemini-3.1-pro-preview", false, true}}},
-        {"user's own model wins over the catalogue", ModelConfig().withModel(ModelTier::standard, "gemini-custom"),
+        {"user's own model wins over the catalogue",
+         ModelConfig().withModel(ModelTier::standard, "gemini-custom"),
          ModelTier::standard,
          {{auto_, decides, false, false},
           {"Light", "gemini-3.1-flash-lite", false, false},
           {"Standard", "gemini-custom", false, true},
           {"Advanced", "gemini-3.1-pro-preview", false, false}}},
-        {"provider without catalogue models", ollama, none(),
+        {"provider without catalogue models",
+         ollama,
+         none(),
          {{auto_, decides, false, true},
           {"Light", missing, true, false},
           {"Standard", missing, true, false},
           {"Advanced", missing, true, false}}},
-        {"one chosen model, a blank one and none", ollama.withModel(ModelTier::light, "llama3.2").withModel(ModelTier::standard, "  "),
+        {"one chosen model, a blank one and none",
+         ollama.withModel(ModelTier::light, "llama3.2").withModel(ModelTier::standard, "  "),
          ModelTier::light,
          {{auto_, decides, false, false},
           {"Light", "llama3.2", false, true},
@@ -155,9 +166,10 @@ protected:
     }
 
     static TransformDefinition localTransform() {
-        return makeLocalTransform(QStringLiteral("case.upper"), QStringLiteral("UPPERCASE"), QStringLiteral("d"),
-                                  TransformCategory::caseConversion, {},
-                                  TransformDefinition::InfallibleFunction([](const QString& t) { return t.toUpper(); }));
+        return makeLocalTransform(
+            QStringLiteral("case.upper"), QStringLiteral("UPPERCASE"), QStringLiteral("d"),
+            TransformCategory::caseConversion, {},
+            TransformDefinition::InfallibleFunction([](const QString& t) { return t.toUpper(); }));
     }
 
     std::unique_ptr<QWidget> m_host;
@@ -265,7 +277,8 @@ TEST_F(ModelTierSelectorTest, TheKeyboardOpensTheMenuAndPicksAnEntry) {
 }
 
 TEST_F(ModelTierSelectorTest, AProviderWithoutModelsShowsTheMissingTiersInTheErrorColour) {
-    state().modelConfig().setConfig(ModelConfig().withProvider(AiProvider::ollama).withModel(ModelTier::light, "llama3.2"));
+    state().modelConfig().setConfig(
+        ModelConfig().withProvider(AiProvider::ollama).withModel(ModelTier::light, "llama3.2"));
     QMenu* menu = openMenu();
     ASSERT_NE(menu, nullptr);
     const QList<TierMenuRowWidget*> rows = rowWidgets(menu);
@@ -289,11 +302,27 @@ TEST_F(ModelTierSelectorTest, AProviderWithoutModelsShowsTheMissingTiersInTheErr
     menu->close();
 }
 
+TEST_F(ModelTierSelectorTest, TheToolTipComesAfterTheHoverDelay) {
+    state().appSettings().setModelTierOverride(ModelTier::light);
+    QToolTip::hideText();
+    QTest::mouseMove(m_selector, m_selector->rect().center());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), m_selector->mapToGlobal(QPointF(5, 5)));
+    QCoreApplication::sendEvent(m_selector, &enter);
+    QTest::qWait(ModelTierSelector::kToolTipDelayMs / 4);
+    EXPECT_FALSE(QToolTip::isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Model tier locked to Light for every AI transform"));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(m_selector, &leave);
+    QToolTip::hideText();
+}
+
 TEST_F(ModelTierSelectorTest, PicturesOfTheOpenMenuInBothThemes) {
     state().modelConfig().setConfig(ModelConfig().withProvider(AiProvider::openai));
     for (const auto& [mode, name] : {std::pair{ThemeMode::light, "light"}, std::pair{ThemeMode::dark, "dark"}}) {
         useTheme(mode);
-        state().appSettings().setModelTierOverride(mode == ThemeMode::dark ? std::optional(ModelTier::standard) : none());
+        state().appSettings().setModelTierOverride(mode == ThemeMode::dark ? std::optional(ModelTier::standard)
+                                                                           : none());
         m_selector->setTransform(aiTransform(ModelTier::light));
         QMenu* menu = openMenu();
         ASSERT_NE(menu, nullptr);

@@ -104,8 +104,8 @@ TEST_F(UpdateBannerTest, ANewerReleaseShowsTheNoticeWithItsButtons) {
     EXPECT_EQ(banner.changelogButton()->text(), QStringLiteral("View changelog"));
     EXPECT_EQ(banner.skipButton()->text(), QStringLiteral("Skip this version"));
     EXPECT_EQ(banner.dismissButton()->toolTip(), QStringLiteral("Dismiss"));
-    for (QWidget* control : std::initializer_list<QWidget*>{banner.changelogButton(), banner.skipButton(),
-                                                            banner.dismissButton()})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{banner.changelogButton(), banner.skipButton(), banner.dismissButton()})
         EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
     EXPECT_EQ(banner.dismissButton()->accessibleName(), QStringLiteral("Dismiss"));
 
