@@ -72,11 +72,8 @@ ModelTierSelector::ModelTierSelector(AppSettingsNotifier& settings, ModelConfigN
     });
     connect(this, &QAbstractButton::clicked, this, &ModelTierSelector::showMenu);
     connect(&m_settings, &StateNotifierBase::changed, this, &ModelTierSelector::_onSettingsChanged);
-    // The menu's details follow the configuration; the button itself does not show models.
-    connect(&m_modelConfig, &StateNotifierBase::changed, this, [this] {
-        if (m_menu)
-            m_menu->close();
-    });
+    // An open menu's details follow the configuration; the button itself does not show models.
+    connect(&m_modelConfig, &StateNotifierBase::changed, this, &ModelTierSelector::_refreshMenu);
     connect(&m_theme, &ThemeManager::themeChanged, this, qOverload<>(&QWidget::update));
     m_override = m_settings.value().modelTierOverride;
     _refresh();
@@ -218,6 +215,23 @@ void ModelTierSelector::showMenu() {
     update();
     connect(menu, &QObject::destroyed, this, [this] { update(); });
     menu->popup(mapToGlobal(QPoint(0, height() + 2)));
+}
+
+void ModelTierSelector::_refreshMenu() {
+    if (!m_menu)
+        return;
+    const QList<TierMenuRow> rows = tier_selector::menuRows(m_override, m_modelConfig.value());
+    qsizetype next = 0;
+    for (QAction* action : m_menu->actions()) {
+        auto* widget = qobject_cast<TierMenuRowWidget*>(action->property("rowWidget").value<QObject*>());
+        if (!widget || next >= rows.size())
+            continue;
+        const TierMenuRow& row = rows[next++];
+        widget->setRow(row);
+        action->setText(tier_selector::accessibleText(row));
+        action->setChecked(row.isActive);
+    }
+    m_menu->adjustSize();
 }
 
 void ModelTierSelector::_choose(TierChoice choice) {

@@ -54,6 +54,7 @@ protected:
 private:
     void _onSettingsChanged();
     void _refresh();
+    void _refreshMenu();
     void _choose(TierChoice choice);
 
     AppSettingsNotifier& m_settings;

@@ -37,6 +37,17 @@ TierMenuRowWidget::TierMenuRowWidget(TierMenuRow row, bool detailIsModel, const 
     setToolTip(m_row.detail);
 }
 
+void TierMenuRowWidget::setRow(const TierMenuRow& row) {
+    if (row == m_row)
+        return;
+    m_row = row;
+    setAccessibleName(tier_selector::accessibleText(m_row));
+    setToolTip(m_row.detail);
+    setMinimumWidth(sizeHint().width());
+    updateGeometry();
+    update();
+}
+
 QSize TierMenuRowWidget::sizeHint() const {
     const int title = QFontMetrics(titleFont(true)).horizontalAdvance(m_row.title);
     const bool monospace = m_detailIsModel && !m_row.isMissing;

@@ -20,6 +20,8 @@ public:
     TierMenuRowWidget(TierMenuRow row, bool detailIsModel, const ThemeManager& theme, QWidget* parent = nullptr);
 
     const TierMenuRow& row() const { return m_row; }
+    // New content for the same entry (the configuration changed while the menu is open).
+    void setRow(const TierMenuRow& row);
     QSize sizeHint() const override;
 
 Q_SIGNALS:

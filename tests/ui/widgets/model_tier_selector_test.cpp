@@ -302,6 +302,18 @@ TEST_F(ModelTierSelectorTest, AProviderWithoutModelsShowsTheMissingTiersInTheErr
     menu->close();
 }
 
+TEST_F(ModelTierSelectorTest, AnOpenMenuFollowsTheConfiguration) {
+    QMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    state().modelConfig().setConfig(ModelConfig().withProvider(AiProvider::openai));
+    const QList<TierMenuRowWidget*> rows = rowWidgets(menu);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[1]->row().detail, QStringLiteral("gpt-4.1-nano"));
+    EXPECT_EQ(rows[3]->accessibleName(), QStringLiteral("Advanced, gpt-4.1"));
+    EXPECT_EQ(m_selector->openMenu(), menu);
+    menu->close();
+}
+
 TEST_F(ModelTierSelectorTest, TheToolTipComesAfterTheHoverDelay) {
     state().appSettings().setModelTierOverride(ModelTier::light);
     QToolTip::hideText();
