@@ -115,8 +115,10 @@ QString HistoryListModel::firstLine(const QString& text) {
         else
             out += text[i];
     }
-    // "…" when something more than blank space follows.
-    if (end < text.size() && !QStringView(text).mid(end).trimmed().isEmpty())
+    // "…" when something more than blank space follows. Only a bounded stretch
+    // is looked at: rows are painted often and a record may hold megabytes.
+    const QStringView rest = QStringView(text).mid(end);
+    if (!rest.isEmpty() && (rest.size() > kMaxLookAhead || !rest.trimmed().isEmpty()))
         out += QChar(0x2026);
     return out;
 }

@@ -28,6 +28,8 @@ public:
     static constexpr int kRowHeight = 54;
     // Longest line preview kept per row; the delegate elides to the width anyway.
     static constexpr int kMaxPreviewUnits = 200;
+    // How far past the first line a preview looks to decide whether more text follows.
+    static constexpr int kMaxLookAhead = 4096;
 
     using NowFunction = std::function<QDateTime()>;
 

@@ -68,6 +68,21 @@ TEST_F(HistoryListModelTest, SixtyRecordsShowTheFiftyNewest) {
     EXPECT_EQ(model.index(49).data(HistoryListModel::InputLineRole).toString(), QStringLiteral("in 10"));
 }
 
+TEST_F(HistoryListModelTest, ATenMegabyteRecordGivesShortPreviewsAndKeepsItsOutputWhole) {
+    QString huge(10 * 1024 * 1024, QLatin1Char('a'));
+    huge[5] = QLatin1Char('\n');
+    insert(huge, huge.toUpper());
+    HistoryListModel model(loadedHistory());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.index(0).data(HistoryListModel::InputLineRole).toString(), QStringLiteral("aaaaa…"));
+    EXPECT_EQ(model.index(0).data(HistoryListModel::OutputLineRole).toString(), QStringLiteral("AAAAA…"));
+    EXPECT_EQ(model.index(0).data(HistoryListModel::OutputTextRole).toString().size(), huge.size());
+    // Blank lines running past the look-ahead still count as "more".
+    EXPECT_EQ(HistoryListModel::firstLine(QStringLiteral("x\n") + QString(HistoryListModel::kMaxLookAhead + 10, u' ')),
+              QStringLiteral("x…"));
+}
+
 TEST(HistoryListModelText, TimesAreShortForTodayAndCarryTheDateOtherwise) {
     const QDateTime now(QDate(2026, 3, 1), QTime(18, 0), Qt::LocalTime);
     const struct {
