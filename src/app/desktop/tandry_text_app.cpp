@@ -10,6 +10,7 @@
 #include "state/palette_run_request_notifier.h"
 #include "state/palette_show_request_notifier.h"
 #include "state/app_state.h"
+#include "state/recent_history_notifier.h"
 #include "state/captured_text_notifier.h"
 #include "state/custom_presets_notifier.h"
 #include "state/hotkey_recording_notifier.h"
@@ -48,10 +49,13 @@
 #include "ui/editor/full_window_app_bar.h"
 #include "ui/editor/full_window_controller.h"
 #include "ui/editor/full_window_screen.h"
+#include "ui/editor/history_view.h"
 #include "ui/palette/command_palette_view.h"
 #include "ui/palette/desktop_palette_collaborators.h"
 #include "ui/palette/palette_controller.h"
 #include "ui/theme/theme_manager.h"
+#include "ui/widgets/model_tier_selector.h"
+#include "ui/widgets/update_banner.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -119,6 +123,8 @@ TandryTextApp::TandryTextApp(AppState& state, QStringList arguments, Platform pl
             if (self)
                 Q_EMIT self->historyChanged();
         }}));
+    // Every history write, wherever it came from, re-reads the recent records.
+    connect(this, &TandryTextApp::historyChanged, this, [this] { m_state.recentHistory().refresh(); });
     // Results are written through a manager of their own; it learns the
     // source window of every capture.
     m_paste = std::make_unique<ClipboardManager>(std::move(m_platform.pasteBackends), m_platform.clipboardTiming);
@@ -160,6 +166,23 @@ TandryTextApp::TandryTextApp(AppState& state, QStringList arguments, Platform pl
     m_editorScreen =
         new FullWindowScreen(*m_editor, *m_theme, m_state.updateConfig().channel() == UpdateChannel::direct);
     connect(m_editorScreen->appBar(), &FullWindowAppBar::commandChosen, m_actions.get(), &AppActions::trigger);
+    auto* tierSelector = new ModelTierSelector(m_state.appSettings(), m_state.modelConfig(), *m_theme);
+    const auto describeHighlighted = [tierSelector, editor = m_editor.get()] {
+        tierSelector->setTransform(editor->highlightedTransform());
+    };
+    connect(m_editor.get(), &FullWindowController::highlightChanged, tierSelector, describeHighlighted);
+    connect(m_editor.get(), &FullWindowController::rowsChanged, tierSelector, describeHighlighted);
+    describeHighlighted();
+    m_editorScreen->appBar()->setTierSelector(tierSelector);
+    auto* banner = new UpdateBanner(m_state.updateScheduler(), *m_theme);
+    connect(banner, &UpdateBanner::changelogRequested, m_actions.get(), &AppActions::openChangelog);
+    m_editorScreen->setUpdateBanner(banner);
+    auto* history = new HistoryView(m_state.recentHistory(), *m_theme);
+    connect(history, &HistoryView::recordChosen, m_editor.get(),
+            [editor = m_editor.get()](const TransformHistoryData& record) {
+                editor->loadRecord(record.inputText, record.outputText);
+            });
+    m_editorScreen->setHistoryView(history);
     m_window->setFullWindowScreen(m_editorScreen);
 }
 

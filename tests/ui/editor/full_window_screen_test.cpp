@@ -293,9 +293,10 @@ TEST_F(FullWindowScreenTest, MoreMenuAndEveryReachableControlHasAnAccessibleName
     for (QWidget* widget : m_screen->findChildren<QWidget*>()) {
         const bool reachable = widget->isVisible() && (widget->focusPolicy() != Qt::NoFocus ||
                                                         qobject_cast<QAbstractButton*>(widget) != nullptr);
-        if (reachable && !qobject_cast<QScrollBar*>(widget) && widget->objectName() != u"qt_scrollarea_viewport")
+        if (reachable && !qobject_cast<QScrollBar*>(widget) && widget->objectName() != u"qt_scrollarea_viewport") {
             EXPECT_FALSE(widget->accessibleName().isEmpty())
                 << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+        }
     }
 }
 
