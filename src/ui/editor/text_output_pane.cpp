@@ -7,6 +7,7 @@
 #include "ui/widgets/run_stats_line.h"
 #include "ui/widgets/streaming_text_view.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
@@ -97,11 +98,11 @@ TextOutputPane::TextOutputPane(const ThemeManager& theme, QWidget* parent) : QWi
     m_stats->setProperty("muted", true);
     m_stats->setFont(AppTheme::font(TextStyle::bodySmall));
     m_runStats = new RunStatsLine(theme, this);
-    auto* footer = new QHBoxLayout();
-    footer->setContentsMargins(0, 0, 0, 0);
-    footer->addWidget(m_stats);
-    footer->addStretch(1);
-    footer->addWidget(m_runStats);
+    m_footer = new QGridLayout();
+    m_footer->setContentsMargins(0, 0, 0, 0);
+    m_footer->setHorizontalSpacing(12);
+    m_footer->setVerticalSpacing(2);
+    _placeFooter(false);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 0, 12, 10);
@@ -109,11 +110,14 @@ TextOutputPane::TextOutputPane(const ThemeManager& theme, QWidget* parent) : QWi
     column->addWidget(headerBox);
     column->addWidget(m_box, 1);
     column->addWidget(m_truncated);
-    column->addLayout(footer);
+    column->addLayout(m_footer);
 
     m_counter = new TextStatsCounter(this);
     m_stats->setText(m_counter->stats());
-    connect(m_counter, &TextStatsCounter::statsChanged, m_stats, &QLabel::setText);
+    connect(m_counter, &TextStatsCounter::statsChanged, this, [this](const QString& stats) {
+        m_stats->setText(stats);
+        _syncFooter();
+    });
     m_copiedTimer = new QTimer(this);
     m_copiedTimer->setSingleShot(true);
     m_copiedTimer->setInterval(kCopiedNoticeMs);
@@ -170,6 +174,34 @@ void TextOutputPane::setState(const State& state) {
     const QString output = failed ? QString() : state.output;
     m_counter->textChanged(output.size(), [output] { return output; });
     m_runStats->setStats(state.runStats);
+    _syncFooter();
+}
+
+void TextOutputPane::_placeFooter(bool wrapped) {
+    m_footerWrapped = wrapped;
+    m_footer->removeWidget(m_stats);
+    m_footer->removeWidget(m_runStats);
+    m_footer->addWidget(m_stats, 0, 0, Qt::AlignLeft);
+    if (wrapped)
+        m_footer->addWidget(m_runStats, 1, 0, Qt::AlignRight);
+    else
+        m_footer->addWidget(m_runStats, 0, 1, Qt::AlignRight);
+}
+
+void TextOutputPane::_syncFooter() {
+    // The two parts sit at the two ends of one line while they fit, else the
+    // run statistics move to a line of their own.
+    const int needed = m_stats->sizeHint().width() + m_footer->horizontalSpacing() +
+                       (!m_runStats->isHidden() ? m_runStats->sizeHint().width() : 0);
+    const int available = width() - 24;
+    const bool wrap = !m_runStats->isHidden() && needed > available;
+    if (wrap != m_footerWrapped)
+        _placeFooter(wrap);
+}
+
+void TextOutputPane::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _syncFooter();
 }
 
 void TextOutputPane::flush() {

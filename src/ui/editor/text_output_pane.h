@@ -6,6 +6,7 @@
 #include <QString>
 #include <optional>
 
+class QGridLayout;
 class QLabel;
 class QStackedWidget;
 class QTimer;
@@ -59,8 +60,13 @@ Q_SIGNALS:
     void useAsInputClicked();
     void copyClicked();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void _syncTheme();
+    void _placeFooter(bool wrapped);
+    void _syncFooter();
     void _onTruncationChanged();
 
     const ThemeManager& m_theme;
@@ -78,6 +84,8 @@ private:
     QLabel* m_truncated;
     QLabel* m_stats;
     RunStatsLine* m_runStats;
+    QGridLayout* m_footer;
+    bool m_footerWrapped = false;
     TextStatsCounter* m_counter;
     QTimer* m_copiedTimer;
 };

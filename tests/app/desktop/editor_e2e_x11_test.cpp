@@ -21,7 +21,8 @@ const QPoint kSearchField(140, 106);
 const QPoint kFirstListRow(100, 178);
 const QPoint kCopyOutput(973, 71);
 const QPoint kUseAsInput(936, 71);
-const QPoint kRunStatistics(930, 683);
+const QPoint kHistoryTab(130, 70);
+const QPoint kFirstHistoryRecord(140, 130);
 
 class EditorEndToEnd : public AppEndToEnd {
 protected:
@@ -118,10 +119,6 @@ TEST_F(EditorEndToEnd, AiRunShowsTheLiveClockTierAndModelThenTheCompletedTime) {
         << statistics.toStdString();
     EXPECT_TRUE(X11Session::waitUntil(
         [&] { return historyRows(QStringLiteral("output_text = 'Good day, dear world.'")) == 1; }, 5s));
-    // The statistics line's tooltip says how long it took.
-    hoverAt(editorWindow(), kRunStatistics - QPoint(10, 0));
-    hoverAt(editorWindow(), kRunStatistics);
-    QTest::qWait(1500);
     screenshot(editorWindow(), QStringLiteral("editor_dark_ai_completed"));
     clickAt(editorWindow(), kCopyOutput);
     EXPECT_TRUE(X11Session::waitUntil([&] { return clipboardText() == QStringLiteral("Good day, dear world."); }, 3s));
@@ -178,6 +175,29 @@ TEST_F(EditorEndToEnd, PaletteExpandOpensTheEditorWithTheWorkingTextAndTheTransf
     EXPECT_NE(std::find(stored["sidebar_expanded_groups"].begin(), stored["sidebar_expanded_groups"].end(),
                         "caseConversion"),
               stored["sidebar_expanded_groups"].end());
+}
+
+TEST_F(EditorEndToEnd, AHistoryRecordReloadsItsInputAndOutput) {
+    m_prefs["theme_mode"] = 2;
+    startApp();
+    openEditorFromTray();
+    pasteIntoInput("first text");
+    searchAndApply(QStringLiteral("uppercase"));
+    ASSERT_TRUE(waitForLog("editor history recorded: case.upper")) << m_log.toStdString();
+    pasteIntoInput("second text");
+    searchAndApply(QStringLiteral("snake"));
+    ASSERT_TRUE(waitForLog("editor history recorded: case.snake")) << m_log.toStdString();
+
+    clickAt(editorWindow(), kHistoryTab);
+    QTest::qWait(400);
+    screenshot(editorWindow(), QStringLiteral("editor_dark_history"));
+    // Newest first: the second run is at the top; the older one is below it.
+    clickAt(editorWindow(), kFirstHistoryRecord + QPoint(0, 64));
+    QTest::qWait(300);
+    clickAt(editorWindow(), kCopyOutput);
+    EXPECT_TRUE(X11Session::waitUntil([&] { return clipboardText() == QStringLiteral("FIRST TEXT"); }, 3s))
+        << clipboardText().toStdString();
+    EXPECT_EQ(inputText(), QStringLiteral("first text"));
 }
 
 } // namespace

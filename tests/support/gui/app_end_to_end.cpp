@@ -179,11 +179,6 @@ void AppEndToEnd::clickAt(const QString& window, const QPoint& point) {
                                     QStringLiteral("1")});
 }
 
-void AppEndToEnd::hoverAt(const QString& window, const QPoint& point) {
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                                    QString::number(point.x()), QString::number(point.y())});
-}
-
 QByteArray AppEndToEnd::editorText() {
     run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_session->foreignAppWindow()});
     const QDateTime before = QFileInfo(document()).lastModified();

@@ -65,8 +65,6 @@ protected:
     void pickTrayItem(const QString& key);
     // A left click at `point` relative to the top left of `window`.
     void clickAt(const QString& window, const QPoint& point);
-    // Moves the pointer there (tooltips show after a moment).
-    void hoverAt(const QString& window, const QPoint& point);
 
     // Saves mousepad's document and reads it back.
     QByteArray editorText();
