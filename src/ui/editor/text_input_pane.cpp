@@ -2,6 +2,7 @@
 
 #include "ui/editor/text_stats_counter.h"
 #include "ui/theme/app_theme.h"
+#include "ui/widgets/long_line_wrap.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -21,6 +22,7 @@ TextInputPane::TextInputPane(QWidget* parent) : QWidget(parent) {
     m_editor->setPlaceholderText(tr("Paste or type text here..."));
     m_editor->setFont(AppTheme::monospaceFont(13));
     m_editor->setTabChangesFocus(false);
+    LongLineWrap::attach(m_editor);
 
     m_stats = new QLabel(this);
     m_stats->setObjectName(QStringLiteral("inputStats"));

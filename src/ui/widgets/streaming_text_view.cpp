@@ -1,5 +1,7 @@
 #include "ui/widgets/streaming_text_view.h"
 
+#include "ui/widgets/long_line_wrap.h"
+
 #include <QTextCursor>
 #include <QTimer>
 
@@ -7,6 +9,7 @@ StreamingTextView::StreamingTextView(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
     setUndoRedoEnabled(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    LongLineWrap::attach(this);
     m_frame = new QTimer(this);
     m_frame->setSingleShot(true);
     m_frame->setInterval(kFrameMs);

@@ -1,0 +1,174 @@
+// Perf log of the full-window editor's UI-thread work, offscreen (no display
+// needed): a keystroke in the navigator's search until the list is
+// repainted, a keystroke in a 5 MB input until the editor is repainted, a
+// 10 MB paste, long single lines, and building and painting the whole screen. Prints figures;
+// asserts nothing.
+//
+//   QT_QPA_PLATFORM=offscreen ./build-release/bench/editor_bench
+
+#include "support/fake_editor_collaborators.h"
+
+#include "ai/keys/api_key_store.h"
+#include "state/app_mode_notifier.h"
+#include "state/app_settings_notifier.h"
+#include "state/app_state.h"
+#include "state/captured_text_notifier.h"
+#include "state/custom_presets_notifier.h"
+#include "state/expanded_groups_notifier.h"
+#include "state/filtered_transforms_notifier.h"
+#include "state/pinned_transforms_notifier.h"
+#include "state/search_query_notifier.h"
+#include "state/selected_transform_id_notifier.h"
+#include "ui/editor/full_window_controller.h"
+#include "ui/editor/full_window_screen.h"
+#include "ui/editor/navigator_panel.h"
+#include "ui/editor/text_input_pane.h"
+#include "ui/editor/text_stats_counter.h"
+#include "ui/theme/theme_manager.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// No keys: the bench never touches a keyring.
+class NoCredentials final : public CredentialBackend {
+public:
+    QCoro::Task<CredentialOutcome> read(QString) override { co_return CredentialOutcome{CredentialStatus::notFound, {}, {}}; }
+    QCoro::Task<CredentialOutcome> write(QString, QString) override { co_return CredentialOutcome{CredentialStatus::ok, {}, {}}; }
+    QCoro::Task<CredentialOutcome> remove(QString) override { co_return CredentialOutcome{CredentialStatus::ok, {}, {}}; }
+};
+
+double ms(qint64 ns) {
+    return double(ns) / 1e6;
+}
+
+double percentile(std::vector<qint64> samples, double p) {
+    std::sort(samples.begin(), samples.end());
+    const size_t i = std::min(samples.size() - 1, size_t(p * double(samples.size())));
+    return ms(samples[i]);
+}
+
+struct Editor {
+    explicit Editor(const QString& dir) {
+        AppState::Options options;
+        options.preferencesPath = dir + QStringLiteral("/preferences.json");
+        options.dataDirectory = dir + QStringLiteral("/data");
+        options.systemLanguageCode = QStringLiteral("en");
+        options.credentialBackend = std::make_unique<NoCredentials>();
+        state = std::make_unique<AppState>(std::move(options));
+        theme = std::make_unique<ThemeManager>(state->appSettings(), [] { return false; });
+        theme->applyToApplication();
+        for (int i = 0; i < 30; ++i)
+            state->customPresets().add(QStringLiteral("Preset %1 for letters").arg(i),
+                                       QStringLiteral("Rewrite the text in style number %1").arg(i), std::nullopt,
+                                       ModelTier::standard);
+        state->expandedGroups().setExpanded({QStringLiteral("caseConversion"), QStringLiteral("custom")});
+        QElapsedTimer timer;
+        timer.start();
+        controller = std::make_unique<FullWindowController>(
+            FullWindowController::Holders{state->filteredTransforms(), state->searchQuery(), state->expandedGroups(),
+                                          state->pinnedTransforms(), state->selectedTransformId(),
+                                          state->appSettings(), captured, state->appMode()},
+            fakes);
+        screen = std::make_unique<FullWindowScreen>(*controller, *theme, true);
+        screen->resize(1000, 700);
+        screen->show();
+        if (!QTest::qWaitForWindowExposed(screen.get()))
+            std::printf("the editor was not exposed; figures include no painting\n");
+        screen->repaint();
+        std::printf("editor built, shown and painted: %.1f ms\n", ms(timer.nsecsElapsed()));
+    }
+
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<ThemeManager> theme;
+    CapturedTextNotifier captured;
+    FakeEditorCollaborators fakes;
+    std::unique_ptr<FullWindowController> controller;
+    std::unique_ptr<FullWindowScreen> screen;
+};
+
+void searchKeystrokes(Editor& e) {
+    QLineEdit* search = e.screen->navigator()->searchField();
+    QWidget* viewport = e.screen->navigator()->list()->viewport();
+    search->setFocus();
+    const QString words[] = {QStringLiteral("snake case"), QStringLiteral("preset letters"),
+                             QStringLiteral("base64 encode"), QStringLiteral("make formal")};
+    std::vector<qint64> samples;
+    QElapsedTimer timer;
+    for (int round = 0; round < 25; ++round) {
+        for (const QString& word : words) {
+            for (const QChar c : word) {
+                timer.start();
+                QTest::keyClick(search, c.toLatin1());
+                viewport->repaint();
+                samples.push_back(timer.nsecsElapsed());
+            }
+            search->clear();
+            e.controller->clearSearch();
+        }
+    }
+    std::printf("navigator search keystroke -> list repainted (%d transforms, %zu keystrokes): p50 %.2f ms, "
+                "p99 %.2f ms, max %.2f ms\n",
+                int(e.state->filteredTransforms().value().size()), samples.size(), percentile(samples, 0.5),
+                percentile(samples, 0.99), percentile(samples, 1.0));
+}
+
+void largeInputKeystrokes(Editor& e, const QString& label, const QString& text) {
+    TextInputPane& pane = *e.screen->inputPane();
+    QElapsedTimer timer;
+    timer.start();
+    pane.setText(text);
+    pane.editor()->viewport()->repaint();
+    const qint64 paste = timer.nsecsElapsed();
+    QApplication::processEvents();
+    pane.editor()->setFocus();
+    std::vector<qint64> samples;
+    for (int i = 0; i < 200; ++i) {
+        timer.start();
+        QTest::keyClick(pane.editor(), 'a' + i % 26);
+        pane.editor()->viewport()->repaint();
+        samples.push_back(timer.nsecsElapsed());
+    }
+    timer.start();
+    QTest::qWaitFor([&] { return !pane.statsCounter().isPending(); }, 10000);
+    std::printf("%s: set and painted %.1f ms; keystroke -> repainted p50 %.2f ms, p99 %.2f ms, max %.2f ms; "
+                "statistics followed %.0f ms after the last key\n",
+                qPrintable(label), ms(paste), percentile(samples, 0.5), percentile(samples, 0.99),
+                percentile(samples, 1.0), ms(timer.nsecsElapsed()));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/data")).toUtf8());
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tandry-text"));
+    Editor editor(dir.path());
+    searchKeystrokes(editor);
+    QString lines;
+    const QString line = QString(79, u'x') + u'\n';
+    while (lines.size() < 5 * 1024 * 1024)
+        lines += line;
+    largeInputKeystrokes(editor, QStringLiteral("5 MB input in 80-character lines"), lines);
+    QString tenMegabytes;
+    while (tenMegabytes.size() < 10 * 1024 * 1024)
+        tenMegabytes += line;
+    largeInputKeystrokes(editor, QStringLiteral("10 MB paste in 80-character lines"), tenMegabytes);
+    largeInputKeystrokes(editor, QStringLiteral("100 KB without a break on one line"), QString(100 * 1024, u'y'));
+    largeInputKeystrokes(editor, QStringLiteral("100 KB of prose on one line"), QStringLiteral("lorem ipsum ").repeated(8533));
+    largeInputKeystrokes(editor, QStringLiteral("5 MB on one line"), QString(5 * 1024 * 1024, u'y'));
+    return 0;
+}
