@@ -164,6 +164,7 @@ void PreferencesDialog::selectCategory(PreferencesCategory category) {
             m_sections->setCurrentRow(row);
         }
     }
+    Q_EMIT sectionShown(category);
 }
 
 bool PreferencesDialog::event(QEvent* event) {

@@ -51,6 +51,8 @@ public:
 Q_SIGNALS:
     // The window was painted for the first time.
     void firstPainted();
+    // A section was selected and its page is showing.
+    void sectionShown(PreferencesCategory category);
 
 protected:
     bool event(QEvent* event) override;
