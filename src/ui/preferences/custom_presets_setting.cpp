@@ -1,11 +1,12 @@
 #include "ui/preferences/custom_presets_setting.h"
 
+#include "ui/preferences/dialog_end.h"
+
 #include "state/custom_presets_notifier.h"
 #include "ui/preferences/preferences_style.h"
 #include "ui/theme/app_theme.h"
 #include "ui/widgets/reference_file_chip.h"
 
-#include <QCoroSignal>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -126,8 +127,10 @@ QCoro::Task<> CustomPresetsSetting::addPreset() {
     QPointer<CustomPresetsSetting> self(this);
     m_dialogOpen = true;
     CustomPresetsNotifier& presets = m_presets;
-    const std::optional<PresetEditorResult> result =
-        co_await showCustomPresetEditorDialog(this, std::nullopt, m_picker);
+    // Arguments are made before the co_await, in a statement of their own:
+    // GCC 12 may destroy temporaries of a co_await expression twice.
+    QCoro::Task<std::optional<PresetEditorResult>> editing = showCustomPresetEditorDialog(this, std::nullopt, m_picker);
+    const std::optional<PresetEditorResult> result = co_await std::move(editing);
     if (self)
         self->m_dialogOpen = false;
     if (result)
@@ -146,7 +149,8 @@ QCoro::Task<> CustomPresetsSetting::editPreset(QString id) {
     QPointer<CustomPresetsSetting> self(this);
     m_dialogOpen = true;
     CustomPresetsNotifier& presets = m_presets;
-    const std::optional<PresetEditorResult> result = co_await showCustomPresetEditorDialog(this, existing, m_picker);
+    QCoro::Task<std::optional<PresetEditorResult>> editing = showCustomPresetEditorDialog(this, existing, m_picker);
+    const std::optional<PresetEditorResult> result = co_await std::move(editing);
     if (self)
         self->m_dialogOpen = false;
     if (!result)
@@ -166,7 +170,8 @@ QCoro::Task<> CustomPresetsSetting::confirmDelete(QString id) {
     QPointer<CustomPresetsSetting> self(this);
     m_dialogOpen = true;
     CustomPresetsNotifier& presets = m_presets;
-    const bool confirmed = co_await confirmPresetDeletion(this, name);
+    QCoro::Task<bool> asking = confirmPresetDeletion(this, name);
+    const bool confirmed = co_await std::move(asking);
     if (self)
         self->m_dialogOpen = false;
     if (confirmed)
@@ -210,7 +215,7 @@ QCoro::Task<bool> confirmPresetDeletion(QWidget* parent, QString presetName) {
     dialog->setMinimumWidth(360);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->open();
-    const std::optional<int> code = co_await qCoro(dialog.data(), &QDialog::finished, std::chrono::milliseconds{-1});
+    const std::optional<int> code = co_await awaitDialogEnd(dialog.data());
     if (dialog)
         dialog->deleteLater();
     co_return code && *code == QDialog::Accepted;

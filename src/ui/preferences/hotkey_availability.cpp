@@ -26,7 +26,8 @@ QCoro::Task<> HotkeyAvailability::_run(HotkeyChord chord, quint64 generation) {
     const HotkeyAvailabilityProbe probe = m_probe;
     std::optional<QString> reason;
     try {
-        reason = co_await probe(chord);
+        QCoro::Task<std::optional<QString>> probing = probe(chord);
+        reason = co_await std::move(probing);
     } catch (...) {
         reason.reset(); // a failed probe says nothing about the chord
     }

@@ -170,7 +170,8 @@ QCoro::Task<> HotkeysSettingsView::editPaletteHotkey() {
     {
         const HotkeyRecordingGuard recording(m_holders.recording);
         try {
-            result = co_await showPaletteHotkeyDialog(this, shown, m_probe);
+            QCoro::Task<PaletteHotkeyDialogResult> editing = showPaletteHotkeyDialog(this, shown, m_probe);
+            result = co_await std::move(editing);
         } catch (...) {
             result = {};
         }
@@ -199,7 +200,9 @@ QCoro::Task<> HotkeysSettingsView::addOrEditTransformHotkey(std::optional<Transf
     {
         const HotkeyRecordingGuard recording(m_holders.recording);
         try {
-            result = co_await showTransformHotkeyEditorDialog(this, std::move(inputs), std::move(existing), m_probe);
+            QCoro::Task<std::optional<TransformHotkey>> editing =
+                showTransformHotkeyEditorDialog(this, std::move(inputs), std::move(existing), m_probe);
+            result = co_await std::move(editing);
         } catch (...) {
             result.reset();
         }

@@ -1,11 +1,12 @@
 #include "ui/preferences/language_picker_dialog.h"
 
+#include "ui/preferences/dialog_end.h"
+
 #include "core/i18n/language_catalog.h"
 #include "ui/theme/app_theme.h"
 #include "ui/widgets/app_icons.h"
 #include "ui/widgets/settings_icons.h"
 
-#include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -101,7 +102,7 @@ QCoro::Task<std::optional<QString>> showLanguagePickerDialog(QWidget* parent, QS
     QPointer<LanguagePickerDialog> dialog = new LanguagePickerDialog(std::move(chosenCodes), parent);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->open();
-    const std::optional<int> code = co_await qCoro(dialog.data(), &QDialog::finished, std::chrono::milliseconds{-1});
+    const std::optional<int> code = co_await awaitDialogEnd(dialog.data());
     if (!dialog)
         co_return std::nullopt;
     std::optional<QString> chosen;

@@ -1,11 +1,12 @@
 #include "ui/preferences/palette_hotkey_dialog.h"
 
+#include "ui/preferences/dialog_end.h"
+
 #include "ui/preferences/hotkey_recorder_field.h"
 #include "ui/preferences/preferences_style.h"
 #include "ui/preferences/transform_hotkey_editor_controller.h"
 #include "ui/theme/app_theme.h"
 
-#include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -89,7 +90,7 @@ QCoro::Task<PaletteHotkeyDialogResult> showPaletteHotkeyDialog(QWidget* parent, 
     QPointer<PaletteHotkeyDialog> dialog = new PaletteHotkeyDialog(shown, std::move(probe), parent);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished, std::chrono::milliseconds{-1});
+    co_await awaitDialogEnd(dialog.data());
     if (!dialog)
         co_return PaletteHotkeyDialogResult{};
     const PaletteHotkeyDialogResult result = dialog->result();

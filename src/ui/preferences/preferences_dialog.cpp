@@ -1,12 +1,13 @@
 #include "ui/preferences/preferences_dialog.h"
 
+#include "ui/preferences/dialog_end.h"
+
 #include "ui/preferences/preferences_style.h"
 #include "ui/theme/theme_manager.h"
 #include "ui/widgets/app_icons.h"
 #include "ui/widgets/settings_icons.h"
 
 #include <QApplication>
-#include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -129,6 +130,7 @@ QWidget* PreferencesDialog::_pageFor(PreferencesCategory category) {
         return area;
     auto* area = new QScrollArea(m_stack);
     area->setObjectName(QStringLiteral("preferencesContent"));
+    area->setAccessibleName(preferencesCategoryLabel(category));
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -186,7 +188,7 @@ QCoro::Task<void> showPreferencesDialog(QWidget* parent, PreferencesCategory ini
     dialog->activateWindow();
     if (onOpened)
         onOpened(dialog.data());
-    co_await qCoro(dialog.data(), &QDialog::finished, std::chrono::milliseconds{-1});
+    co_await awaitDialogEnd(dialog.data());
     if (dialog)
         dialog->deleteLater();
 }

@@ -53,7 +53,8 @@ void PresetEditorController::setTier(ModelTier tier) {
 
 QCoro::Task<> PresetEditorController::_checkStatus(QString path) {
     QPointer<PresetEditorController> self(this);
-    ReferenceFileStatus status = co_await checkReferenceFile(path);
+    QCoro::Task<ReferenceFileStatus> checking = checkReferenceFile(path);
+    ReferenceFileStatus status = co_await std::move(checking);
     if (!self || self->m_referencePath != path)
         co_return;
     self->m_status = std::move(status);
@@ -62,7 +63,8 @@ QCoro::Task<> PresetEditorController::_checkStatus(QString path) {
 
 QCoro::Task<> PresetEditorController::linkFile(QString path) {
     QPointer<PresetEditorController> self(this);
-    const ReferenceFileResult read = co_await readReferenceFile(path);
+    QCoro::Task<ReferenceFileResult> reading = readReferenceFile(path);
+    const ReferenceFileResult read = co_await std::move(reading);
     if (!self)
         co_return;
     if (!read) {
@@ -74,7 +76,8 @@ QCoro::Task<> PresetEditorController::linkFile(QString path) {
     self->m_status.reset();
     self->m_linkError.reset();
     Q_EMIT self->changed();
-    co_await self->_checkStatus(path);
+    QCoro::Task<> checking = self->_checkStatus(path);
+    co_await std::move(checking);
 }
 
 void PresetEditorController::removeLink() {
@@ -86,7 +89,8 @@ void PresetEditorController::removeLink() {
 
 QCoro::Task<> PresetEditorController::importFile(QString path) {
     QPointer<PresetEditorController> self(this);
-    const ReferenceFileResult read = co_await readReferenceFile(path);
+    QCoro::Task<ReferenceFileResult> reading = readReferenceFile(path);
+    const ReferenceFileResult read = co_await std::move(reading);
     if (!self)
         co_return;
     if (!read) {

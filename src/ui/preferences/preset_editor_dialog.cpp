@@ -1,12 +1,13 @@
 #include "ui/preferences/preset_editor_dialog.h"
 
+#include "ui/preferences/dialog_end.h"
+
 #include "ui/preferences/preferences_style.h"
 #include "ui/theme/app_theme.h"
 #include "ui/widgets/app_icons.h"
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCoroSignal>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -53,6 +54,7 @@ PresetEditorDialog::PresetEditorDialog(std::optional<CustomPreset> existing, Ref
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    scroll->setAccessibleName(title);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroll);
@@ -237,19 +239,29 @@ PresetEditorDialog::PresetEditorDialog(std::optional<CustomPreset> existing, Ref
 QCoro::Task<> PresetEditorDialog::linkFromPicker() {
     QPointer<PresetEditorDialog> self(this);
     const ReferenceFilePicker picker = m_picker;
-    const std::optional<QString> path = picker ? co_await picker(this) : std::nullopt;
+    std::optional<QString> path;
+    if (picker) {
+        QCoro::Task<std::optional<QString>> picking = picker(this);
+        path = co_await std::move(picking);
+    }
     if (!self || !path || !self->isVisible())
         co_return;
-    co_await self->m_controller->linkFile(*path);
+    QCoro::Task<> linking = self->m_controller->linkFile(*path);
+    co_await std::move(linking);
 }
 
 QCoro::Task<> PresetEditorDialog::importFromPicker() {
     QPointer<PresetEditorDialog> self(this);
     const ReferenceFilePicker picker = m_picker;
-    const std::optional<QString> path = picker ? co_await picker(this) : std::nullopt;
+    std::optional<QString> path;
+    if (picker) {
+        QCoro::Task<std::optional<QString>> picking = picker(this);
+        path = co_await std::move(picking);
+    }
     if (!self || !path)
         co_return;
-    co_await self->m_controller->importFile(*path);
+    QCoro::Task<> importing = self->m_controller->importFile(*path);
+    co_await std::move(importing);
 }
 
 void PresetEditorDialog::_sync() {
@@ -292,7 +304,7 @@ QCoro::Task<std::optional<PresetEditorResult>> showCustomPresetEditorDialog(QWid
     QPointer<PresetEditorDialog> dialog = new PresetEditorDialog(std::move(existing), std::move(picker), parent);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->open();
-    const std::optional<int> code = co_await qCoro(dialog.data(), &QDialog::finished, std::chrono::milliseconds{-1});
+    const std::optional<int> code = co_await awaitDialogEnd(dialog.data());
     if (!dialog)
         co_return std::nullopt;
     std::optional<PresetEditorResult> result;

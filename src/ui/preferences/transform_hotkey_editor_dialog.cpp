@@ -1,5 +1,7 @@
 #include "ui/preferences/transform_hotkey_editor_dialog.h"
 
+#include "ui/preferences/dialog_end.h"
+
 #include "ui/preferences/hotkey_recorder_field.h"
 #include "ui/preferences/preferences_style.h"
 #include "ui/theme/app_theme.h"
@@ -7,7 +9,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
-#include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +42,7 @@ TransformHotkeyEditorDialog::TransformHotkeyEditorDialog(TransformHotkeyEditorCo
     m_picker->setInsertPolicy(QComboBox::NoInsert);
     m_picker->setMaxVisibleItems(10); // about 280 high
     m_picker->lineEdit()->setPlaceholderText(tr("Choose a transform"));
+    m_picker->lineEdit()->setAccessibleName(tr("Transform"));
     for (const TransformDefinition& transform : m_controller->choices())
         m_picker->addItem(transform.name, transform.id);
     m_picker->completer()->setFilterMode(Qt::MatchContains);
@@ -134,7 +136,7 @@ QCoro::Task<std::optional<TransformHotkey>> showTransformHotkeyEditorDialog(
         new TransformHotkeyEditorDialog(std::move(inputs), std::move(existing), std::move(probe), parent);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->open();
-    const std::optional<int> code = co_await qCoro(dialog.data(), &QDialog::finished, std::chrono::milliseconds{-1});
+    const std::optional<int> code = co_await awaitDialogEnd(dialog.data());
     if (!dialog)
         co_return std::nullopt;
     std::optional<TransformHotkey> result;

@@ -99,8 +99,9 @@ QCoro::Task<> TranslationLanguagesSetting::addLanguage() {
     m_pickerOpen = true;
     AppSettingsNotifier& settings = m_settings;
     const QStringList current = settings.value().translationLanguages;
-    const std::optional<QString> code =
-        co_await showLanguagePickerDialog(this, QSet<QString>(current.begin(), current.end()));
+    QCoro::Task<std::optional<QString>> picking =
+        showLanguagePickerDialog(this, QSet<QString>(current.begin(), current.end()));
+    const std::optional<QString> code = co_await std::move(picking);
     if (self)
         self->m_pickerOpen = false;
     if (!code)

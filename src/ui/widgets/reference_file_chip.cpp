@@ -37,7 +37,8 @@ void ReferenceFileChip::refresh() {
 
 QCoro::Task<> ReferenceFileChip::_check(QString path, quint64 generation) {
     QPointer<ReferenceFileChip> self(this);
-    ReferenceFileStatus status = co_await checkReferenceFile(path);
+    QCoro::Task<ReferenceFileStatus> checking = checkReferenceFile(path);
+    ReferenceFileStatus status = co_await std::move(checking);
     if (!self || generation != self->m_generation)
         co_return;
     self->m_status = std::move(status);

@@ -36,9 +36,11 @@ const char* categoryName(PreferencesCategory category) {
 QCoro::Task<std::optional<QString>> probeHotkey(HotkeyChord chord) {
     std::unique_ptr<GlobalHotkey> facility = GlobalHotkey::forPlatform();
     const HotkeyChord probe = HotkeyChord::create(chord.key, chord.modifiers, chord.scope);
-    const Result<std::monostate> grabbed = co_await facility->registerHotkey(probe, [] {});
+    QCoro::Task<Result<std::monostate>> grabbing = facility->registerHotkey(probe, [] {});
+    const Result<std::monostate> grabbed = co_await std::move(grabbing);
     if (grabbed) {
-        co_await facility->unregisterHotkey(probe);
+        QCoro::Task<> releasing = facility->unregisterHotkey(probe);
+        co_await std::move(releasing);
         co_return std::nullopt;
     }
     // Systems without global grabs refuse every chord; only a chord that
@@ -77,7 +79,7 @@ void installPreferencesDialog(AppActions::Dialogs& dialogs, const DesktopDialogs
         sinceRequest.start();
         const DesktopDialogsContext pagesContext = context;
         qCInfo(lcPreferences) << "preferences opening:" << categoryName(section);
-        co_await showPreferencesDialog(
+        QCoro::Task<void> showing = showPreferencesDialog(
             parent, section,
             [pagesContext](PreferencesCategory category, QWidget* pageParent) {
                 return makePage(pagesContext, category, pageParent);
@@ -92,6 +94,7 @@ void installPreferencesDialog(AppActions::Dialogs& dialogs, const DesktopDialogs
                     qCInfo(lcPreferences) << "preferences section:" << categoryName(category);
                 });
             });
+        co_await std::move(showing);
         qCInfo(lcPreferences) << "preferences closed";
     };
 }
