@@ -5,10 +5,10 @@
 #include "desktop/startup_supported_notifier.h"
 #include "state/app_settings_notifier.h"
 #include "ui/preferences/preferences_style.h"
+#include "ui/widgets/toggle_switch.h"
 #include "updates/update_config.h"
 
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,10 +17,8 @@
 
 namespace {
 
-QCheckBox* makeSwitch(QWidget* parent) {
-    auto* box = new QCheckBox(parent);
-    box->setCursor(Qt::PointingHandCursor);
-    return box;
+QAbstractButton* makeSwitch(QWidget* parent) {
+    return new ToggleSwitch(parent);
 }
 
 } // namespace
@@ -101,7 +99,7 @@ GeneralSettingsView::GeneralSettingsView(AppSettingsNotifier& settings, StartupS
                                             "subtle notice when one is available. You can always check manually from "
                                             "the menu."),
                                          m_updateCheck, this));
-        connect(m_updateCheck, &QCheckBox::toggled, this, [this](bool on) {
+        connect(m_updateCheck, &QAbstractButton::toggled, this, [this](bool on) {
             if (on != m_settings.value().autoUpdateCheckEnabled)
                 m_settings.setAutoUpdateCheckEnabled(on);
         });
@@ -109,7 +107,7 @@ GeneralSettingsView::GeneralSettingsView(AppSettingsNotifier& settings, StartupS
     m_layout->addStretch(1);
 
     connect(m_theme, &QButtonGroup::idClicked, this, [this](int id) { m_settings.setThemeMode(ThemeMode(id)); });
-    connect(m_autoPaste, &QCheckBox::toggled, this, [this](bool on) {
+    connect(m_autoPaste, &QAbstractButton::toggled, this, [this](bool on) {
         if (on != m_settings.value().autoPasteEnabled)
             m_settings.setAutoPaste(on);
     });
@@ -117,7 +115,7 @@ GeneralSettingsView::GeneralSettingsView(AppSettingsNotifier& settings, StartupS
         if (index >= 0)
             m_settings.setPalettePosition(PalettePosition(m_position->itemData(index).toInt()));
     });
-    connect(m_vimMode, &QCheckBox::toggled, this, [this](bool on) {
+    connect(m_vimMode, &QAbstractButton::toggled, this, [this](bool on) {
         if (on != m_settings.value().vimModeEnabled)
             m_settings.setVimModeEnabled(on);
     });
@@ -159,7 +157,7 @@ void GeneralSettingsView::_syncStartup() {
             tr("Start Tandry Text automatically when you log in (it opens quietly in the tray)"), m_launchAtLogin,
             m_startupGroup));
         m_layout->insertWidget(m_startupInsertIndex, m_startupGroup);
-        connect(m_launchAtLogin, &QCheckBox::clicked, this, [this](bool on) {
+        connect(m_launchAtLogin, &QAbstractButton::clicked, this, [this](bool on) {
             m_launchAtLogin->setEnabled(false);
             // The switch then shows what a fresh read of the entry says.
             m_startupEnabled.setEnabled(on);

@@ -4,7 +4,7 @@
 
 class AppSettingsNotifier;
 class QButtonGroup;
-class QCheckBox;
+class QAbstractButton;
 class QComboBox;
 class QVBoxLayout;
 class StartupEnabledNotifier;
@@ -22,13 +22,13 @@ public:
                         QWidget* parent = nullptr);
 
     QButtonGroup* themeChoice() const { return m_theme; }
-    QCheckBox* autoPasteSwitch() const { return m_autoPaste; }
+    QAbstractButton* autoPasteSwitch() const { return m_autoPaste; }
     QComboBox* positionMenu() const { return m_position; }
-    QCheckBox* vimModeSwitch() const { return m_vimMode; }
+    QAbstractButton* vimModeSwitch() const { return m_vimMode; }
     // Null until launch at login is known to be supported.
-    QCheckBox* launchAtLoginSwitch() const { return m_launchAtLogin; }
+    QAbstractButton* launchAtLoginSwitch() const { return m_launchAtLogin; }
     // Null when this copy does not check for updates itself.
-    QCheckBox* updateCheckSwitch() const { return m_updateCheck; }
+    QAbstractButton* updateCheckSwitch() const { return m_updateCheck; }
 
 private:
     void _sync();
@@ -39,11 +39,11 @@ private:
     StartupEnabledNotifier& m_startupEnabled;
     QVBoxLayout* m_layout;
     QButtonGroup* m_theme;
-    QCheckBox* m_autoPaste;
+    QAbstractButton* m_autoPaste;
     QComboBox* m_position;
-    QCheckBox* m_vimMode;
+    QAbstractButton* m_vimMode;
     QWidget* m_startupGroup = nullptr;
-    QCheckBox* m_launchAtLogin = nullptr;
-    QCheckBox* m_updateCheck = nullptr;
+    QAbstractButton* m_launchAtLogin = nullptr;
+    QAbstractButton* m_updateCheck = nullptr;
     int m_startupInsertIndex = 0;
 };

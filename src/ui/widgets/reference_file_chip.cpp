@@ -7,7 +7,13 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPointer>
+
+namespace {
+// The size or absence only: file names are the user's.
+Q_LOGGING_CATEGORY(lcChip, "tandry.ui.reference", QtInfoMsg)
+} // namespace
 
 ReferenceFileChip::ReferenceFileChip(const QString& path, QWidget* parent)
     : QWidget(parent), m_icon(new QLabel(this)), m_label(new QLabel(this)) {
@@ -42,6 +48,9 @@ QCoro::Task<> ReferenceFileChip::_check(QString path, quint64 generation) {
     if (!self || generation != self->m_generation)
         co_return;
     self->m_status = std::move(status);
+    qCDebug(lcChip).noquote() << QStringLiteral("reference file chip: %1")
+                                     .arg(self->m_status->exists ? formatFileSize(self->m_status->sizeBytes.value_or(0))
+                                                                 : QStringLiteral("not found"));
     self->_render();
     Q_EMIT self->statusChanged();
 }

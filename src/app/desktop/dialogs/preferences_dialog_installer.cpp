@@ -85,6 +85,7 @@ void installPreferencesDialog(AppActions::Dialogs& dialogs, const DesktopDialogs
                 return makePage(pagesContext, category, pageParent);
             },
             &context.theme, [sinceRequest](PreferencesDialog* dialog) {
+                qCInfo(lcPreferences) << "preferences section:" << categoryName(dialog->category());
                 QObject::connect(dialog, &PreferencesDialog::firstPainted, dialog, [sinceRequest] {
                     qCDebug(lcPreferencesPerf).noquote()
                         << QStringLiteral("preferences painted %1 ms after the request")
