@@ -369,8 +369,14 @@ TEST_F(PreferencesEndToEnd, PresetWithAReferenceFileIsListedEverywhere) {
     QTest::qWait(400);
     type(glossary);
     keys({QStringLiteral("Return")});
-    const std::optional<Window> editor = windowNamed(QStringLiteral("New custom transform"));
-    ASSERT_TRUE(editor);
+    // The editor has the focus back once the file dialog is gone.
+    std::optional<Window> editor;
+    ASSERT_TRUE(X11Session::waitUntil(
+        [&] {
+            editor = windowNamed(QStringLiteral("New custom transform"));
+            return editor.has_value() && !windowNamed(QStringLiteral("Choose a file"));
+        },
+        5s));
     QTest::qWait(800);
     screenshot(editor->id, QStringLiteral("preset_editor_light"));
     // "Add" sits in the bottom right corner of the editor.
