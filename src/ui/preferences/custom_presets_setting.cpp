@@ -33,9 +33,8 @@ QString twoLines(const QString& text, const QFont& font, int width) {
         const QString piece = flat.mid(line.textStart(), line.textLength());
         if (lineNumber == 1) {
             const bool more = line.textStart() + line.textLength() < flat.size();
-            result += QFontMetrics(font).elidedText(more ? piece + flat.mid(line.textStart() + line.textLength())
-                                                         : piece,
-                                                    Qt::ElideRight, width);
+            result += QFontMetrics(font).elidedText(
+                more ? piece + flat.mid(line.textStart() + line.textLength()) : piece, Qt::ElideRight, width);
         } else {
             result += piece;
         }
@@ -46,8 +45,7 @@ QString twoLines(const QString& text, const QFont& font, int width) {
 
 } // namespace
 
-CustomPresetsSetting::CustomPresetsSetting(CustomPresetsNotifier& presets, ReferenceFilePicker picker,
-                                           QWidget* parent)
+CustomPresetsSetting::CustomPresetsSetting(CustomPresetsNotifier& presets, ReferenceFilePicker picker, QWidget* parent)
     : QWidget(parent), m_presets(presets), m_picker(std::move(picker)) {
     setObjectName(QStringLiteral("customPresetsSetting"));
     auto* layout = new QVBoxLayout(this);
@@ -186,9 +184,8 @@ QCoro::Task<bool> confirmPresetDeletion(QWidget* parent, QString presetName) {
     dialog->setAccessibleName(title);
     auto* heading = new QLabel(title, dialog);
     heading->setFont(AppTheme::font(TextStyle::titleMedium));
-    auto* text = new QLabel(u'"' + presetName + u'"' +
-                                CustomPresetsSetting::tr(" will be removed from your transform list."),
-                            dialog);
+    auto* text = new QLabel(
+        u'"' + presetName + u'"' + CustomPresetsSetting::tr(" will be removed from your transform list."), dialog);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setAccessibleName(text->text());
@@ -218,5 +215,5 @@ QCoro::Task<bool> confirmPresetDeletion(QWidget* parent, QString presetName) {
     const std::optional<int> code = co_await awaitDialogEnd(dialog.data());
     if (dialog)
         dialog->deleteLater();
-    co_return code && *code == QDialog::Accepted;
+    co_return code&&* code == QDialog::Accepted;
 }

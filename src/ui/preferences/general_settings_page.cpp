@@ -62,8 +62,8 @@ GeneralSettingsView::GeneralSettingsView(AppSettingsNotifier& settings, StartupS
         m_theme->addButton(button, int(modes[i].first));
         segmentLayout->addWidget(button);
     }
-    QWidget* themeRow = preferences_ui::settingRow(tr("Theme"), tr("Choose light, dark, or follow the system"),
-                                                   segments, this);
+    QWidget* themeRow =
+        preferences_ui::settingRow(tr("Theme"), tr("Choose light, dark, or follow the system"), segments, this);
     segments->setAccessibleName(tr("Theme"));
     group(tr("Appearance"), themeRow, true);
 
@@ -153,9 +153,8 @@ void GeneralSettingsView::_syncStartup() {
         box->addSpacing(8);
         box->addWidget(preferences_ui::sectionHeading(tr("Startup"), m_startupGroup));
         box->addWidget(preferences_ui::settingRow(
-            tr("Launch at login"),
-            tr("Start Tandry Text automatically when you log in (it opens quietly in the tray)"), m_launchAtLogin,
-            m_startupGroup));
+            tr("Launch at login"), tr("Start Tandry Text automatically when you log in (it opens quietly in the tray)"),
+            m_launchAtLogin, m_startupGroup));
         m_layout->insertWidget(m_startupInsertIndex, m_startupGroup);
         connect(m_launchAtLogin, &QAbstractButton::clicked, this, [this](bool on) {
             m_launchAtLogin->setEnabled(false);

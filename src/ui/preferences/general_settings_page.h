@@ -18,8 +18,7 @@ class GeneralSettingsView final : public QWidget {
     Q_OBJECT
 public:
     GeneralSettingsView(AppSettingsNotifier& settings, StartupSupportedNotifier& startupSupported,
-                        StartupEnabledNotifier& startupEnabled, const UpdateConfig& updates,
-                        QWidget* parent = nullptr);
+                        StartupEnabledNotifier& startupEnabled, const UpdateConfig& updates, QWidget* parent = nullptr);
 
     QButtonGroup* themeChoice() const { return m_theme; }
     QAbstractButton* autoPasteSwitch() const { return m_autoPaste; }

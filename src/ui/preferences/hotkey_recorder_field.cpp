@@ -33,34 +33,62 @@ HotkeyModifierSet heldFrom(Qt::KeyboardModifiers modifiers) {
 // X keysyms of the toolkit keys that are not printable characters.
 quint32 keysymOfQtKey(int key) {
     switch (key) {
-    case Qt::Key_Escape: return 0xff1b;
-    case Qt::Key_Tab: return 0xff09;
-    case Qt::Key_Backtab: return 0xff09;
-    case Qt::Key_Backspace: return 0xff08;
-    case Qt::Key_Return: return 0xff0d;
-    case Qt::Key_Enter: return 0xff8d;
-    case Qt::Key_Insert: return 0xff63;
-    case Qt::Key_Delete: return 0xffff;
-    case Qt::Key_Pause: return 0xff13;
-    case Qt::Key_Print: return 0xff61;
-    case Qt::Key_Home: return 0xff50;
-    case Qt::Key_End: return 0xff57;
-    case Qt::Key_Left: return 0xff51;
-    case Qt::Key_Up: return 0xff52;
-    case Qt::Key_Right: return 0xff53;
-    case Qt::Key_Down: return 0xff54;
-    case Qt::Key_PageUp: return 0xff55;
-    case Qt::Key_PageDown: return 0xff56;
-    case Qt::Key_Shift: return 0xffe1;
-    case Qt::Key_Control: return 0xffe3;
-    case Qt::Key_Meta: return 0xffeb;
-    case Qt::Key_Super_L: return 0xffeb;
-    case Qt::Key_Super_R: return 0xffec;
-    case Qt::Key_Alt: return 0xffe9;
-    case Qt::Key_AltGr: return 0xffea;
-    case Qt::Key_CapsLock: return 0xffe5;
-    case Qt::Key_Space: return 0x20;
-    default: break;
+    case Qt::Key_Escape:
+        return 0xff1b;
+    case Qt::Key_Tab:
+        return 0xff09;
+    case Qt::Key_Backtab:
+        return 0xff09;
+    case Qt::Key_Backspace:
+        return 0xff08;
+    case Qt::Key_Return:
+        return 0xff0d;
+    case Qt::Key_Enter:
+        return 0xff8d;
+    case Qt::Key_Insert:
+        return 0xff63;
+    case Qt::Key_Delete:
+        return 0xffff;
+    case Qt::Key_Pause:
+        return 0xff13;
+    case Qt::Key_Print:
+        return 0xff61;
+    case Qt::Key_Home:
+        return 0xff50;
+    case Qt::Key_End:
+        return 0xff57;
+    case Qt::Key_Left:
+        return 0xff51;
+    case Qt::Key_Up:
+        return 0xff52;
+    case Qt::Key_Right:
+        return 0xff53;
+    case Qt::Key_Down:
+        return 0xff54;
+    case Qt::Key_PageUp:
+        return 0xff55;
+    case Qt::Key_PageDown:
+        return 0xff56;
+    case Qt::Key_Shift:
+        return 0xffe1;
+    case Qt::Key_Control:
+        return 0xffe3;
+    case Qt::Key_Meta:
+        return 0xffeb;
+    case Qt::Key_Super_L:
+        return 0xffeb;
+    case Qt::Key_Super_R:
+        return 0xffec;
+    case Qt::Key_Alt:
+        return 0xffe9;
+    case Qt::Key_AltGr:
+        return 0xffea;
+    case Qt::Key_CapsLock:
+        return 0xffe5;
+    case Qt::Key_Space:
+        return 0x20;
+    default:
+        break;
     }
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
         return 0xffbe + quint32(key - Qt::Key_F1);
@@ -128,8 +156,12 @@ void HotkeyRecorderField::keyPressEvent(QKeyEvent* event) {
     const HotkeyRecorder::KeyOutcome outcome =
         m_recorder->keyPressed(keyOf(*event), heldFrom(event->modifiers()), event->isAutoRepeat());
     switch (outcome) {
-    case HotkeyRecorder::KeyOutcome::consumed: event->accept(); break;
-    case HotkeyRecorder::KeyOutcome::ignored: QWidget::keyPressEvent(event); break;
+    case HotkeyRecorder::KeyOutcome::consumed:
+        event->accept();
+        break;
+    case HotkeyRecorder::KeyOutcome::ignored:
+        QWidget::keyPressEvent(event);
+        break;
     case HotkeyRecorder::KeyOutcome::stopRecording:
         event->accept();
         clearFocus();

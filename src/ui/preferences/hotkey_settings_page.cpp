@@ -183,8 +183,11 @@ QCoro::Task<> HotkeysSettingsView::editPaletteHotkey() {
         if (result.chord)
             settings.setHotkey(*result.chord);
         break;
-    case PaletteHotkeyDialogResult::Outcome::reset: settings.resetHotkey(); break;
-    case PaletteHotkeyDialogResult::Outcome::cancelled: break;
+    case PaletteHotkeyDialogResult::Outcome::reset:
+        settings.resetHotkey();
+        break;
+    case PaletteHotkeyDialogResult::Outcome::cancelled:
+        break;
     }
 }
 

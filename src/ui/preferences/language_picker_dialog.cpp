@@ -72,7 +72,8 @@ LanguagePickerDialog::LanguagePickerDialog(QSet<QString> chosenCodes, QWidget* p
     });
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
         if (m_list->count() > 0) {
-            m_chosen = m_list->item(m_list->currentRow() >= 0 ? m_list->currentRow() : 0)->data(Qt::UserRole).toString();
+            m_chosen =
+                m_list->item(m_list->currentRow() >= 0 ? m_list->currentRow() : 0)->data(Qt::UserRole).toString();
             accept();
         }
     });
@@ -85,9 +86,8 @@ void LanguagePickerDialog::_filter() {
     m_list->clear();
     for (const Language& language : filterLanguagesForPicker(m_search->text(), m_chosenCodes)) {
         const bool sameName = language.nativeName == language.englishName;
-        auto* item = new QListWidgetItem(sameName ? language.englishName
-                                                  : language.englishName + u'\n' + language.nativeName,
-                                         m_list);
+        auto* item = new QListWidgetItem(
+            sameName ? language.englishName : language.englishName + u'\n' + language.nativeName, m_list);
         item->setData(Qt::UserRole, language.code);
         item->setData(Qt::AccessibleTextRole, language.englishName);
         if (!sameName)

@@ -21,11 +21,16 @@ namespace {
 
 QIcon categoryIcon(PreferencesCategory category, const QColor& color) {
     switch (category) {
-    case PreferencesCategory::general: return settingsIcon(SettingsIcon::tune, color);
-    case PreferencesCategory::ai: return appIcon(AppIcon::sparkle, color);
-    case PreferencesCategory::transforms: return appIcon(AppIcon::bolt, color);
-    case PreferencesCategory::hotkeys: return settingsIcon(SettingsIcon::keyboard, color);
-    case PreferencesCategory::usage: return settingsIcon(SettingsIcon::chart, color);
+    case PreferencesCategory::general:
+        return settingsIcon(SettingsIcon::tune, color);
+    case PreferencesCategory::ai:
+        return appIcon(AppIcon::sparkle, color);
+    case PreferencesCategory::transforms:
+        return appIcon(AppIcon::bolt, color);
+    case PreferencesCategory::hotkeys:
+        return settingsIcon(SettingsIcon::keyboard, color);
+    case PreferencesCategory::usage:
+        return settingsIcon(SettingsIcon::chart, color);
     }
     return {};
 }
@@ -34,11 +39,16 @@ QIcon categoryIcon(PreferencesCategory category, const QColor& color) {
 
 QString preferencesCategoryLabel(PreferencesCategory category) {
     switch (category) {
-    case PreferencesCategory::general: return PreferencesDialog::tr("General");
-    case PreferencesCategory::ai: return PreferencesDialog::tr("AI Models");
-    case PreferencesCategory::transforms: return PreferencesDialog::tr("Transforms");
-    case PreferencesCategory::hotkeys: return PreferencesDialog::tr("Hotkeys");
-    case PreferencesCategory::usage: return PreferencesDialog::tr("Usage & Costs");
+    case PreferencesCategory::general:
+        return PreferencesDialog::tr("General");
+    case PreferencesCategory::ai:
+        return PreferencesDialog::tr("AI Models");
+    case PreferencesCategory::transforms:
+        return PreferencesDialog::tr("Transforms");
+    case PreferencesCategory::hotkeys:
+        return PreferencesDialog::tr("Hotkeys");
+    case PreferencesCategory::usage:
+        return PreferencesDialog::tr("Usage & Costs");
     }
     return {};
 }

@@ -76,5 +76,4 @@ private:
 // Opens the window modally over `parent` at `initial` and completes when it
 // closes. `onOpened` runs with the window right after it was shown.
 QCoro::Task<void> showPreferencesDialog(QWidget* parent, PreferencesCategory initial, PreferencesPageFactory pages,
-                                        ThemeManager* theme,
-                                        std::function<void(PreferencesDialog*)> onOpened = {});
+                                        ThemeManager* theme, std::function<void(PreferencesDialog*)> onOpened = {});

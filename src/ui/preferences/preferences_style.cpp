@@ -17,11 +17,7 @@ QString hex(const QColor& color) {
     return color.name(QColor::HexRgb);
 }
 QString rgba(const QColor& color, double opacity) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(opacity);
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(opacity);
 }
 QColor iconColor(const QWidget* widget) {
     return (widget ? widget->palette() : QApplication::palette()).color(QPalette::ButtonText);
@@ -34,21 +30,23 @@ QString styleSheet(const AppTheme& theme) {
     s += QStringLiteral("#preferencesDialog { background: %1; }\n").arg(c(SchemeRole::surface));
     s += QStringLiteral("#preferencesSidebar { background: %1; border-right: 1px solid %2; }\n")
              .arg(c(SchemeRole::surfaceContainerLow), c(SchemeRole::outlineVariant));
-    s += QStringLiteral("#preferencesSections { background: transparent; border: none; outline: none; }\n"
-                        "#preferencesSections::item { padding: 8px 10px; margin: 1px 0; border-radius: 8px; color: %1; }\n"
-                        "#preferencesSections::item:hover { background: %2; }\n"
-                        "#preferencesSections::item:selected { background: %3; color: %4; }\n")
+    s += QStringLiteral(
+             "#preferencesSections { background: transparent; border: none; outline: none; }\n"
+             "#preferencesSections::item { padding: 8px 10px; margin: 1px 0; border-radius: 8px; color: %1; }\n"
+             "#preferencesSections::item:hover { background: %2; }\n"
+             "#preferencesSections::item:selected { background: %3; color: %4; }\n")
              .arg(c(SchemeRole::onSurfaceVariant), rgba(theme.color(SchemeRole::onSurfaceVariant), 0.08),
                   c(SchemeRole::secondaryContainer), c(SchemeRole::onSecondaryContainer));
     s += QStringLiteral("#preferencesTitle { color: %1; font-size: 16px; font-weight: 600; }\n"
                         "#preferencesHeader { color: %1; font-size: 18px; font-weight: 600; }\n")
              .arg(c(SchemeRole::onSurface));
-    s += QStringLiteral("#preferencesContent, #preferencesContent > QWidget > QWidget { background: %1; border: none; }\n")
+    s += QStringLiteral(
+             "#preferencesContent, #preferencesContent > QWidget > QWidget { background: %1; border: none; }\n")
              .arg(c(SchemeRole::surface));
     s += QStringLiteral("QLabel[sectionHeading=\"true\"] { color: %1; font-size: 13px; font-weight: 600; }\n")
              .arg(c(SchemeRole::primary));
-    s += QStringLiteral("QLabel[settingTitle=\"true\"] { color: %1; font-size: 14px; }\n")
-             .arg(c(SchemeRole::onSurface));
+    s +=
+        QStringLiteral("QLabel[settingTitle=\"true\"] { color: %1; font-size: 14px; }\n").arg(c(SchemeRole::onSurface));
     s += QStringLiteral("QLabel[subdued=\"true\"] { color: %1; font-size: 12px; }\n")
              .arg(c(SchemeRole::onSurfaceVariant));
     s += QStringLiteral("QLabel[dimmed=\"true\"] { color: %1; }\n").arg(rgba(theme.color(SchemeRole::onSurface), 0.45));
@@ -172,8 +170,8 @@ QToolButton* iconButton(SettingsIcon icon, const QString& tooltip, QWidget* pare
 }
 
 QPushButton* outlinedButton(SettingsIcon icon, const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(settingsIcon(icon, themeRoleColor(QApplication::palette(), SchemeRole::primary)),
-                                   text, parent);
+    auto* button =
+        new QPushButton(settingsIcon(icon, themeRoleColor(QApplication::palette(), SchemeRole::primary)), text, parent);
     button->setProperty("outlined", true);
     button->setProperty("settingsIcon", int(icon));
     button->setProperty("primaryIcon", true);
@@ -198,9 +196,8 @@ void refreshIcons(QWidget* root) {
         const QVariant icon = button->property("settingsIcon");
         if (!icon.isValid())
             continue;
-        const QColor color = button->property("primaryIcon").toBool()
-                                 ? themeRoleColor(palette, SchemeRole::primary)
-                                 : palette.color(QPalette::ButtonText);
+        const QColor color = button->property("primaryIcon").toBool() ? themeRoleColor(palette, SchemeRole::primary)
+                                                                      : palette.color(QPalette::ButtonText);
         button->setIcon(settingsIcon(SettingsIcon(icon.toInt()), color));
     }
 }

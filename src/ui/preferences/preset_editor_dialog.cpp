@@ -91,8 +91,8 @@ PresetEditorDialog::PresetEditorDialog(std::optional<CustomPreset> existing, Ref
     m_importError = preferences_ui::errorText(content);
     m_importError->setObjectName(QStringLiteral("importError"));
 
-    m_useReference = preferences_ui::textButton(
-        tr("Use \"%1\"").arg(PresetEditorController::referenceInstruction()), content);
+    m_useReference =
+        preferences_ui::textButton(tr("Use \"%1\"").arg(PresetEditorController::referenceInstruction()), content);
     m_import = preferences_ui::textButton(tr("Import from file…"), content);
     m_import->setIcon(settingsIcon(SettingsIcon::fileImport, themeRoleColor(palette(), SchemeRole::primary)));
     m_import->setProperty("settingsIcon", int(SettingsIcon::fileImport));
@@ -298,9 +298,8 @@ void PresetEditorDialog::_sync() {
     m_confirm->setEnabled(c.canSave());
 }
 
-QCoro::Task<std::optional<PresetEditorResult>> showCustomPresetEditorDialog(QWidget* parent,
-                                                                           std::optional<CustomPreset> existing,
-                                                                           ReferenceFilePicker picker) {
+QCoro::Task<std::optional<PresetEditorResult>>
+showCustomPresetEditorDialog(QWidget* parent, std::optional<CustomPreset> existing, ReferenceFilePicker picker) {
     QPointer<PresetEditorDialog> dialog = new PresetEditorDialog(std::move(existing), std::move(picker), parent);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->open();

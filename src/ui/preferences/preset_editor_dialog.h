@@ -74,6 +74,5 @@ private:
 };
 
 // Opens the editor over `parent`; the saved record, or none.
-QCoro::Task<std::optional<PresetEditorResult>> showCustomPresetEditorDialog(QWidget* parent,
-                                                                           std::optional<CustomPreset> existing,
-                                                                           ReferenceFilePicker picker);
+QCoro::Task<std::optional<PresetEditorResult>>
+showCustomPresetEditorDialog(QWidget* parent, std::optional<CustomPreset> existing, ReferenceFilePicker picker);

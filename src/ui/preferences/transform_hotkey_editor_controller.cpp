@@ -19,8 +19,7 @@ QString hotkeyModifierRequiredMessage() {
     return tr("Add a modifier key to make this a safe global shortcut.");
 }
 
-TransformHotkeyEditorController::TransformHotkeyEditorController(Inputs inputs,
-                                                                 std::optional<TransformHotkey> existing,
+TransformHotkeyEditorController::TransformHotkeyEditorController(Inputs inputs, std::optional<TransformHotkey> existing,
                                                                  QObject* parent)
     : QObject(parent), m_inputs(std::move(inputs)), m_editing(existing.has_value()) {
     if (existing) {

@@ -22,8 +22,7 @@ public:
     };
 
     // `existing` set: editing that assignment (its transform cannot change).
-    TransformHotkeyEditorController(Inputs inputs, std::optional<TransformHotkey> existing,
-                                    QObject* parent = nullptr);
+    TransformHotkeyEditorController(Inputs inputs, std::optional<TransformHotkey> existing, QObject* parent = nullptr);
 
     bool isEditing() const { return m_editing; }
     // Every transform in catalogue order except those that already have a

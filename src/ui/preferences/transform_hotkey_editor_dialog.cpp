@@ -19,8 +19,7 @@
 TransformHotkeyEditorDialog::TransformHotkeyEditorDialog(TransformHotkeyEditorController::Inputs inputs,
                                                          std::optional<TransformHotkey> existing,
                                                          HotkeyAvailabilityProbe probe, QWidget* parent)
-    : QDialog(parent),
-      m_controller(new TransformHotkeyEditorController(std::move(inputs), existing, this)),
+    : QDialog(parent), m_controller(new TransformHotkeyEditorController(std::move(inputs), existing, this)),
       m_availability(new HotkeyAvailability(std::move(probe), this)) {
     const bool editing = existing.has_value();
     const QString title = editing ? tr("Edit transform hotkey") : tr("Add transform hotkey");
@@ -54,8 +53,8 @@ TransformHotkeyEditorDialog::TransformHotkeyEditorDialog(TransformHotkeyEditorCo
     auto* instruction = new QLabel(hotkeyDialogInstruction(), this);
     instruction->setWordWrap(true);
     instruction->setAccessibleName(instruction->text());
-    m_field = new HotkeyRecorderField(editing ? std::optional<HotkeyChord>(existing->hotKey) : std::nullopt, editing,
-                                      this);
+    m_field =
+        new HotkeyRecorderField(editing ? std::optional<HotkeyChord>(existing->hotKey) : std::nullopt, editing, this);
     m_error = preferences_ui::errorText(this);
 
     m_skip = new QCheckBox(tr("Skip preview (YOLO)"), this);
@@ -129,9 +128,9 @@ void TransformHotkeyEditorDialog::_sync() {
     m_save->setEnabled(m_controller->canSave());
 }
 
-QCoro::Task<std::optional<TransformHotkey>> showTransformHotkeyEditorDialog(
-    QWidget* parent, TransformHotkeyEditorController::Inputs inputs, std::optional<TransformHotkey> existing,
-    HotkeyAvailabilityProbe probe) {
+QCoro::Task<std::optional<TransformHotkey>>
+showTransformHotkeyEditorDialog(QWidget* parent, TransformHotkeyEditorController::Inputs inputs,
+                                std::optional<TransformHotkey> existing, HotkeyAvailabilityProbe probe) {
     QPointer<TransformHotkeyEditorDialog> dialog =
         new TransformHotkeyEditorDialog(std::move(inputs), std::move(existing), std::move(probe), parent);
     dialog->setWindowModality(Qt::ApplicationModal);

@@ -47,6 +47,6 @@ private:
 };
 
 // The new assignment, or none when cancelled.
-QCoro::Task<std::optional<TransformHotkey>> showTransformHotkeyEditorDialog(
-    QWidget* parent, TransformHotkeyEditorController::Inputs inputs, std::optional<TransformHotkey> existing,
-    HotkeyAvailabilityProbe probe);
+QCoro::Task<std::optional<TransformHotkey>>
+showTransformHotkeyEditorDialog(QWidget* parent, TransformHotkeyEditorController::Inputs inputs,
+                                std::optional<TransformHotkey> existing, HotkeyAvailabilityProbe probe);

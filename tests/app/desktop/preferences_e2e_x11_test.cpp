@@ -56,7 +56,9 @@ protected:
     }
 
     QString document() const { return m_profile.filePath(QStringLiteral("note.txt")); }
-    QString preferencesPath() const { return m_profile.filePath(QStringLiteral("config/tandry-text/preferences.json")); }
+    QString preferencesPath() const {
+        return m_profile.filePath(QStringLiteral("config/tandry-text/preferences.json"));
+    }
 
     static void writeFile(const QString& path, const QByteArray& bytes) {
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -110,11 +112,13 @@ protected:
 
     // The visible window with this exact title.
     std::optional<Window> windowNamed(const QString& title) {
-        const X11Session::Output found = m_session->run(
-            QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                        QStringLiteral("^") + QRegularExpression::escape(title) + QStringLiteral("$")});
+        const X11Session::Output found =
+            m_session->run(QStringLiteral("xdotool"),
+                           {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                            QStringLiteral("^") + QRegularExpression::escape(title) + QStringLiteral("$")});
         for (const QString& id : QString::fromUtf8(found.out).split(u'\n', Qt::SkipEmptyParts)) {
-            const QString info = QString::fromUtf8(m_session->run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).out);
+            const QString info =
+                QString::fromUtf8(m_session->run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).out);
             const auto number = [&](const char* label) {
                 return QRegularExpression(QString::fromLatin1(label) + QStringLiteral(":\\s+(-?\\d+)"))
                     .match(info)
@@ -130,10 +134,12 @@ protected:
     }
 
     std::optional<Window> trayIcon() {
-        const X11Session::Output found = m_session->run(
-            QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("^tandry-text$")});
+        const X11Session::Output found =
+            m_session->run(QStringLiteral("xdotool"),
+                           {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("^tandry-text$")});
         for (const QString& id : QString::fromUtf8(found.out).split(u'\n', Qt::SkipEmptyParts)) {
-            const QString info = QString::fromUtf8(m_session->run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).out);
+            const QString info =
+                QString::fromUtf8(m_session->run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).out);
             const auto number = [&](const char* label) {
                 return QRegularExpression(QString::fromLatin1(label) + QStringLiteral(":\\s+(-?\\d+)"))
                     .match(info)
@@ -164,9 +170,9 @@ protected:
         const std::optional<Window> icon = trayIcon();
         ASSERT_TRUE(icon);
         const int opened = m_log.count("preferences section: general");
-        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(icon->rect.center().x()),
-                                        QString::number(icon->rect.center().y()), QStringLiteral("click"),
-                                        QStringLiteral("3")});
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QString::number(icon->rect.center().x()),
+             QString::number(icon->rect.center().y()), QStringLiteral("click"), QStringLiteral("3")});
         QTest::qWait(400);
         QStringList menuKeys;
         for (int i = 0; i < presses; ++i)
@@ -306,7 +312,8 @@ TEST_F(PreferencesEndToEnd, RecordedTransformHotkeyTransformsTheSelection) {
     // list, close, content, "Change hotkey", "Add transform hotkey".
     keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"),
           QStringLiteral("space")});
-    ASSERT_TRUE(X11Session::waitUntil([&] { return windowNamed(QStringLiteral("Add transform hotkey")).has_value(); }, 5s));
+    ASSERT_TRUE(
+        X11Session::waitUntil([&] { return windowNamed(QStringLiteral("Add transform hotkey")).has_value(); }, 5s));
     const std::optional<Window> editor = windowNamed(QStringLiteral("Add transform hotkey"));
     QTest::qWait(300);
     type(QStringLiteral("UPPERCASE"));
@@ -354,18 +361,22 @@ TEST_F(PreferencesEndToEnd, PresetWithAReferenceFileIsListedEverywhere) {
     openSettingsFromTray();
     selectSection(2, "transforms");
     keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")});
-    ASSERT_TRUE(X11Session::waitUntil([&] { return windowNamed(QStringLiteral("New custom transform")).has_value(); }, 5s));
+    ASSERT_TRUE(
+        X11Session::waitUntil([&] { return windowNamed(QStringLiteral("New custom transform")).has_value(); }, 5s));
     QTest::qWait(300);
     type(QStringLiteral("Glossary check"));
     keys({QStringLiteral("Return")});
     type(QStringLiteral("Use the glossary."));
     keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")}); // "Import from file…", "Link file…"
-    ASSERT_TRUE(X11Session::waitUntil([&] { return m_session->run(QStringLiteral("xdotool"),
-                                                                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                                    QStringLiteral("--name"), QStringLiteral("^Choose a file")})
-                                                       .out.trimmed()
-                                                       .size() > 0; },
-                                    5s));
+    ASSERT_TRUE(X11Session::waitUntil(
+        [&] {
+            return m_session
+                       ->run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                         QStringLiteral("--name"), QStringLiteral("^Choose a file")})
+                       .out.trimmed()
+                       .size() > 0;
+        },
+        5s));
     QTest::qWait(400);
     type(glossary);
     keys({QStringLiteral("Return")});
@@ -380,13 +391,14 @@ TEST_F(PreferencesEndToEnd, PresetWithAReferenceFileIsListedEverywhere) {
     QTest::qWait(800);
     screenshot(editor->id, QStringLiteral("preset_editor_light"));
     // "Add" sits in the bottom right corner of the editor.
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(editor->rect.right() - 40),
-                                    QString::number(editor->rect.bottom() - 30), QStringLiteral("click"),
-                                    QStringLiteral("1")});
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(editor->rect.right() - 40),
+         QString::number(editor->rect.bottom() - 30), QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_TRUE(waitForStored([](const json& p) {
         return p.contains("custom_presets") &&
                p["custom_presets"].get<std::string>().find("Glossary check") != std::string::npos;
-    })) << storedPreferences().dump() << m_log.toStdString();
+    })) << storedPreferences().dump()
+        << m_log.toStdString();
     const json presets = json::parse(storedPreferences()["custom_presets"].get<std::string>());
     ASSERT_EQ(presets.size(), 1u);
     EXPECT_EQ(presets[0]["referenceFile"], glossary.toStdString());

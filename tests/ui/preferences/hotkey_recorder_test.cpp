@@ -116,8 +116,8 @@ TEST(HotkeyRecorder, LosingFocusDropsHeldModifiersAndTheHintFollowsFocus) {
 }
 
 TEST(HotkeyRecorder, KeepsTheScopeOfTheInitialChord) {
-    HotkeyRecorder recorder(HotkeyChord::create(KeyboardKey::physical(0x00070004), QList<M>{M::alt},
-                                                HotkeyScope::inapp));
+    HotkeyRecorder recorder(
+        HotkeyChord::create(KeyboardKey::physical(0x00070004), QList<M>{M::alt}, HotkeyScope::inapp));
     recorder.keyPressed(key("keyB"), {M::meta}, false);
     EXPECT_EQ(recorder.chord()->scope, HotkeyScope::inapp);
 }

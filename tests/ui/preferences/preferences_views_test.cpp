@@ -72,8 +72,8 @@ QStringList unnamedControls(QWidget* root) {
         if (name.trimmed().isEmpty())
             unnamed << QStringLiteral("%1 '%2' in %3")
                            .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName(),
-                                QString::fromLatin1(widget->parentWidget() ? widget->parentWidget()->metaObject()->className()
-                                                                           : "-"));
+                                QString::fromLatin1(
+                                    widget->parentWidget() ? widget->parentWidget()->metaObject()->className() : "-"));
         if (auto* list = qobject_cast<QListWidget*>(widget))
             for (int row = 0; row < list->count(); ++row)
                 if (list->item(row)->data(Qt::AccessibleTextRole).toString().isEmpty() &&
@@ -83,8 +83,7 @@ QStringList unnamedControls(QWidget* root) {
     return unnamed;
 }
 
-template <typename T>
-T* openDialog() {
+template <typename T> T* openDialog() {
     T* found = nullptr;
     const bool shown = QTest::qWaitFor(
         [&] {
@@ -144,7 +143,8 @@ protected:
             return new HotkeysSettingsView(hotkeyHolders(), {}, parent);
         case PreferencesCategory::transforms:
             return new TransformsSettingsView(m_state->customPresets(), m_state->appSettings(), m_picker, parent);
-        default: return nullptr; // pages of other builds
+        default:
+            return nullptr; // pages of other builds
         }
     }
 
@@ -287,10 +287,18 @@ TEST_F(PreferencesViewsTest, EveryWayOutOfThePaletteHotkeyDialogGivesTheHotkeysB
             ASSERT_TRUE(dialog->saveButton()->isEnabled());
             dialog->saveButton()->click();
             break;
-        case Exit::reset: dialog->resetButton()->click(); break;
-        case Exit::cancel: dialog->cancelButton()->click(); break;
-        case Exit::close: dialog->close(); break;
-        case Exit::pageGone: page.reset(); break;
+        case Exit::reset:
+            dialog->resetButton()->click();
+            break;
+        case Exit::cancel:
+            dialog->cancelButton()->click();
+            break;
+        case Exit::close:
+            dialog->close();
+            break;
+        case Exit::pageGone:
+            page.reset();
+            break;
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return !recording.value(); }, 3000)) << int(exit);
         const std::optional<HotkeyChord>& now = m_state->appSettings().value().hotkey;
@@ -308,7 +316,9 @@ TEST_F(PreferencesViewsTest, EveryWayOutOfThePaletteHotkeyDialogGivesTheHotkeysB
                       QStringLiteral("Default — press this combination in any app to capture text"));
             EXPECT_EQ(page->paletteHotkeyCaps()->accessibleName(), QStringLiteral("Ctrl+Shift+Comma"));
             break;
-        default: EXPECT_EQ(now, stored) << int(exit); break;
+        default:
+            EXPECT_EQ(now, stored) << int(exit);
+            break;
         }
     }
 }
@@ -327,7 +337,8 @@ TEST_F(PreferencesViewsTest, APaletteChordWithoutModifierOrHeldElsewhereCannotBe
     EXPECT_EQ(dialog.errorLabel()->text(), QStringLiteral("Add a modifier key to make this a safe global shortcut."));
     pressChord(dialog.recorderField(), Qt::ControlModifier, Qt::Key_F1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.errorLabel()->isHidden(); }, 2000));
-    EXPECT_TRUE(dialog.errorLabel()->text().contains(QStringLiteral("Another application already uses this combination")));
+    EXPECT_TRUE(
+        dialog.errorLabel()->text().contains(QStringLiteral("Another application already uses this combination")));
     EXPECT_FALSE(dialog.saveButton()->isEnabled());
     pressChord(dialog.recorderField(), Qt::ControlModifier, Qt::Key_F2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.saveButton()->isEnabled(); }, 2000));
@@ -408,7 +419,8 @@ TEST_F(PreferencesViewsTest, APresetWithAReferenceFileIsAddedShownAndDeletedAfte
         [&] { return editor->linkedFileStatus()->text() == m_dir.path() + QStringLiteral(" · 2 KB"); }, 3000));
     ASSERT_TRUE(editor->useReferenceButton()->isVisibleTo(editor));
     editor->useReferenceButton()->click();
-    EXPECT_EQ(editor->instructionField()->toPlainText(), QStringLiteral("Follow the instructions in the reference file."));
+    EXPECT_EQ(editor->instructionField()->toPlainText(),
+              QStringLiteral("Follow the instructions in the reference file."));
     editor->tierChoice()->button(int(ModelTier::advanced))->click();
     ASSERT_TRUE(editor->confirmButton()->isEnabled());
     editor->confirmButton()->click();

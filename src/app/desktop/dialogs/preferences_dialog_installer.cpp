@@ -20,11 +20,16 @@ Q_LOGGING_CATEGORY(lcPreferences, "tandry.preferences", QtInfoMsg)
 
 const char* categoryName(PreferencesCategory category) {
     switch (category) {
-    case PreferencesCategory::general: return "general";
-    case PreferencesCategory::ai: return "ai";
-    case PreferencesCategory::transforms: return "transforms";
-    case PreferencesCategory::hotkeys: return "hotkeys";
-    case PreferencesCategory::usage: return "usage";
+    case PreferencesCategory::general:
+        return "general";
+    case PreferencesCategory::ai:
+        return "ai";
+    case PreferencesCategory::transforms:
+        return "transforms";
+    case PreferencesCategory::hotkeys:
+        return "hotkeys";
+    case PreferencesCategory::usage:
+        return "usage";
     }
     return "?";
 }
@@ -56,7 +61,8 @@ QWidget* makePage(const DesktopDialogsContext& context, PreferencesCategory cate
     case PreferencesCategory::general:
         return new GeneralSettingsView(state.appSettings(), context.startupSupported, context.startupEnabled,
                                        state.updateConfig(), parent);
-    case PreferencesCategory::ai: return makeAiSettingsPage(context, parent);
+    case PreferencesCategory::ai:
+        return makeAiSettingsPage(context, parent);
     case PreferencesCategory::transforms:
         return new TransformsSettingsView(state.customPresets(), state.appSettings(), pickReferenceFile, parent);
     case PreferencesCategory::hotkeys:
@@ -64,7 +70,8 @@ QWidget* makePage(const DesktopDialogsContext& context, PreferencesCategory cate
                                                                     state.allTransforms(),
                                                                     state.hotkeyRecordingActive()},
                                        probeHotkey, parent);
-    case PreferencesCategory::usage: return makeUsageSettingsPage(context, parent);
+    case PreferencesCategory::usage:
+        return makeUsageSettingsPage(context, parent);
     }
     return nullptr;
 }
@@ -84,7 +91,8 @@ void installPreferencesDialog(AppActions::Dialogs& dialogs, const DesktopDialogs
             [pagesContext](PreferencesCategory category, QWidget* pageParent) {
                 return makePage(pagesContext, category, pageParent);
             },
-            &context.theme, [sinceRequest](PreferencesDialog* dialog) {
+            &context.theme,
+            [sinceRequest](PreferencesDialog* dialog) {
                 qCInfo(lcPreferences) << "preferences section:" << categoryName(dialog->category());
                 QObject::connect(dialog, &PreferencesDialog::firstPainted, dialog, [sinceRequest] {
                     qCDebug(lcPreferencesPerf).noquote()
