@@ -1,7 +1,12 @@
 #include "ui/preferences/hotkey_availability.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QPointer>
+
+namespace {
+Q_LOGGING_CATEGORY(lcHotkeyAvailability, "tandry.preferences", QtInfoMsg)
+} // namespace
 
 HotkeyAvailability::HotkeyAvailability(HotkeyAvailabilityProbe probe, QObject* parent)
     : QObject(parent), m_probe(std::move(probe)) {}
@@ -34,9 +39,11 @@ QCoro::Task<> HotkeyAvailability::_run(HotkeyChord chord, quint64 generation) {
     if (!self || generation != self->m_generation)
         co_return;
     self->m_checking = false;
-    if (reason)
+    if (reason) {
+        qCInfo(lcHotkeyAvailability).noquote() << "hotkey held by another program:" << chord.displayName();
         self->m_problem = QCoreApplication::translate(
             "HotkeyAvailability", "Another application already uses this combination, so it can't work as a "
                                   "global hotkey. Choose another one.");
+    }
     Q_EMIT self->changed();
 }

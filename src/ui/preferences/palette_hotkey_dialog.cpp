@@ -59,6 +59,8 @@ PaletteHotkeyDialog::PaletteHotkeyDialog(const HotkeyChord& shown, HotkeyAvailab
         _sync();
     });
     connect(m_availability, &HotkeyAvailability::changed, this, &PaletteHotkeyDialog::_sync);
+    // The shown chord may have been taken by another program since it was stored.
+    m_availability->check(shown);
     connect(m_reset, &QPushButton::clicked, this, [this] {
         m_result = {PaletteHotkeyDialogResult::Outcome::reset, std::nullopt};
         accept();

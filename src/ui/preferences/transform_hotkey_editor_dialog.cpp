@@ -104,6 +104,8 @@ TransformHotkeyEditorDialog::TransformHotkeyEditorDialog(TransformHotkeyEditorCo
     });
     connect(m_availability, &HotkeyAvailability::changed, this,
             [this] { m_controller->setUnavailableMessage(m_availability->problem()); });
+    if (editing)
+        m_availability->check(existing->hotKey);
     connect(m_skip, &QCheckBox::toggled, m_controller, &TransformHotkeyEditorController::setSkipPreview);
     connect(m_controller, &TransformHotkeyEditorController::changed, this, &TransformHotkeyEditorDialog::_sync);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);

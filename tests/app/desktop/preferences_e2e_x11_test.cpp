@@ -442,4 +442,26 @@ TEST_F(PreferencesEndToEnd, PresetWithAReferenceFileIsListedEverywhere) {
     printPerfFigures();
 }
 
+// (4) A stored palette chord that the window manager holds (openbox grabs
+// Ctrl+Alt+Left) is reported in the hotkey dialog; cancelling keeps it.
+TEST_F(PreferencesEndToEnd, AChordAnotherProgramHoldsIsReportedInTheDialog) {
+    m_prefs["global_hotkey"] =
+        R"({"identifier":"e2e-held","key":{"usageCode":458832},"modifiers":["control","alt"],"scope":"system"})";
+    startApp();
+    openSettingsFromTray();
+    selectSection(3, "hotkeys");
+    // list, close, content, "Change hotkey".
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")});
+    ASSERT_TRUE(
+        X11Session::waitUntil([&] { return windowNamed(QStringLiteral("Set global hotkey")).has_value(); }, 5s));
+    ASSERT_TRUE(waitForLog("hotkey held by another program: Ctrl+Alt+Arrow Left")) << m_log.toStdString();
+    screenshot(windowNamed(QStringLiteral("Set global hotkey"))->id, QStringLiteral("palette_hotkey_held_light"));
+    keys({QStringLiteral("Escape")}); // stops recording
+    QTest::qWait(200);
+    keys({QStringLiteral("Escape")}); // closes the dialog
+    ASSERT_TRUE(
+        X11Session::waitUntil([&] { return !windowNamed(QStringLiteral("Set global hotkey")).has_value(); }, 5s));
+    EXPECT_EQ(storedPreferences().value("global_hotkey", std::string()), m_prefs["global_hotkey"].get<std::string>());
+}
+
 } // namespace
