@@ -54,9 +54,7 @@ GeneralSettingsView::GeneralSettingsView(AppSettingsNotifier& settings, StartupS
         auto* button = new QPushButton(modes[i].second, segments);
         button->setCheckable(true);
         button->setAutoDefault(false);
-        button->setProperty("segment", true);
-        button->setProperty("first", i == 0);
-        button->setProperty("last", i == 2);
+        button->setProperty("segment", i == 0 ? "first" : i == 2 ? "last" : "middle");
         button->setAccessibleName(modes[i].second);
         button->setCursor(Qt::PointingHandCursor);
         m_theme->addButton(button, int(modes[i].first));

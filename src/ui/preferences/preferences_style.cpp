@@ -56,13 +56,15 @@ QString styleSheet(const AppTheme& theme) {
     s += QStringLiteral("QPushButton[textButton=\"true\"] { color: %1; padding: 4px 8px; }\n"
                         "QPushButton[textButton=\"true\"]:disabled { color: %2; }\n")
              .arg(c(SchemeRole::primary), rgba(theme.color(SchemeRole::onSurface), 0.38));
-    s += QStringLiteral("QPushButton[segment=\"true\"] { border: 1px solid %1; border-radius: 0; color: %2; "
+    // Segmented choices: one border around the row, rounded at its two ends.
+    s += QStringLiteral("QPushButton[segment] { border: 1px solid %1; border-radius: 0px; color: %2; "
                         "padding: 6px 16px; min-width: 56px; }\n"
-                        "QPushButton[segment=\"true\"][first=\"true\"] { border-top-left-radius: 16px; "
-                        "border-bottom-left-radius: 16px; }\n"
-                        "QPushButton[segment=\"true\"][last=\"true\"] { border-top-right-radius: 16px; "
-                        "border-bottom-right-radius: 16px; }\n"
-                        "QPushButton[segment=\"true\"]:checked { background: %3; color: %4; }\n")
+                        "QPushButton[segment=\"first\"] { border-top-left-radius: 15px; "
+                        "border-bottom-left-radius: 15px; }\n"
+                        "QPushButton[segment=\"last\"] { border-top-right-radius: 15px; "
+                        "border-bottom-right-radius: 15px; }\n"
+                        "QPushButton[segment=\"middle\"] { border-left: none; border-right: none; }\n"
+                        "QPushButton[segment]:checked { background: %3; color: %4; }\n")
              .arg(c(SchemeRole::outline), c(SchemeRole::onSurface), c(SchemeRole::secondaryContainer),
                   c(SchemeRole::onSecondaryContainer));
     s += QStringLiteral("QFrame[itemRow=\"true\"] { background: %1; border: 1px solid %2; border-radius: 8px; }\n"

@@ -157,9 +157,7 @@ PresetEditorDialog::PresetEditorDialog(std::optional<CustomPreset> existing, Ref
         auto* button = new QPushButton(modelTierLabel(tier), content);
         button->setCheckable(true);
         button->setAutoDefault(false);
-        button->setProperty("segment", true);
-        button->setProperty("first", i == 0);
-        button->setProperty("last", i == 2);
+        button->setProperty("segment", i == 0 ? "first" : i == 2 ? "last" : "middle");
         button->setAccessibleName(modelTierLabel(tier));
         button->setChecked(tier == m_controller->tier());
         m_tiers->addButton(button, int(tier));
