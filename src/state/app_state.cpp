@@ -25,6 +25,7 @@
 #include "state/palette_show_request_notifier.h"
 #include "state/palette_transforms_notifier.h"
 #include "state/pinned_transforms_notifier.h"
+#include "state/recent_history_notifier.h"
 #include "state/search_query_notifier.h"
 #include "state/selected_transform_id_notifier.h"
 #include "state/transform_hotkeys_notifier.h"
@@ -73,6 +74,7 @@ struct AppState::Holders {
     std::unique_ptr<ApiKeyStore> apiKeys;
     std::unique_ptr<AppDatabase> database;
     std::unique_ptr<DatabaseUsageRecorder> usageRecorder;
+    std::unique_ptr<RecentHistoryNotifier> recentHistory;
     std::unique_ptr<UpdateConfig> updateConfig;
     std::unique_ptr<UpdateService> updateService;
     std::unique_ptr<UpdateScheduler> updateScheduler;
@@ -94,6 +96,7 @@ struct AppState::Holders {
         updateScheduler.reset();
         updateService.reset();
         usageRecorder.reset();
+        recentHistory.reset();
         database.reset();
         apiKeys.reset();
         credentials.reset();
@@ -231,6 +234,10 @@ AppDatabase& AppState::database() {
 
 HistoryDao& AppState::history() {
     return database().historyDao();
+}
+
+RecentHistoryNotifier& AppState::recentHistory() {
+    return lazy(m_holders->recentHistory, [this] { return std::make_unique<RecentHistoryNotifier>(history()); });
 }
 
 QNetworkAccessManager& AppState::network() {

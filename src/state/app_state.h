@@ -26,6 +26,7 @@ class PaletteTransformsNotifier;
 class PinnedTransformsNotifier;
 class PricingCatalog;
 class PricingCatalogSource;
+class RecentHistoryNotifier;
 class QNetworkAccessManager;
 class TransformExecutor;
 class PreferenceStore;
@@ -105,6 +106,8 @@ public:
 
     AppDatabase& database();
     HistoryDao& history();
+    // The most recent history records, read in the background; refresh it after an insert.
+    RecentHistoryNotifier& recentHistory();
     UsageRecorder& usageRecorder();
 
     const UpdateConfig& updateConfig();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/fake_run_stream.h"
 #include "ui/palette/palette_collaborators.h"
 
 #include <QList>
@@ -8,28 +9,6 @@
 
 // Recording fakes of the palette's collaborators (desktop-layer tests only).
 
-// A run the test drives by hand (AI transforms), or that completes inside
-// start() with the transform's result like the executor's local runs.
-class FakeRunStream final : public PaletteRunStream {
-public:
-    FakeRunStream(TransformDefinition definition, QString text, std::optional<QString> argument)
-        : definition(std::move(definition)), text(std::move(text)), argument(std::move(argument)) {}
-    void start() override {
-        started = true;
-        if (!definition.isAi) {
-            Q_EMIT output(definition.apply(text).text);
-            Q_EMIT finished();
-        }
-    }
-    void cancel() override { cancelled = true; }
-
-    TransformDefinition definition;
-    QString text;
-    std::optional<QString> argument;
-    bool started = false;
-    bool cancelled = false;
-};
-
 struct HistoryRow {
     QString input, output, id, name;
     bool operator==(const HistoryRow&) const = default;
@@ -37,7 +16,7 @@ struct HistoryRow {
 
 class FakeCollaborators final : public PaletteCollaborators {
 public:
-    std::unique_ptr<PaletteRunStream> execute(const TransformDefinition& definition, const QString& text,
+    std::unique_ptr<TransformRunStream> execute(const TransformDefinition& definition, const QString& text,
                                               const std::optional<QString>& argument) override {
         auto run = std::make_unique<FakeRunStream>(definition, text, argument);
         runs.append(run.get());

@@ -10,6 +10,7 @@
 #include "state/palette_run_request_notifier.h"
 #include "state/palette_show_request_notifier.h"
 #include "state/app_state.h"
+#include "state/recent_history_notifier.h"
 #include "state/captured_text_notifier.h"
 #include "state/custom_presets_notifier.h"
 #include "state/hotkey_recording_notifier.h"
@@ -44,10 +45,17 @@
 #include "state/search_query_notifier.h"
 #include "state/selected_transform_id_notifier.h"
 #include "platform/primary_selection.h"
+#include "ui/editor/desktop_editor_collaborators.h"
+#include "ui/editor/full_window_app_bar.h"
+#include "ui/editor/full_window_controller.h"
+#include "ui/editor/full_window_screen.h"
+#include "ui/editor/history_view.h"
 #include "ui/palette/command_palette_view.h"
 #include "ui/palette/desktop_palette_collaborators.h"
 #include "ui/palette/palette_controller.h"
 #include "ui/theme/theme_manager.h"
+#include "ui/widgets/model_tier_selector.h"
+#include "ui/widgets/update_banner.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -115,6 +123,8 @@ TandryTextApp::TandryTextApp(AppState& state, QStringList arguments, Platform pl
             if (self)
                 Q_EMIT self->historyChanged();
         }}));
+    // Every history write, wherever it came from, re-reads the recent records.
+    connect(this, &TandryTextApp::historyChanged, this, [this] { m_state.recentHistory().refresh(); });
     // Results are written through a manager of their own; it learns the
     // source window of every capture.
     m_paste = std::make_unique<ClipboardManager>(std::move(m_platform.pasteBackends), m_platform.clipboardTiming);
@@ -137,15 +147,57 @@ TandryTextApp::TandryTextApp(AppState& state, QStringList arguments, Platform pl
         *m_paletteCollaborators);
     m_paletteView = new CommandPaletteView(*m_palette, m_state.paletteTransforms(), *m_theme);
     m_window->setPaletteScreen(m_paletteView);
+
+    m_editorCollaborators = std::make_unique<DesktopEditorCollaborators>(DesktopEditorCollaborators::Dependencies{
+        m_state.transformExecutor(), m_state.history(), QPointer<QWidget>(m_window.get()),
+        [self = QPointer<TandryTextApp>(this)] {
+            if (self)
+                Q_EMIT self->historyChanged();
+        },
+        [self = QPointer<TandryTextApp>(this)] {
+            if (self)
+                self->m_actions->openPreferences();
+        }});
+    m_editor = std::make_unique<FullWindowController>(
+        FullWindowController::Holders{m_state.filteredTransforms(), m_state.searchQuery(), m_state.expandedGroups(),
+                                      m_state.pinnedTransforms(), m_state.selectedTransformId(), m_state.appSettings(),
+                                      *m_capturedText, m_state.appMode()},
+        *m_editorCollaborators);
+    m_editorScreen =
+        new FullWindowScreen(*m_editor, *m_theme, m_state.updateConfig().channel() == UpdateChannel::direct);
+    connect(m_editorScreen->appBar(), &FullWindowAppBar::commandChosen, m_actions.get(), &AppActions::trigger);
+    auto* tierSelector = new ModelTierSelector(m_state.appSettings(), m_state.modelConfig(), *m_theme);
+    const auto describeHighlighted = [tierSelector, editor = m_editor.get()] {
+        tierSelector->setTransform(editor->highlightedTransform());
+    };
+    connect(m_editor.get(), &FullWindowController::highlightChanged, tierSelector, describeHighlighted);
+    connect(m_editor.get(), &FullWindowController::rowsChanged, tierSelector, describeHighlighted);
+    describeHighlighted();
+    m_editorScreen->appBar()->setTierSelector(tierSelector);
+    auto* banner = new UpdateBanner(m_state.updateScheduler(), *m_theme);
+    connect(banner, &UpdateBanner::changelogRequested, m_actions.get(), &AppActions::openChangelog);
+    m_editorScreen->setUpdateBanner(banner);
+    auto* history = new HistoryView(m_state.recentHistory(), *m_theme);
+    connect(history, &HistoryView::recordChosen, m_editor.get(),
+            [editor = m_editor.get()](const TransformHistoryData& record) {
+                editor->loadRecord(record.inputText, record.outputText);
+            });
+    m_editorScreen->setHistoryView(history);
+    m_window->setFullWindowScreen(m_editorScreen);
 }
 
 TandryTextApp::~TandryTextApp() {
     dispose();
-    // The palette screen goes before the controller it draws.
+    // The screens go before the controllers they draw.
     delete m_paletteView.data();
+    delete m_editorScreen.data();
     // The service's destruction releases every grab at once; queued
     // registrations must not outlive it.
     m_hotkeys.reset();
+}
+
+FullWindowScreen& TandryTextApp::editorScreen() {
+    return *m_editorScreen;
 }
 
 CommandPaletteView& TandryTextApp::paletteView() {
@@ -157,6 +209,11 @@ void TandryTextApp::start() {
     connect(m_window.get(), &RootWindow::focusGained, this, &TandryTextApp::_onWindowFocus);
     connect(m_window.get(), &RootWindow::closeRequested, this, [this] { m_windowService->hideWindow(); });
     connect(m_window.get(), &RootWindow::shownOnScreen, this, [this] {
+        if (m_sinceEditorRequested.isValid() && m_window->shownMode() == AppMode::fullWindow) {
+            qCDebug(lcPerf).noquote() << QStringLiteral("editor on screen %1 ms after the request")
+                                             .arg(m_sinceEditorRequested.nsecsElapsed() / 1e6, 0, 'f', 1);
+            m_sinceEditorRequested.invalidate();
+        }
         if (!m_sinceCaptured.isValid())
             return;
         qCDebug(lcPerf).noquote() << QStringLiteral("palette on screen %1 ms after the copy landed (%2 ms after the hotkey)")
@@ -419,6 +476,8 @@ void TandryTextApp::_tellResultIsOnClipboard() {
 }
 
 void TandryTextApp::showFullWindow() {
+    if (!m_window->isVisible())
+        m_sinceEditorRequested.start();
     m_state.appMode().setMode(AppMode::fullWindow);
     m_windowService->showFullWindow();
 }

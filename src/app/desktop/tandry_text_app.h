@@ -18,6 +18,9 @@ class AppActions;
 class AppState;
 class CapturedTextNotifier;
 class CommandPaletteView;
+class DesktopEditorCollaborators;
+class FullWindowController;
+class FullWindowScreen;
 class DesktopPaletteCollaborators;
 class GlobalHotkey;
 class HotkeyService;
@@ -110,6 +113,8 @@ public:
     ThemeManager& theme() { return *m_theme; }
     PaletteController& palette() { return *m_palette; }
     CommandPaletteView& paletteView();
+    FullWindowController& editor() { return *m_editor; }
+    FullWindowScreen& editorScreen();
 
 Q_SIGNALS:
     // The tray's quit item: the process should end with exit code 0.
@@ -159,6 +164,9 @@ private:
     std::unique_ptr<PaletteController> m_palette;
     // Owned by the window.
     QPointer<CommandPaletteView> m_paletteView;
+    std::unique_ptr<DesktopEditorCollaborators> m_editorCollaborators;
+    std::unique_ptr<FullWindowController> m_editor;
+    QPointer<FullWindowScreen> m_editorScreen;
     std::optional<QDateTime> m_paletteOpenedAt;
     // The hotkey backend (owned by the hotkey service) and the time stamp of
     // the press that started the current capture.
@@ -168,5 +176,7 @@ private:
     // and from the moment the copied text was in hand.
     QElapsedTimer m_sincePress;
     QElapsedTimer m_sinceCaptured;
+    // From a request to show the hidden editor to its first paint.
+    QElapsedTimer m_sinceEditorRequested;
     bool m_disposed = false;
 };

@@ -5,34 +5,14 @@
 #include "transforms/transform_executor.h"
 #include "desktop/window_service.h"
 #include "ui/dialogs/transform_argument_dialog.h"
+#include "ui/runs/executor_run_stream.h"
 
 #include <QWindow>
-
-namespace {
-
-// The executor's run seen as the palette's stream.
-class ExecutorRunStream final : public PaletteRunStream {
-public:
-    explicit ExecutorRunStream(std::unique_ptr<TransformRun> run) : m_run(std::move(run)) {
-        m_run->setParent(nullptr);
-        connect(m_run.get(), &TransformRun::output, this, &PaletteRunStream::output);
-        connect(m_run.get(), &TransformRun::finished, this, &PaletteRunStream::finished);
-        connect(m_run.get(), &TransformRun::failed, this,
-                [this](const TransformError& error) { Q_EMIT failed(error.text()); });
-    }
-    void start() override { m_run->start(); }
-    void cancel() override { m_run->cancel(); }
-
-private:
-    std::unique_ptr<TransformRun> m_run;
-};
-
-} // namespace
 
 DesktopPaletteCollaborators::DesktopPaletteCollaborators(Dependencies dependencies)
     : m_deps(std::move(dependencies)) {}
 
-std::unique_ptr<PaletteRunStream> DesktopPaletteCollaborators::execute(const TransformDefinition& definition,
+std::unique_ptr<TransformRunStream> DesktopPaletteCollaborators::execute(const TransformDefinition& definition,
                                                                       const QString& text,
                                                                       const std::optional<QString>& argument) {
     return std::make_unique<ExecutorRunStream>(m_deps.executor.execute(definition, text, argument));

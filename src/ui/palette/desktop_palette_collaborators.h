@@ -30,7 +30,7 @@ public:
 
     explicit DesktopPaletteCollaborators(Dependencies dependencies);
 
-    std::unique_ptr<PaletteRunStream> execute(const TransformDefinition& definition, const QString& text,
+    std::unique_ptr<TransformRunStream> execute(const TransformDefinition& definition, const QString& text,
                                               const std::optional<QString>& argument) override;
     QCoro::Task<std::optional<QString>> askArgument(QString title, QString label, QString hint) override;
     QCoro::Task<> hideWindow() override;

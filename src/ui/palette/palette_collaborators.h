@@ -1,28 +1,13 @@
 #pragma once
 
 #include "core/models/transform_definition.h"
+#include "ui/runs/transform_run_stream.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
 #include <memory>
 #include <optional>
-
-// One transform run as the palette follows it: after start(), output()
-// carries the whole output so far after every piece, then exactly one of
-// finished() or failed() follows. cancel() stops it; nothing is emitted after.
-class PaletteRunStream : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    virtual void start() = 0;
-    virtual void cancel() = 0;
-
-Q_SIGNALS:
-    void output(const QString& wholeOutputSoFar);
-    void finished();
-    void failed(const QString& errorText);
-};
 
 // What the palette controller asks of the rest of the application. The
 // desktop build wires the executor, the argument dialog, the clipboard, the
@@ -32,7 +17,7 @@ public:
     virtual ~PaletteCollaborators() = default;
 
     // A run of `definition` on `text` (not started yet).
-    virtual std::unique_ptr<PaletteRunStream> execute(const TransformDefinition& definition, const QString& text,
+    virtual std::unique_ptr<TransformRunStream> execute(const TransformDefinition& definition, const QString& text,
                                                       const std::optional<QString>& argument) = 0;
     // Asks for a transform's argument in a modal dialog: the trimmed text, or
     // none when the user cancelled.

@@ -219,13 +219,13 @@ QCoro::Task<> PaletteController::_startRun(int index, TransformDefinition defini
     // Ids and sizes only: the user's text never goes to the log.
     qCDebug(lcPalette).noquote() << "run started:" << definition.id;
 
-    std::unique_ptr<PaletteRunStream> owned = m_collaborators.execute(definition, text, argument);
-    PaletteRunStream* stream = owned.release();
+    std::unique_ptr<TransformRunStream> owned = m_collaborators.execute(definition, text, argument);
+    TransformRunStream* stream = owned.release();
     stream->setParent(this);
     m_stream = stream;
     // Each handler first checks that its run is still the current one: a
     // cancelled run's late events never reach the state.
-    connect(stream, &PaletteRunStream::output, this, [this, stream](const QString& whole) {
+    connect(stream, &TransformRunStream::output, this, [this, stream](const QString& whole) {
         if (m_stream != stream)
             return;
         const bool wasEmpty = !m_previewText || m_previewText->isEmpty();
@@ -235,7 +235,7 @@ QCoro::Task<> PaletteController::_startRun(int index, TransformDefinition defini
             Q_EMIT stateChanged();
         Q_EMIT previewTextChanged();
     });
-    connect(stream, &PaletteRunStream::failed, this, [this, stream](const QString& error) {
+    connect(stream, &TransformRunStream::failed, this, [this, stream](const QString& error) {
         if (m_stream != stream)
             return;
         m_previewError = error;
@@ -243,7 +243,7 @@ QCoro::Task<> PaletteController::_startRun(int index, TransformDefinition defini
         qCDebug(lcPalette).noquote() << "run failed:" << m_previewTransform->id;
         Q_EMIT stateChanged();
     });
-    connect(stream, &PaletteRunStream::finished, this, [this, stream] {
+    connect(stream, &TransformRunStream::finished, this, [this, stream] {
         if (m_stream != stream)
             return;
         m_isStreaming = false;
@@ -259,7 +259,7 @@ QCoro::Task<> PaletteController::_startRun(int index, TransformDefinition defini
 void PaletteController::_releaseStream() {
     if (!m_stream)
         return;
-    PaletteRunStream* stream = m_stream;
+    TransformRunStream* stream = m_stream;
     m_stream = nullptr;
     stream->disconnect(this);
     stream->cancel();
@@ -372,6 +372,8 @@ void PaletteController::dismiss() {
 }
 
 void PaletteController::expandToFullWindow() {
+    // The editor takes over the text the chain has reached so far.
+    m_holders.capturedText.set(_workingTextForCursor());
     _resetPreview();
     const QList<TransformDefinition>& list = paletteList().transforms;
     if (m_selectedIndex >= 0 && m_selectedIndex < list.size()) {

@@ -16,7 +16,7 @@ class CapturedTextNotifier;
 class ExpandedGroupsNotifier;
 class PaletteCollaborators;
 class PaletteExpandRequestNotifier;
-class PaletteRunStream;
+class TransformRunStream;
 class PaletteRunRequestNotifier;
 class PaletteShowRequestNotifier;
 class PaletteTransformsNotifier;
@@ -157,7 +157,7 @@ private:
     std::optional<QString> m_previewText;
     bool m_isStreaming = false;
     std::optional<QString> m_previewError;
-    QPointer<PaletteRunStream> m_stream;
+    QPointer<TransformRunStream> m_stream;
     bool m_applyWhenDone = false;
     bool m_pendingSkipPreview = false;
     bool m_accepting = false;

@@ -3,6 +3,8 @@
 #include "ui/palette/palette_controller.h"
 #include "ui/theme/theme_manager.h"
 #include "ui/widgets/app_icons.h"
+#include "ui/widgets/busy_indicator.h"
+#include "ui/widgets/streaming_text_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,35 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// A small turning arc while the run goes on.
-class BusyIndicator final : public QWidget {
-public:
-    BusyIndicator(const ThemeManager& theme, QWidget* parent) : QWidget(parent), m_theme(theme) {
-        setFixedSize(14, 14);
-        setAccessibleName(QObject::tr("Working"));
-        m_timer.setInterval(40);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { m_timer.start(); }
-    void hideEvent(QHideEvent*) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(m_theme.current().color(SchemeRole::primary), 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    const ThemeManager& m_theme;
-    QTimer m_timer;
-    int m_angle = 0;
-};
 
 QLabel* smallLabel(const QString& text, const char* property, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -68,7 +41,7 @@ PaletteResultPreview::PaletteResultPreview(const ThemeManager& theme, QWidget* p
     m_bolt->setFixedSize(14, 14);
     m_yolo = smallLabel(tr("YOLO — applies when done"), "accent", normal);
     m_yolo->setObjectName(QStringLiteral("previewYolo"));
-    m_progress = new BusyIndicator(theme, normal);
+    m_progress = new BusyIndicator(theme, 14, normal);
     m_chain = new QToolButton(normal);
     m_chain->setObjectName(QStringLiteral("previewChainButton"));
     m_chain->setToolTip(tr("Use as next input  (Tab)"));
@@ -90,12 +63,9 @@ PaletteResultPreview::PaletteResultPreview(const ThemeManager& theme, QWidget* p
     m_generating->setObjectName(QStringLiteral("previewGenerating"));
     m_generating->setProperty("muted", true);
     m_generating->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_body = new QPlainTextEdit(m_bodyPages);
+    m_body = new StreamingTextView(m_bodyPages);
     m_body->setObjectName(QStringLiteral("previewText"));
     m_body->setAccessibleName(tr("Preview text"));
-    m_body->setReadOnly(true);
-    m_body->setUndoRedoEnabled(false);
-    m_body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_body->setFocusPolicy(Qt::NoFocus); // keys stay with the palette
     m_body->setFont(AppTheme::monospaceFont(12));
     m_body->setFrameShape(QFrame::NoFrame);
@@ -135,10 +105,7 @@ PaletteResultPreview::PaletteResultPreview(const ThemeManager& theme, QWidget* p
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pages);
 
-    m_frame = new QTimer(this);
-    m_frame->setSingleShot(true);
-    m_frame->setInterval(kFrameMs);
-    connect(m_frame, &QTimer::timeout, this, &PaletteResultPreview::flushText);
+    connect(m_body, &StreamingTextView::shownTextChanged, this, &PaletteResultPreview::_onShownTextChanged);
     connect(m_chain, &QToolButton::clicked, this, &PaletteResultPreview::chainClicked);
     connect(&m_theme, &ThemeManager::themeChanged, this, &PaletteResultPreview::_syncTheme);
     _syncTheme();
@@ -186,52 +153,26 @@ void PaletteResultPreview::setState(const State& state) {
 }
 
 void PaletteResultPreview::_syncBody() {
-    const bool waiting = m_state.isStreaming && m_pendingText.isEmpty() && m_shownLength == 0;
+    const bool waiting = m_state.isStreaming && !m_body->hasText();
     m_bodyPages->setCurrentIndex(waiting ? 0 : 1);
 }
 
 void PaletteResultPreview::setText(const QString& wholeText) {
-    m_pendingText = wholeText;
-    if (wholeText.isEmpty()) {
-        // A new run or a reset: start over at once.
-        m_frame->stop();
-        m_body->clear();
-        m_shownLength = 0;
-        m_shownTail.clear();
-        m_truncated->hide();
-        _syncBody();
-        return;
-    }
-    if (!m_frame->isActive())
-        m_frame->start();
+    m_body->setStreamText(wholeText);
+    _syncBody();
 }
 
 void PaletteResultPreview::flushText() {
-    m_frame->stop();
-    const QStringView text = QStringView(m_pendingText).left(kMaxShownUnits);
-    const bool truncated = m_pendingText.size() > kMaxShownUnits;
+    m_body->flush();
+}
+
+void PaletteResultPreview::_onShownTextChanged() {
+    const bool truncated = m_body->isTruncated();
     if (truncated)
         m_truncated->setText(tr("Showing the first %L1 of %L2 characters; accepting uses the whole result.")
-                                 .arg(kMaxShownUnits)
-                                 .arg(m_pendingText.size()));
+                                 .arg(StreamingTextView::kMaxShownUnits)
+                                 .arg(m_body->totalLength()));
     m_truncated->setVisible(truncated);
-    // The stream only grows: when the shown part still ends where it did,
-    // append the tail; anything else replaces the whole text.
-    const bool grows = m_shownLength > 0 && text.size() >= m_shownLength &&
-                       text.mid(m_shownLength - m_shownTail.size(), m_shownTail.size()) == m_shownTail;
-    if (grows) {
-        if (text.size() > m_shownLength) {
-            QTextCursor cursor(m_body->document());
-            cursor.movePosition(QTextCursor::End);
-            cursor.insertText(text.mid(m_shownLength).toString());
-        }
-    } else if (m_shownLength == 0 && m_body->document()->isEmpty()) {
-        QTextCursor(m_body->document()).insertText(text.toString());
-    } else {
-        m_body->setPlainText(text.toString());
-    }
-    m_shownLength = text.size();
-    m_shownTail = text.right(64).toString();
     _syncBody();
 }
 

@@ -5,26 +5,20 @@
 #include <optional>
 
 class QLabel;
-class QPlainTextEdit;
 class QStackedWidget;
 class QTimer;
 class QToolButton;
+class StreamingTextView;
 class ThemeManager;
 
 // The result preview under the list. While the run goes on it shows
 // "Generating…" and then the growing text; a finished result gets the chain
-// button and the accept hints; a failure shows only the error box. Streamed
-// text arrives as "the whole output so far": only the new tail is appended,
-// and at most once per frame, so a long reply costs time linear in its size.
+// button and the accept hints; a failure shows only the error box. The text
+// view lays out at most the first StreamingTextView::kMaxShownUnits; the rest
+// is counted, and accepting uses it all.
 class PaletteResultPreview final : public QFrame {
     Q_OBJECT
 public:
-    static constexpr int kFrameMs = 16;
-    // The most the preview lays out. Text layout is not linear enough for a
-    // 10 MB result (one long line takes minutes to wrap), and nobody reads
-    // that much in a preview: the rest is counted, and accepting uses it all.
-    static constexpr qsizetype kMaxShownUnits = 100000;
-
     struct State {
         bool isStreaming = false;
         std::optional<QString> error;
@@ -48,7 +42,7 @@ public:
     QLabel* footer() const { return m_footer; }
     QLabel* errorLabel() const { return m_errorText; }
     QToolButton* chainButton() const { return m_chain; }
-    QPlainTextEdit* body() const { return m_body; }
+    StreamingTextView* body() const { return m_body; }
     QLabel* generatingLabel() const { return m_generating; }
     QLabel* yoloLabel() const { return m_yolo; }
     QLabel* truncationLabel() const { return m_truncated; }
@@ -60,6 +54,7 @@ Q_SIGNALS:
 private:
     void _syncTheme();
     void _syncBody();
+    void _onShownTextChanged();
 
     const ThemeManager& m_theme;
     State m_state;
@@ -72,15 +67,10 @@ private:
     QToolButton* m_chain;
     QStackedWidget* m_bodyPages;
     QLabel* m_generating;
-    QPlainTextEdit* m_body;
+    StreamingTextView* m_body;
     QLabel* m_truncated;
     QLabel* m_footer;
     // The error page.
     QLabel* m_errorIcon;
     QLabel* m_errorText;
-
-    QString m_pendingText;
-    qsizetype m_shownLength = 0;
-    QString m_shownTail;
-    QTimer* m_frame;
 };

@@ -40,6 +40,16 @@ void RootWindow::setPaletteScreen(QWidget* screen) {
         m_stack->setCurrentWidget(m_paletteView);
 }
 
+void RootWindow::setFullWindowScreen(QWidget* screen) {
+    const bool current = m_stack->currentWidget() == m_fullWindowView;
+    m_stack->insertWidget(m_stack->indexOf(m_fullWindowView), screen);
+    m_stack->removeWidget(m_fullWindowView);
+    m_fullWindowView->deleteLater();
+    m_fullWindowView = screen;
+    if (current)
+        m_stack->setCurrentWidget(m_fullWindowView);
+}
+
 void RootWindow::crossFadeFromCurrentLook(int durationMs) {
     if (!isVisible() || size().isEmpty())
         return;

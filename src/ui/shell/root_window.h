@@ -11,7 +11,7 @@ class QStackedWidget;
 // The application's one window. It is never destroyed while the process
 // runs: a close request only hides it (the tray's quit item ends the
 // process). It shows the palette screen in palette mode and the full-window
-// screen otherwise (an empty main view stands in until that screen exists).
+// screen otherwise.
 // When the theme switches it cross-fades from a picture of the old look.
 class RootWindow final : public QWidget {
     Q_OBJECT
@@ -21,6 +21,9 @@ public:
     // Installs the palette screen (the window takes ownership).
     void setPaletteScreen(QWidget* screen);
     QWidget* paletteScreen() const { return m_paletteView; }
+    // Installs the full-window screen (the window takes ownership).
+    void setFullWindowScreen(QWidget* screen);
+    QWidget* fullWindowScreen() const { return m_fullWindowView; }
     // Lays a picture of the window as it looks now over it and fades it out
     // over `durationMs`, so whatever changes underneath appears gradually.
     void crossFadeFromCurrentLook(int durationMs);

@@ -124,6 +124,27 @@ QString AppTheme::styleSheet() const {
              .arg(c(SchemeRole::surfaceContainerLow), c(SchemeRole::errorContainer));
     s += QStringLiteral("#paletteResultPreview QPlainTextEdit { background: transparent; border: none; color: %1; }\n")
              .arg(c(SchemeRole::onSurface));
+    // The full-window editor.
+    s += QStringLiteral("#fullWindowScreen { background: %1; }\n"
+                        "#editorAppBar { background: %2; border-bottom: 1px solid %3; }\n"
+                        "#editorDivider { background: %3; }\n")
+             .arg(c(SchemeRole::surface), c(SchemeRole::surfaceContainer), c(SchemeRole::outlineVariant));
+    s += QStringLiteral("QLineEdit#navigatorSearch { background: transparent; border: 1px solid %1; border-radius: 8px; "
+                        "padding: 5px 6px; font-size: 13px; color: %2; }\n"
+                        "QLineEdit#navigatorSearch:focus { border: 2px solid %3; padding: 4px 5px; }\n")
+             .arg(c(SchemeRole::outline), c(SchemeRole::onSurface), c(SchemeRole::primary));
+    s += QStringLiteral("#navigatorList { background: transparent; border: none; outline: none; }\n");
+    s += QStringLiteral("QPlainTextEdit#inputEditor { background: %1; border: 1px solid %2; border-radius: 8px; "
+                        "padding: 6px; color: %3; }\n"
+                        "QPlainTextEdit#inputEditor:focus { border: 2px solid %4; padding: 5px; }\n")
+             .arg(c(SchemeRole::surfaceContainerHighest), c(SchemeRole::outlineVariant), c(SchemeRole::onSurface),
+                  c(SchemeRole::primary));
+    s += QStringLiteral("#outputBox { background: %1; border: 1px solid %2; border-radius: 8px; }\n"
+                        "#outputBox[failed=\"true\"] { background: %3; border-color: %3; }\n"
+                        "#outputBox QPlainTextEdit { background: transparent; border: none; padding: 6px; color: %4; }\n"
+                        "#outputBox QStackedWidget, #outputBox QLabel { background: transparent; }\n")
+             .arg(c(SchemeRole::surfaceContainerLow), c(SchemeRole::outlineVariant), c(SchemeRole::errorContainer),
+                  c(SchemeRole::onSurface));
     s += QStringLiteral("QLabel[muted=\"true\"] { color: %1; }\n").arg(c(SchemeRole::onSurfaceVariant));
     s += QStringLiteral("QLabel[accent=\"true\"] { color: %1; }\n").arg(c(SchemeRole::primary));
     s += QStringLiteral("QLabel[onError=\"true\"] { color: %1; }\n").arg(c(SchemeRole::onErrorContainer));

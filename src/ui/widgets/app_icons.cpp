@@ -83,6 +83,98 @@ void drawShape(QPainter& p, AppIcon icon, const QColor& color) {
         p.setBrush(Qt::NoBrush);
         p.drawPolyline(QPolygonF({QPointF(9, 6), QPointF(15, 12), QPointF(9, 18)}));
         break;
+    case AppIcon::pinOutline:
+        p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(8, 3, 8, 3), 1, 1);
+        p.drawPolygon(QPolygonF({QPointF(9, 6), QPointF(15, 6), QPointF(17, 14), QPointF(7, 14)}));
+        p.setPen(stroke);
+        p.drawLine(QPointF(12, 14), QPointF(12, 21));
+        break;
+    case AppIcon::chevronDown:
+        p.setPen(stroke);
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF({QPointF(6, 9), QPointF(12, 15), QPointF(18, 9)}));
+        break;
+    case AppIcon::settings: {
+        // A cog: eight square teeth around a ring with a hole.
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        for (int i = 0; i < 8; ++i) {
+            p.save();
+            p.translate(12, 12);
+            p.rotate(i * 45.0);
+            p.drawRoundedRect(QRectF(-2, -10.5, 4, 5), 1, 1);
+            p.restore();
+        }
+        QPainterPath ring;
+        ring.addEllipse(QPointF(12, 12), 7.5, 7.5);
+        ring.addEllipse(QPointF(12, 12), 3, 3);
+        p.drawPath(ring);
+        break;
+    }
+    case AppIcon::moreVertical:
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        for (double y : {5.0, 12.0, 19.0})
+            p.drawEllipse(QPointF(12, y), 2, 2);
+        break;
+    case AppIcon::unfoldMore:
+        p.setPen(stroke);
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF({QPointF(7, 9), QPointF(12, 4), QPointF(17, 9)}));
+        p.drawPolyline(QPolygonF({QPointF(7, 15), QPointF(12, 20), QPointF(17, 15)}));
+        break;
+    case AppIcon::unfoldLess:
+        p.setPen(stroke);
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF({QPointF(7, 4), QPointF(12, 9), QPointF(17, 4)}));
+        p.drawPolyline(QPolygonF({QPointF(7, 20), QPointF(12, 15), QPointF(17, 20)}));
+        break;
+    case AppIcon::copy:
+        p.setPen(stroke);
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(8, 8, 12, 13), 2, 2);
+        p.drawPolyline(QPolygonF({QPointF(16, 4), QPointF(6, 4), QPointF(4, 6), QPointF(4, 17)}));
+        break;
+    case AppIcon::arrowBack:
+        p.setPen(stroke);
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(QPointF(20, 12), QPointF(5, 12));
+        p.drawPolyline(QPolygonF({QPointF(11, 6), QPointF(5, 12), QPointF(11, 18)}));
+        break;
+    case AppIcon::timer:
+        p.setPen(stroke);
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(12, 13.5), 7.5, 7.5);
+        p.drawLine(QPointF(12, 13.5), QPointF(12, 9));
+        p.drawLine(QPointF(9.5, 2.5), QPointF(14.5, 2.5));
+        break;
+    case AppIcon::lock:
+        p.setPen(stroke);
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(7.5, 3, 9, 10), 0, 180 * 16);
+        p.drawLine(QPointF(7.5, 8), QPointF(7.5, 11));
+        p.drawLine(QPointF(16.5, 8), QPointF(16.5, 11));
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawRoundedRect(QRectF(5, 11, 14, 10), 2, 2);
+        break;
+    case AppIcon::history:
+        p.setPen(stroke);
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(4, 4, 16, 16), 200 * 16, -290 * 16);
+        p.drawPolyline(QPolygonF({QPointF(3, 8), QPointF(4.5, 12.5), QPointF(8.5, 10.5)}));
+        p.drawPolyline(QPolygonF({QPointF(12, 8), QPointF(12, 12), QPointF(15, 14)}));
+        break;
+    case AppIcon::listBullets:
+        p.setPen(stroke);
+        p.setBrush(Qt::NoBrush);
+        for (double y : {6.0, 12.0, 18.0}) {
+            p.drawPoint(QPointF(5, y));
+            p.drawLine(QPointF(9, y), QPointF(20, y));
+        }
+        break;
     }
 }
 

@@ -8,7 +8,30 @@ class QPainter;
 
 // The few small icons the interface uses, drawn as vector shapes so that they
 // look the same on every desktop (no icon theme needed) and take any role colour.
-enum class AppIcon { search, openInFull, link, pin, sparkle, bolt, error, warning, chevronRight };
+enum class AppIcon {
+    search,
+    openInFull,
+    link,
+    pin,
+    sparkle,
+    bolt,
+    error,
+    warning,
+    chevronRight,
+    // The full window's.
+    pinOutline,
+    chevronDown,
+    settings,
+    moreVertical,
+    unfoldMore,
+    unfoldLess,
+    copy,
+    arrowBack,
+    timer,
+    lock,
+    history,
+    listBullets,
+};
 
 // Draws `icon` into `box` in `color`.
 void paintAppIcon(QPainter& painter, AppIcon icon, const QRectF& box, const QColor& color);

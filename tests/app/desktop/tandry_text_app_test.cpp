@@ -22,6 +22,7 @@
 #include "state/palette_show_request_notifier.h"
 #include "state/app_state.h"
 #include "state/captured_text_notifier.h"
+#include "state/recent_history_notifier.h"
 #include "state/app_settings_notifier.h"
 #include "state/transform_hotkeys_notifier.h"
 #include "desktop/app_actions.h"
@@ -31,9 +32,13 @@
 #include "ui/shell/root_window.h"
 #include "ui/palette/command_palette_view.h"
 #include "ui/palette/palette_source_strip.h"
+#include "ui/dialogs/update_check_dialogs.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoroTask>
+#include <QLabel>
+#include <QPushButton>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -440,6 +445,49 @@ TEST_F(TandryTextAppTest, ClosingTheWindowOnlyHidesIt) {
     EXPECT_FALSE(m_app->window().isVisible());
     m_app->showFullWindow();
     EXPECT_TRUE(m_app->window().isVisible());
+}
+
+TEST_F(TandryTextAppTest, AHeadlessRunRefreshesTheRecentHistory) {
+    launch({QStringLiteral("--autostart")});
+    RecentHistoryNotifier& recent = m_state->recentHistory();
+    ASSERT_TRUE(QTest::qWaitFor([&recent] { return recent.isLoaded() && !recent.isLoading(); }, 5000));
+    EXPECT_TRUE(recent.value().isEmpty());
+
+    const HotkeyChord chord = chordFor(0x18); // U
+    m_state->transformHotkeys().setFor(TransformHotkey{QStringLiteral("case.upper"), chord, true});
+    QTest::qWait(30);
+    selectInSourceApp(QStringLiteral("quiet words"));
+    ASSERT_EQ(m_hotkeys->press(chord), 1);
+    // The record written by the run shows up in the holder without anyone asking for it.
+    ASSERT_TRUE(QTest::qWaitFor([&recent] { return recent.value().size() == 1; }, 5000));
+    EXPECT_EQ(recent.value().first().outputText, QStringLiteral("QUIET WORDS"));
+    EXPECT_EQ(recent.value().first().transformId, QStringLiteral("case.upper"));
+}
+
+TEST_F(TandryTextAppTest, CheckForUpdatesShowsTheFailureDialogWhenTheFeedIsUnreachable) {
+    m_withPromptDialog = false;
+    m_launchAtLoginSupported = false;
+    launch();
+    QCoro::Task<void> check = m_app->actions().checkForUpdates();
+    UpdateResultDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&dialog] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<UpdateResultDialog*>(widget); found && found->isVisible())
+                    dialog = found;
+            return dialog != nullptr;
+        },
+        10'000));
+    EXPECT_TRUE(m_app->actions().isUpdateCheckOpen());
+    EXPECT_EQ(dialog->heading()->text(), QStringLiteral("Update check failed"));
+    EXPECT_EQ(dialog->textLabel()->text(),
+              QStringLiteral("Couldn't check for updates. Check your connection and try again."));
+    // The dialog opens over the full window, which the action brought up.
+    EXPECT_EQ(dialog->parentWidget(), &m_app->window());
+    EXPECT_TRUE(m_app->window().isVisible());
+    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    QCoro::waitFor(std::move(check));
+    EXPECT_FALSE(m_app->actions().isUpdateCheckOpen());
 }
 
 } // namespace

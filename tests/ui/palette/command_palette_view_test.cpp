@@ -30,6 +30,7 @@
 #include "ui/palette/palette_chain_trail.h"
 #include "ui/palette/palette_controller.h"
 #include "ui/palette/palette_result_preview.h"
+#include "ui/widgets/streaming_text_view.h"
 #include "ui/palette/palette_search_field.h"
 #include "ui/palette/palette_source_strip.h"
 #include "ui/palette/palette_transform_list.h"
@@ -223,11 +224,11 @@ TEST_F(CommandPaletteViewTest, AHugeResultShowsItsBeginningAndAcceptsTheWhole) {
     QTest::keyClick(search(), Qt::Key_Return);
     FakeRunStream* run = m_fakes.lastRun();
     ASSERT_TRUE(run);
-    const QString huge = QString(PaletteResultPreview::kMaxShownUnits + 5000, u'a');
+    const QString huge = QString(StreamingTextView::kMaxShownUnits + 5000, u'a');
     Q_EMIT run->output(huge);
     Q_EMIT run->finished();
     m_view->preview()->flushText();
-    EXPECT_EQ(m_view->preview()->shownText().size(), PaletteResultPreview::kMaxShownUnits);
+    EXPECT_EQ(m_view->preview()->shownText().size(), StreamingTextView::kMaxShownUnits);
     EXPECT_TRUE(m_view->preview()->truncationLabel()->isVisible());
     QTest::keyClick(search(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_fakes.pasted.isEmpty(); }, 2000));

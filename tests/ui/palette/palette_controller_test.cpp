@@ -435,6 +435,14 @@ TEST_F(PaletteControllerTest, ExpandSelectsTheTransformAndUnfoldsItsGroup) {
     EXPECT_EQ(m_captured.value(), QStringLiteral("text")) << "the full window takes the working text";
 }
 
+TEST_F(PaletteControllerTest, ExpandHandsTheChainsWorkingTextToTheEditor) {
+    open(QStringLiteral("text"));
+    runByName(QStringLiteral("uppercase"), QStringLiteral("case.upper"));
+    m_controller->chainResult();
+    m_state->paletteExpandRequest().request();
+    EXPECT_EQ(m_captured.value(), QStringLiteral("TEXT"));
+}
+
 TEST_F(PaletteControllerTest, PreviewHeightIsClampedAndSavedOnceAfterTheDragSettles) {
     struct Case {
         double dy;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "desktop/app_command.h"
+
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QMenu;
+class QToolButton;
+class ThemeManager;
+
+// The bar across the top of the editor: the product's name at the left; at
+// the right a slot for the model-tier selector, the "Settings" button and the
+// "More" menu ("Welcome to Tandry Text", "Documentation", "Check for
+// Updates…" when this build updates itself, "About Tandry Text").
+class FullWindowAppBar final : public QWidget {
+    Q_OBJECT
+public:
+    FullWindowAppBar(const ThemeManager& theme, bool offersUpdateCheck, QWidget* parent = nullptr);
+
+    // Places the tier selector before the buttons (the bar takes ownership).
+    void setTierSelector(QWidget* selector);
+
+    QToolButton* settingsButton() const { return m_settings; }
+    QToolButton* moreButton() const { return m_more; }
+    QMenu* moreMenu() const { return m_menu; }
+
+Q_SIGNALS:
+    void settingsClicked();
+    // An entry of the "More" menu was chosen.
+    void commandChosen(AppCommand command);
+
+private:
+    void _syncTheme();
+
+    const ThemeManager& m_theme;
+    QLabel* m_title;
+    QHBoxLayout* m_row;
+    QWidget* m_tierSelector = nullptr;
+    QToolButton* m_settings;
+    QToolButton* m_more;
+    QMenu* m_menu;
+};

@@ -1,0 +1,57 @@
+#include "ui/editor/text_input_pane.h"
+
+#include "ui/editor/text_stats_counter.h"
+#include "ui/theme/app_theme.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+TextInputPane::TextInputPane(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("textInputPane"));
+    auto* title = new QLabel(tr("Input"), this);
+    title->setFont(AppTheme::font(TextStyle::titleSmall));
+    title->setProperty("muted", true);
+    title->setFixedHeight(40);
+
+    m_editor = new QPlainTextEdit(this);
+    m_editor->setObjectName(QStringLiteral("inputEditor"));
+    m_editor->setAccessibleName(tr("Input"));
+    m_editor->setPlaceholderText(tr("Paste or type text here..."));
+    m_editor->setFont(AppTheme::monospaceFont(13));
+    m_editor->setTabChangesFocus(false);
+
+    m_stats = new QLabel(this);
+    m_stats->setObjectName(QStringLiteral("inputStats"));
+    m_stats->setProperty("muted", true);
+    m_stats->setFont(AppTheme::font(TextStyle::bodySmall));
+    m_counter = new TextStatsCounter(this);
+    m_stats->setText(m_counter->stats());
+    m_stats->setAccessibleName(m_counter->stats());
+    connect(m_counter, &TextStatsCounter::statsChanged, this, [this](const QString& stats) {
+        m_stats->setText(stats);
+        m_stats->setAccessibleName(stats);
+    });
+    // The document's character count includes one paragraph separator.
+    connect(m_editor->document(), &QTextDocument::contentsChanged, this, [this] {
+        m_counter->textChanged(qMax(0, m_editor->document()->characterCount() - 1),
+                               [editor = m_editor] { return editor->toPlainText(); });
+    });
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 0, 12, 10);
+    column->setSpacing(6);
+    column->addWidget(title);
+    column->addWidget(m_editor, 1);
+    column->addWidget(m_stats);
+}
+
+QString TextInputPane::text() const {
+    return m_editor->toPlainText();
+}
+
+void TextInputPane::setText(const QString& text) {
+    m_editor->setPlainText(text);
+    m_editor->moveCursor(QTextCursor::End);
+}

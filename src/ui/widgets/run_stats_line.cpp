@@ -1,0 +1,92 @@
+#include "ui/widgets/run_stats_line.h"
+
+#include "core/models/model_tier.h"
+#include "core/utils/duration_format.h"
+#include "ui/theme/theme_manager.h"
+#include "ui/widgets/app_icons.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+
+RunStatsLine::RunStatsLine(const ThemeManager& theme, QWidget* parent) : QWidget(parent), m_theme(theme) {
+    setObjectName(QStringLiteral("runStatsLine"));
+    m_icon = new QLabel(this);
+    m_icon->setFixedSize(14, 14);
+    m_text = new QLabel(this);
+    m_text->setObjectName(QStringLiteral("runStatsText"));
+    m_text->setProperty("muted", true);
+    m_text->setFont(AppTheme::font(TextStyle::bodySmall));
+    m_text->setTextFormat(Qt::PlainText);
+    m_lock = new QLabel(this);
+    m_lock->setFixedSize(12, 12);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addWidget(m_icon);
+    row->addWidget(m_text);
+    row->addWidget(m_lock);
+    m_ticker.setInterval(kTickMs);
+    connect(&m_ticker, &QTimer::timeout, this, &RunStatsLine::_refresh);
+    connect(&m_theme, &ThemeManager::themeChanged, this, &RunStatsLine::_syncTheme);
+    _syncTheme();
+    setStats(std::nullopt);
+}
+
+void RunStatsLine::_syncTheme() {
+    const AppTheme& theme = m_theme.current();
+    m_icon->setPixmap(appIcon(AppIcon::timer, theme.color(SchemeRole::onSurfaceVariant), 14).pixmap(14, 14));
+    m_lock->setPixmap(appIcon(AppIcon::lock, theme.color(SchemeRole::primary), 12).pixmap(12, 12));
+}
+
+std::chrono::milliseconds RunStatsLine::shownElapsed(const TransformRunStats& stats) {
+    if (stats.elapsed())
+        return *stats.elapsed();
+    return std::chrono::milliseconds(std::max<qint64>(0, stats.startedAt().msecsTo(QDateTime::currentDateTime())));
+}
+
+QString RunStatsLine::lineText(const TransformRunStats& stats, std::chrono::milliseconds shown) {
+    QStringList parts{formatElapsed(shown), modelTierLabel(stats.tier())};
+    if (stats.model())
+        parts.append(*stats.model());
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString RunStatsLine::toolTipText(const TransformRunStats& stats, std::chrono::milliseconds shown) {
+    const QString first = stats.elapsed()
+                              ? tr("Completed in ") + formatElapsed(shown) + tr(" (start of transform to end of streaming)")
+                              : tr("Running — ") + formatElapsed(shown) + tr(" so far");
+    const QString second = tr("Tier: ") + modelTierLabel(stats.tier()) +
+                           (stats.tierLocked() ? tr(" (locked by the tier selector)") : tr(" (auto)"));
+    const QString third = tr("Model: ") + stats.model().value_or(tr("none configured"));
+    return first + QLatin1Char('\n') + second + QLatin1Char('\n') + third;
+}
+
+void RunStatsLine::setStats(const std::optional<TransformRunStats>& stats) {
+    m_stats = stats;
+    if (stats && !stats->elapsed()) {
+        if (!m_ticker.isActive())
+            m_ticker.start();
+    } else {
+        m_ticker.stop();
+    }
+    setVisible(stats.has_value());
+    _refresh();
+}
+
+void RunStatsLine::_refresh() {
+    if (!m_stats) {
+        m_text->clear();
+        return;
+    }
+    const std::chrono::milliseconds shown = shownElapsed(*m_stats);
+    const QString line = lineText(*m_stats, shown);
+    m_text->setText(line);
+    m_lock->setVisible(m_stats->tierLocked());
+    setToolTip(toolTipText(*m_stats, shown));
+    setAccessibleName(line);
+}
+
+QString RunStatsLine::text() const {
+    return m_text->text();
+}

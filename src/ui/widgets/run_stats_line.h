@@ -1,0 +1,43 @@
+#pragma once
+
+#include "transforms/transform_executor.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class ThemeManager;
+
+// One line about an AI run under the output: a timer icon, the elapsed time
+// (live while the run goes on, redrawn every 100 ms), the tier and the model,
+// and a lock when the tier selector fixed the tier. The tooltip spells it out.
+class RunStatsLine final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kTickMs = 100;
+
+    explicit RunStatsLine(const ThemeManager& theme, QWidget* parent = nullptr);
+
+    void setStats(const std::optional<TransformRunStats>& stats);
+
+    // The line's text and tooltip for `stats`, `shown` being the time to show.
+    static QString lineText(const TransformRunStats& stats, std::chrono::milliseconds shown);
+    static QString toolTipText(const TransformRunStats& stats, std::chrono::milliseconds shown);
+    // The time shown now: the finished run's elapsed time, else the time since it started.
+    static std::chrono::milliseconds shownElapsed(const TransformRunStats& stats);
+
+    QString text() const;
+    bool isTicking() const { return m_ticker.isActive(); }
+
+private:
+    void _refresh();
+    void _syncTheme();
+
+    const ThemeManager& m_theme;
+    std::optional<TransformRunStats> m_stats;
+    QLabel* m_icon;
+    QLabel* m_text;
+    QLabel* m_lock;
+    QTimer m_ticker;
+};

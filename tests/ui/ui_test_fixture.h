@@ -1,0 +1,65 @@
+#pragma once
+
+// A temporary profile with the application state and both themes, for the
+// offscreen widget tests, plus screenshots into <build>/tests/screenshots/.
+
+#include "state/app_settings_notifier.h"
+#include "state/app_state.h"
+#include "support/fake_credential_backend.h"
+#include "ui/theme/theme_manager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+class UiTestFixture : public ::testing::Test {
+protected:
+    void SetUp() override { makeState(); }
+
+    void TearDown() override {
+        m_theme.reset();
+        m_state.reset();
+    }
+
+    // (Re)builds the state; `releaseOrigin` is where the update feed lives.
+    void makeState(const QString& releaseOrigin = QStringLiteral("http://127.0.0.1:9")) {
+        m_theme.reset();
+        m_state.reset();
+        AppState::Options options;
+        options.preferencesPath = m_dir.filePath(QStringLiteral("preferences.json"));
+        options.dataDirectory = m_dir.filePath(QStringLiteral("data"));
+        options.systemLanguageCode = QStringLiteral("en");
+        options.releaseOrigin = releaseOrigin;
+        options.credentialBackend = std::make_unique<FakeCredentialBackend>();
+        m_state = std::make_unique<AppState>(std::move(options));
+        m_theme = std::make_unique<ThemeManager>(m_state->appSettings(), [] { return false; });
+        m_theme->applyToApplication();
+    }
+
+    AppState& state() { return *m_state; }
+    ThemeManager& theme() { return *m_theme; }
+
+    // Switches the stored theme mode and waits for the cross-fade to end.
+    void useTheme(ThemeMode mode) {
+        m_state->appSettings().setThemeMode(mode);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_theme->isFading(); }, 5000));
+        QCoreApplication::processEvents();
+    }
+
+    // Saves a picture of `widget` as <build>/tests/screenshots/<name>.png.
+    static void screenshot(QWidget& widget, const QString& name) {
+        QCoreApplication::processEvents();
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+        ASSERT_TRUE(widget.grab().save(path)) << path.toStdString();
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<ThemeManager> m_theme;
+};
