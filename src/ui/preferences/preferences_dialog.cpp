@@ -188,12 +188,51 @@ bool PreferencesDialog::event(QEvent* event) {
     return handled;
 }
 
+PreferencesBarrier::PreferencesBarrier(QDialog* dialog, QWidget* behind)
+    : QObject(dialog), m_dialog(dialog), m_behind(behind ? behind->window() : nullptr) {
+    // Input goes to the widget under the pointer or with the focus, so the
+    // whole application is watched for events aimed into that window.
+    if (m_behind)
+        qApp->installEventFilter(this);
+}
+
+PreferencesBarrier::~PreferencesBarrier() {
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+bool PreferencesBarrier::eventFilter(QObject* watched, QEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !m_behind || widget->window() != m_behind || !m_dialog || !m_dialog->isVisible())
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        // A click outside the window closes it, and goes no further.
+        m_dialog->reject();
+        return true;
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+        return true; // the window behind takes no input meanwhile
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}
+
 QCoro::Task<void> showPreferencesDialog(QWidget* parent, PreferencesCategory initial, PreferencesPageFactory pages,
                                         ThemeManager* theme, std::function<void(PreferencesDialog*)> onOpened) {
     QPointer<PreferencesDialog> dialog = new PreferencesDialog(initial, std::move(pages), theme, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->open();
+    // Modal towards the window it opens over, but through a barrier of our
+    // own rather than the toolkit's blocking, which would swallow the click
+    // outside that closes it. Dialogs opened from the pages are modal as usual.
+    dialog->setWindowModality(Qt::NonModal);
+    new PreferencesBarrier(dialog.data(), parent);
+    dialog->show();
     dialog->raise();
     dialog->activateWindow();
     if (onOpened)

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QDialog>
 #include <QMap>
+#include <QPointer>
 #include <functional>
 
 class QLabel;
@@ -71,6 +72,22 @@ private:
     QMap<PreferencesCategory, QWidget*> m_pages;
     QMap<PreferencesCategory, QScrollArea*> m_areas;
     bool m_painted = false;
+};
+
+// Makes the window `dialog` opens over take no input while the dialog is
+// shown, and closes the dialog when that window is clicked.
+class PreferencesBarrier final : public QObject {
+    Q_OBJECT
+public:
+    PreferencesBarrier(QDialog* dialog, QWidget* behind);
+    ~PreferencesBarrier() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QDialog> m_dialog;
+    QPointer<QWidget> m_behind;
 };
 
 // Opens the window modally over `parent` at `initial` and completes when it

@@ -527,4 +527,35 @@ TEST_F(PreferencesViewsTest, EveryReachableControlHasAnAccessibleName) {
     EXPECT_EQ(joined(unnamedControls(&picker)), "");
 }
 
+TEST_F(PreferencesViewsTest, AClickOnTheWindowBehindClosesThePreferencesAndNothingElseReachesIt) {
+    QWidget behind;
+    behind.resize(900, 640);
+    auto* field = new QLineEdit(&behind);
+    field->setAccessibleName(QStringLiteral("behind"));
+    behind.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&behind));
+    PreferencesDialog* opened = nullptr;
+    bool finished = false;
+    // The coroutine's lambda outlives the wait: its captures are read after resuming.
+    const auto body = [&]() -> QCoro::Task<> {
+        QCoro::Task<> showing = showPreferencesDialog(
+            &behind, PreferencesCategory::hotkeys,
+            [this](PreferencesCategory c, QWidget* parent) { return makePage(c, parent); }, m_theme.get(),
+            [&](PreferencesDialog* dialog) { opened = dialog; });
+        co_await std::move(showing);
+        finished = true;
+    };
+    QCoro::Task<> task = body();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->category(), PreferencesCategory::hotkeys);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
+    QTest::keyClicks(field, QStringLiteral("typed"));
+    EXPECT_TRUE(field->text().isEmpty()) << "the window behind takes no keys while the preferences are open";
+    EXPECT_FALSE(finished);
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 3000)) << "a click outside closes the window";
+    QTest::keyClicks(field, QStringLiteral("ok"));
+    EXPECT_EQ(field->text(), QStringLiteral("ok")) << "and gives the window its input back";
+}
+
 } // namespace
