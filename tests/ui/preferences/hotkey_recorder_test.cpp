@@ -4,6 +4,9 @@
 
 #include "core/models/key_tables.h"
 #include "ui/preferences/hotkey_recorder.h"
+#include "ui/preferences/hotkey_recorder_field.h"
+
+#include <QKeyEvent>
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -120,6 +123,26 @@ TEST(HotkeyRecorder, KeepsTheScopeOfTheInitialChord) {
         HotkeyChord::create(KeyboardKey::physical(0x00070004), QList<M>{M::alt}, HotkeyScope::inapp));
     recorder.keyPressed(key("keyB"), {M::meta}, false);
     EXPECT_EQ(recorder.chord()->scope, HotkeyScope::inapp);
+}
+
+TEST(HotkeyRecorderField, NamesThePhysicalKeyByItsNativeCodeWhateverTheLayout) {
+    struct Case {
+        int qtKey;
+        quint32 nativeScanCode;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {Qt::Key_L, 45, "keyK"},      // X keycode 45 is the K position, even where the layout puts an L there
+        {Qt::Key_Comma, 59, "comma"}, // the comma position
+        {Qt::Key_K, 0, "keyK"},       // no native code (synthetic events): the toolkit key stands in
+        {Qt::Key_Escape, 0, "escape"}, {Qt::Key_F5, 0, "f5"}, {Qt::Key_Control, 37, "controlLeft"},
+    };
+    for (const Case& c : cases) {
+        const QKeyEvent event(QEvent::KeyPress, c.qtKey, Qt::NoModifier, c.nativeScanCode, 0, 0);
+        const KeyInfo* info = HotkeyRecorderField::keyOf(event);
+        ASSERT_NE(info, nullptr) << c.expected;
+        EXPECT_STREQ(info->name, c.expected);
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,9 +109,12 @@ TEST_F(PresetEditorControllerTest, ABadFileKeepsThePreviousLinkAndSaysWhy) {
                                  "(expected at ") +
                       missing + QStringLiteral(").")},
     };
-    if (::geteuid() != 0) // root reads any file
-        cases.push_back({unreadable, QStringLiteral("The reference file \"locked.txt\" couldn't be read (") +
-                                         unreadable + QStringLiteral(").")});
+    // Root reads any file whatever its mode; the process's own memory file
+    // exists but fails on the first read, as an unreadable file does.
+    const QString unreadablePath = ::geteuid() != 0 ? unreadable : QStringLiteral("/proc/self/mem");
+    cases.push_back({unreadablePath, QStringLiteral("The reference file \"") + QFileInfo(unreadablePath).fileName() +
+                                         QStringLiteral("\" couldn't be read (") + unreadablePath +
+                                         QStringLiteral(").")});
     for (const Case& c : cases) {
         QCoro::waitFor(editor.linkFile(c.path));
         EXPECT_EQ(editor.linkError(), c.message);
