@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/models/transform_hotkey.h"
+#include "ui/preferences/hotkey_availability.h"
+
+#include <QCoroTask>
+#include <QWidget>
+#include <optional>
+
+class AllTransformsNotifier;
+class AppSettingsNotifier;
+class HotkeyRecordingNotifier;
+class KeyCapsLabel;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+class TransformHotkeysNotifier;
+
+// The Hotkeys section: the palette hotkey row, then the per-transform hotkeys.
+// Every global hotkey is held back while one of its chord dialogs is open.
+class HotkeysSettingsView final : public QWidget {
+    Q_OBJECT
+public:
+    struct Holders {
+        AppSettingsNotifier& settings;
+        TransformHotkeysNotifier& transformHotkeys;
+        AllTransformsNotifier& transforms;
+        HotkeyRecordingNotifier& recording;
+    };
+
+    HotkeysSettingsView(Holders holders, HotkeyAvailabilityProbe probe, QWidget* parent = nullptr);
+
+    QPushButton* paletteHotkeyEditButton() const { return m_editPalette; }
+    QLabel* paletteHotkeySubtitle() const { return m_paletteSubtitle; }
+    KeyCapsLabel* paletteHotkeyCaps() const { return m_paletteCaps; }
+    QPushButton* addTransformHotkeyButton() const { return m_add; }
+    QWidget* transformHotkeyList() const { return m_list; }
+
+    // Open the chord dialogs (the row and buttons call these).
+    QCoro::Task<> editPaletteHotkey();
+    QCoro::Task<> addOrEditTransformHotkey(std::optional<TransformHotkey> existing);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _syncPalette();
+    void _rebuildList();
+
+    Holders m_holders;
+    HotkeyAvailabilityProbe m_probe;
+    QWidget* m_paletteRow;
+    QLabel* m_paletteSubtitle;
+    KeyCapsLabel* m_paletteCaps;
+    QPushButton* m_editPalette;
+    QPushButton* m_add;
+    QWidget* m_list;
+    QVBoxLayout* m_listLayout;
+    bool m_dialogOpen = false;
+};

@@ -1,0 +1,243 @@
+#include "ui/preferences/preferences_dialog.h"
+
+#include "ui/preferences/dialog_end.h"
+
+#include "ui/preferences/preferences_style.h"
+#include "ui/theme/theme_manager.h"
+#include "ui/widgets/app_icons.h"
+#include "ui/widgets/settings_icons.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QIcon categoryIcon(PreferencesCategory category, const QColor& color) {
+    switch (category) {
+    case PreferencesCategory::general:
+        return settingsIcon(SettingsIcon::tune, color);
+    case PreferencesCategory::ai:
+        return appIcon(AppIcon::sparkle, color);
+    case PreferencesCategory::transforms:
+        return appIcon(AppIcon::bolt, color);
+    case PreferencesCategory::hotkeys:
+        return settingsIcon(SettingsIcon::keyboard, color);
+    case PreferencesCategory::usage:
+        return settingsIcon(SettingsIcon::chart, color);
+    }
+    return {};
+}
+
+} // namespace
+
+QString preferencesCategoryLabel(PreferencesCategory category) {
+    switch (category) {
+    case PreferencesCategory::general:
+        return PreferencesDialog::tr("General");
+    case PreferencesCategory::ai:
+        return PreferencesDialog::tr("AI Models");
+    case PreferencesCategory::transforms:
+        return PreferencesDialog::tr("Transforms");
+    case PreferencesCategory::hotkeys:
+        return PreferencesDialog::tr("Hotkeys");
+    case PreferencesCategory::usage:
+        return PreferencesDialog::tr("Usage & Costs");
+    }
+    return {};
+}
+
+QList<PreferencesCategory> allPreferencesCategories() {
+    return {PreferencesCategory::general, PreferencesCategory::ai, PreferencesCategory::transforms,
+            PreferencesCategory::hotkeys, PreferencesCategory::usage};
+}
+
+PreferencesDialog::PreferencesDialog(PreferencesCategory initial, PreferencesPageFactory pages, ThemeManager* theme,
+                                     QWidget* parent)
+    : QDialog(parent), m_factory(std::move(pages)), m_theme(theme), m_category(initial) {
+    setObjectName(QStringLiteral("preferencesDialog"));
+    setWindowTitle(tr("Settings"));
+    setAccessibleName(tr("Settings"));
+    setFixedSize(kWidth, kHeight);
+
+    auto* sidebar = new QWidget(this);
+    sidebar->setObjectName(QStringLiteral("preferencesSidebar"));
+    sidebar->setAttribute(Qt::WA_StyledBackground, true);
+    sidebar->setFixedWidth(kSidebarWidth);
+    auto* title = new QLabel(tr("Settings"), sidebar);
+    title->setObjectName(QStringLiteral("preferencesTitle"));
+    m_sections = new QListWidget(sidebar);
+    m_sections->setObjectName(QStringLiteral("preferencesSections"));
+    m_sections->setAccessibleName(tr("Sections"));
+    m_sections->setIconSize(QSize(18, 18));
+    m_sections->setFrameShape(QFrame::NoFrame);
+    m_sections->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (PreferencesCategory category : allPreferencesCategories()) {
+        auto* item = new QListWidgetItem(preferencesCategoryLabel(category), m_sections);
+        item->setData(Qt::UserRole, int(category));
+        item->setData(Qt::AccessibleTextRole, preferencesCategoryLabel(category));
+    }
+    auto* sideLayout = new QVBoxLayout(sidebar);
+    sideLayout->setContentsMargins(12, 18, 12, 12);
+    sideLayout->setSpacing(12);
+    sideLayout->addWidget(title);
+    sideLayout->addWidget(m_sections, 1);
+
+    m_header = new QLabel(this);
+    m_header->setObjectName(QStringLiteral("preferencesHeader"));
+    m_close = preferences_ui::iconButton(SettingsIcon::close, tr("Close"), this);
+    m_close->setObjectName(QStringLiteral("preferencesClose"));
+    auto* headerRow = new QHBoxLayout();
+    headerRow->setContentsMargins(24, 14, 14, 10);
+    headerRow->addWidget(m_header, 1);
+    headerRow->addWidget(m_close);
+
+    m_stack = new QStackedWidget(this);
+    auto* right = new QVBoxLayout();
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+    right->addLayout(headerRow);
+    right->addWidget(preferences_ui::divider(this));
+    right->addWidget(m_stack, 1);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(sidebar);
+    layout->addLayout(right, 1);
+
+    connect(m_close, &QToolButton::clicked, this, &QDialog::reject);
+    connect(m_sections, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            selectCategory(PreferencesCategory(m_sections->item(row)->data(Qt::UserRole).toInt()));
+    });
+    if (m_theme)
+        connect(m_theme, &ThemeManager::themeChanged, this, &PreferencesDialog::_applyTheme);
+    _applyTheme();
+    m_category = PreferencesCategory(-1);
+    selectCategory(initial);
+}
+
+void PreferencesDialog::_applyTheme() {
+    const AppTheme theme = m_theme ? m_theme->current() : AppTheme::build(Brightness::light);
+    setStyleSheet(preferences_ui::styleSheet(theme));
+    const QColor iconColor = theme.color(SchemeRole::onSurfaceVariant);
+    for (int row = 0; row < m_sections->count(); ++row) {
+        QListWidgetItem* item = m_sections->item(row);
+        item->setIcon(categoryIcon(PreferencesCategory(item->data(Qt::UserRole).toInt()), iconColor));
+    }
+    preferences_ui::refreshIcons(this);
+}
+
+QWidget* PreferencesDialog::_pageFor(PreferencesCategory category) {
+    if (QScrollArea* area = m_areas.value(category))
+        return area;
+    auto* area = new QScrollArea(m_stack);
+    area->setObjectName(QStringLiteral("preferencesContent"));
+    area->setAccessibleName(preferencesCategoryLabel(category));
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QWidget* page = m_factory ? m_factory(category, area) : nullptr;
+    if (page) {
+        page->setAccessibleName(preferencesCategoryLabel(category));
+        area->setWidget(page);
+        preferences_ui::refreshIcons(page);
+    } else {
+        area->setWidget(new QWidget(area)); // nothing to show for this section
+    }
+    m_pages.insert(category, page);
+    m_areas.insert(category, area);
+    m_stack->addWidget(area);
+    return area;
+}
+
+void PreferencesDialog::selectCategory(PreferencesCategory category) {
+    if (m_category == category)
+        return;
+    m_category = category;
+    m_stack->setCurrentWidget(_pageFor(category));
+    m_header->setText(preferencesCategoryLabel(category));
+    m_header->setAccessibleName(preferencesCategoryLabel(category));
+    for (int row = 0; row < m_sections->count(); ++row) {
+        QListWidgetItem* item = m_sections->item(row);
+        const bool selected = PreferencesCategory(item->data(Qt::UserRole).toInt()) == category;
+        QFont font = m_sections->font();
+        font.setWeight(selected ? QFont::DemiBold : QFont::Normal);
+        item->setFont(font);
+        if (selected && m_sections->currentRow() != row) {
+            const QSignalBlocker block(m_sections);
+            m_sections->setCurrentRow(row);
+        }
+    }
+    Q_EMIT sectionShown(category);
+}
+
+bool PreferencesDialog::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        Q_EMIT firstPainted();
+    }
+    return handled;
+}
+
+PreferencesBarrier::PreferencesBarrier(QDialog* dialog, QWidget* behind)
+    : QObject(dialog), m_dialog(dialog), m_behind(behind ? behind->window() : nullptr) {
+    // Input goes to the widget under the pointer or with the focus, so the
+    // whole application is watched for events aimed into that window.
+    if (m_behind)
+        qApp->installEventFilter(this);
+}
+
+PreferencesBarrier::~PreferencesBarrier() {
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+bool PreferencesBarrier::eventFilter(QObject* watched, QEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !m_behind || widget->window() != m_behind || !m_dialog || !m_dialog->isVisible())
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        // A click outside the window closes it, and goes no further.
+        m_dialog->reject();
+        return true;
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+        return true; // the window behind takes no input meanwhile
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}
+
+QCoro::Task<void> showPreferencesDialog(QWidget* parent, PreferencesCategory initial, PreferencesPageFactory pages,
+                                        ThemeManager* theme, std::function<void(PreferencesDialog*)> onOpened) {
+    QPointer<PreferencesDialog> dialog = new PreferencesDialog(initial, std::move(pages), theme, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Modal towards the window it opens over, but through a barrier of our
+    // own rather than the toolkit's blocking, which would swallow the click
+    // outside that closes it. Dialogs opened from the pages are modal as usual.
+    dialog->setWindowModality(Qt::NonModal);
+    new PreferencesBarrier(dialog.data(), parent);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    if (onOpened)
+        onOpened(dialog.data());
+    co_await awaitDialogEnd(dialog.data());
+    if (dialog)
+        dialog->deleteLater();
+}

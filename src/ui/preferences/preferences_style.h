@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ui/widgets/settings_icons.h"
+
+#include <QString>
+
+class AppTheme;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QWidget;
+
+// The look shared by the preferences pages and their dialogs, and small
+// builders for the pieces every page repeats.
+namespace preferences_ui {
+
+// Rules for the preferences window and everything opened from it, over the
+// roles of `theme`; set on the window, so its dialogs inherit them.
+QString styleSheet(const AppTheme& theme);
+
+// A group heading in the accent colour.
+QLabel* sectionHeading(const QString& text, QWidget* parent);
+// A horizontal rule between groups.
+QFrame* divider(QWidget* parent);
+// Small, subdued text that wraps.
+QLabel* subduedText(const QString& text, QWidget* parent);
+// Text in the error colour that wraps; hidden while empty.
+QLabel* errorText(QWidget* parent);
+void setErrorText(QLabel* label, const QString& text);
+// A row of title and subtitle on the left and `control` on the right; the
+// control is announced by the title.
+QWidget* settingRow(const QString& title, const QString& subtitle, QWidget* control, QWidget* parent);
+// An icon-only button whose tooltip is also its accessible name.
+QToolButton* iconButton(SettingsIcon icon, const QString& tooltip, QWidget* parent);
+// A bordered button with an icon before its text.
+QPushButton* outlinedButton(SettingsIcon icon, const QString& text, QWidget* parent);
+// A plain text button (no border) with an optional icon.
+QPushButton* textButton(const QString& text, QWidget* parent);
+
+// Redraws the icons made by the builders above in the application's current
+// colours (after a theme switch).
+void refreshIcons(QWidget* root);
+
+} // namespace preferences_ui

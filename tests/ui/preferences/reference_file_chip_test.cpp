@@ -1,0 +1,62 @@
+// The reference-file chip on real files: the whole path while the check runs,
+// then the name and size, and " · not found" in the error colour once the
+// file is gone; a newer path replaces a pending check.
+
+#include "ui/widgets/reference_file_chip.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool waitChecked(ReferenceFileChip& chip) {
+    return QTest::qWaitFor([&] { return chip.status().has_value(); }, 5000);
+}
+
+TEST(ReferenceFileChip, ShowsSizeThenNotFoundAfterDeletion) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("style guide.md"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1536, 'x'));
+    }
+    ReferenceFileChip chip(path);
+    if (!chip.status()) { // the check may already have answered
+        EXPECT_EQ(chip.text(), path) << "the whole path while the check runs";
+    }
+    EXPECT_EQ(chip.toolTip(), path);
+    ASSERT_TRUE(waitChecked(chip));
+    EXPECT_EQ(chip.text(), QStringLiteral("style guide.md · 1.5 KB"));
+    EXPECT_FALSE(chip.isMissing());
+    EXPECT_EQ(chip.accessibleName(), chip.text());
+
+    ASSERT_TRUE(QFile::remove(path));
+    chip.refresh();
+    ASSERT_TRUE(waitChecked(chip));
+    EXPECT_EQ(chip.text(), QStringLiteral("style guide.md · not found"));
+    EXPECT_TRUE(chip.isMissing());
+}
+
+TEST(ReferenceFileChip, ANewPathReplacesThePendingCheck) {
+    QTemporaryDir dir;
+    const QString small = dir.filePath(QStringLiteral("a.txt"));
+    {
+        QFile file(small);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("12345");
+    }
+    ReferenceFileChip chip(dir.filePath(QStringLiteral("missing.txt")));
+    QSignalSpy changed(&chip, &ReferenceFileChip::statusChanged);
+    chip.setPath(small);
+    ASSERT_TRUE(waitChecked(chip));
+    QTest::qWait(50); // the first check's answer, if it came late, must not win
+    EXPECT_EQ(chip.text(), QStringLiteral("a.txt · 5 B"));
+    EXPECT_EQ(changed.count(), 1);
+}
+
+} // namespace
