@@ -125,6 +125,7 @@ OnboardingDialog::OnboardingDialog(AppSettingsNotifier& settings, ThemeManager& 
     scroll->setWidget(middle);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setAccessibleName(tr("Getting started"));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* divider = new QFrame(this);
