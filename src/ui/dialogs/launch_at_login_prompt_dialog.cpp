@@ -60,6 +60,10 @@ LaunchAtLoginPromptDialog::LaunchAtLoginPromptDialog(ThemeManager& theme, QWidge
     connect(m_notNow, &QPushButton::clicked, this, [this] { _choose(LaunchAtLoginChoice::notNow); });
     connect(m_enable, &QPushButton::clicked, this, [this] { _choose(LaunchAtLoginChoice::enable); });
     new OutsideClickCloser(this);
+    // The wrapped text decides the height at the fixed width.
+    text->setMinimumWidth(400 - 48);
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    adjustSize();
 }
 
 void LaunchAtLoginPromptDialog::_choose(LaunchAtLoginChoice choice) {

@@ -21,7 +21,10 @@ namespace {
 
 // Text with one semi-bold part, as rich text (every part escaped).
 QString withStrongPart(const QString& before, const QString& strong, const QString& after) {
-    return before.toHtmlEscaped() + QStringLiteral("<span style=\"font-weight:600\">") + strong.toHtmlEscaped() +
+    // The section name never breaks across lines.
+    QString name = strong.toHtmlEscaped();
+    name.replace(u' ', QStringLiteral("&nbsp;"));
+    return before.toHtmlEscaped() + QStringLiteral("<span style=\"font-weight:600\">") + name +
            QStringLiteral("</span>") + after.toHtmlEscaped();
 }
 
@@ -126,6 +129,10 @@ OnboardingDialog::OnboardingDialog(AppSettingsNotifier& settings, ThemeManager& 
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setAccessibleName(tr("Getting started"));
+    // The middle part scrolls on the dialog's own background.
+    scroll->viewport()->setAutoFillBackground(false);
+    middle->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* divider = new QFrame(this);
