@@ -4,6 +4,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen ./build-release/bench/model_picker_bench
 
+#include "ai/chat_stream.h"
 #include "ai/clients/chat_client.h"
 #include "ai/model_discovery_service.h"
 #include "ai/pricing/pricing_catalog.h"
@@ -96,7 +97,8 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitForWindowExposed(&dialog))
         std::printf("the picker was not exposed; figures include no painting\n");
     controller.start();
-    QTest::qWaitFor([&] { return !controller.isLoading(); }, 10000);
+    if (!QTest::qWaitFor([&] { return !controller.isLoading(); }, 10000))
+        std::printf("the listing did not finish\n");
     std::printf("listed %lld models\n", static_cast<long long>(controller.models().size()));
 
     QLineEdit* search = dialog.searchField();
