@@ -28,9 +28,15 @@ namespace {
 
 class NoCredentials final : public CredentialBackend {
 public:
-    QCoro::Task<CredentialOutcome> read(QString) override { co_return CredentialOutcome{CredentialStatus::notFound, {}, {}}; }
-    QCoro::Task<CredentialOutcome> write(QString, QString) override { co_return CredentialOutcome{CredentialStatus::ok, {}, {}}; }
-    QCoro::Task<CredentialOutcome> remove(QString) override { co_return CredentialOutcome{CredentialStatus::ok, {}, {}}; }
+    QCoro::Task<CredentialOutcome> read(QString) override {
+        co_return CredentialOutcome{CredentialStatus::notFound, {}, {}};
+    }
+    QCoro::Task<CredentialOutcome> write(QString, QString) override {
+        co_return CredentialOutcome{CredentialStatus::ok, {}, {}};
+    }
+    QCoro::Task<CredentialOutcome> remove(QString) override {
+        co_return CredentialOutcome{CredentialStatus::ok, {}, {}};
+    }
 };
 
 // A provider that lists `count` chat models, every other one with a price.

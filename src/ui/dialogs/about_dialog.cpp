@@ -35,7 +35,8 @@ AboutDialog::AboutDialog(std::optional<QString> version, ThemeManager& theme, Li
     notice->setFont(AppTheme::font(TextStyle::bodySmall));
 
     const AppTheme& look = theme.current();
-    m_documentation = new QPushButton(lineIcon(LineIcon::book, look.color(SchemeRole::primary)), tr("Documentation"), this);
+    m_documentation =
+        new QPushButton(lineIcon(LineIcon::book, look.color(SchemeRole::primary)), tr("Documentation"), this);
     m_documentation->setObjectName(QStringLiteral("aboutDocumentation"));
     m_documentation->setAccessibleName(tr("Documentation"));
     m_documentation->setAutoDefault(false);

@@ -49,8 +49,8 @@ AccessibilityRequiredDialog::AccessibilityRequiredDialog(AccessibilityStatusNoti
     new OutsideClickCloser(this);
 }
 
-QCoro::Task<> showAccessibilityRequiredDialog(QWidget* parent, AccessibilityStatusNotifier& status,
-                                              ThemeManager& theme, std::function<QCoro::Task<>()> openSettings) {
+QCoro::Task<> showAccessibilityRequiredDialog(QWidget* parent, AccessibilityStatusNotifier& status, ThemeManager& theme,
+                                              std::function<QCoro::Task<>()> openSettings) {
     QPointer<AccessibilityRequiredDialog> dialog =
         new AccessibilityRequiredDialog(status, theme, std::move(openSettings), parent);
     dialog->show();

@@ -26,5 +26,5 @@ private:
     QPushButton* m_close;
 };
 
-QCoro::Task<> showAccessibilityRequiredDialog(QWidget* parent, AccessibilityStatusNotifier& status,
-                                              ThemeManager& theme, std::function<QCoro::Task<>()> openSettings);
+QCoro::Task<> showAccessibilityRequiredDialog(QWidget* parent, AccessibilityStatusNotifier& status, ThemeManager& theme,
+                                              std::function<QCoro::Task<>()> openSettings);

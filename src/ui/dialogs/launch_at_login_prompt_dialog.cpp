@@ -21,11 +21,11 @@ LaunchAtLoginPromptDialog::LaunchAtLoginPromptDialog(ThemeManager& theme, QWidge
     icon->setPixmap(lineIcon(LineIcon::rocket, theme.current().color(SchemeRole::primary), 32).pixmap(32, 32));
     auto* title = new QLabel(tr("Launch at login?"), this);
     title->setFont(AppTheme::font(TextStyle::titleMedium));
-    auto* text = new QLabel(tr("Start Tandry Text automatically when you log in, so your hotkey is always ready. It "
-                               "opens quietly in the system tray — no window.") +
-                                QStringLiteral("\n\n") +
-                                tr("You can change this any time in Settings or from the tray menu."),
-                            this);
+    auto* text =
+        new QLabel(tr("Start Tandry Text automatically when you log in, so your hotkey is always ready. It "
+                      "opens quietly in the system tray — no window.") +
+                       QStringLiteral("\n\n") + tr("You can change this any time in Settings or from the tray menu."),
+                   this);
     text->setObjectName(QStringLiteral("launchAtLoginText"));
     text->setWordWrap(true);
 

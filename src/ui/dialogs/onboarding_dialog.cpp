@@ -75,8 +75,8 @@ OnboardingDialog::OnboardingDialog(AppSettingsNotifier& settings, ThemeManager& 
     m_caps = new QHBoxLayout();
     m_caps->setSpacing(6);
     panelLayout->addLayout(m_caps);
-    const QString hotkeyPlain = tr("Your hotkey — select text anywhere, then press it. Change it in ") +
-                                tr("Settings › Hotkeys") + tr(".");
+    const QString hotkeyPlain =
+        tr("Your hotkey — select text anywhere, then press it. Change it in ") + tr("Settings › Hotkeys") + tr(".");
     auto* hotkeyText = richLabel(withStrongPart(tr("Your hotkey — select text anywhere, then press it. Change it in "),
                                                 tr("Settings › Hotkeys"), tr(".")),
                                  m_hotkeyPanel, hotkeyPlain);
@@ -114,13 +114,13 @@ OnboardingDialog::OnboardingDialog(AppSettingsNotifier& settings, ThemeManager& 
                             tr("Settings › AI Models"), tr(".")),
              tr("Rewrite, summarize, translate — bring your own API key (optional) in ") + tr("Settings › AI Models") +
                  tr("."));
-    addPoint(int(LineIcon::lightbulb), QString(),
-             withStrongPart(tr("Add custom transforms or translation languages in "), tr("Settings › Transforms"),
-                            tr(".")),
-             tr("Add custom transforms or translation languages in ") + tr("Settings › Transforms") + tr("."));
+    addPoint(
+        int(LineIcon::lightbulb), QString(),
+        withStrongPart(tr("Add custom transforms or translation languages in "), tr("Settings › Transforms"), tr(".")),
+        tr("Add custom transforms or translation languages in ") + tr("Settings › Transforms") + tr("."));
     addPoint(int(LineIcon::move), QString(),
-             withStrongPart(tr("Palette covering your text? Move it to an edge or corner in "), tr("Settings › General"),
-                            tr(".")),
+             withStrongPart(tr("Palette covering your text? Move it to an edge or corner in "),
+                            tr("Settings › General"), tr(".")),
              tr("Palette covering your text? Move it to an edge or corner in ") + tr("Settings › General") + tr("."));
     middleLayout->addStretch(1);
 
@@ -212,8 +212,8 @@ void OnboardingDialog::_applyTheme() {
                  theme.color(SchemeRole::surface).name(), theme.color(SchemeRole::onSurface).name()));
     for (const auto& [label, icon] : std::as_const(m_icons)) {
         const QColor color = theme.color(SchemeRole::primary);
-        const QIcon drawn = icon >= kAppIconTag ? appIcon(AppIcon(icon - kAppIconTag), color, 22)
-                                                : lineIcon(LineIcon(icon), color, 22);
+        const QIcon drawn =
+            icon >= kAppIconTag ? appIcon(AppIcon(icon - kAppIconTag), color, 22) : lineIcon(LineIcon(icon), color, 22);
         label->setPixmap(drawn.pixmap(22, 22));
     }
 }

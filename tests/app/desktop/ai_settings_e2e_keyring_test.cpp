@@ -53,8 +53,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -157,10 +157,12 @@ protected:
         TierModelPicker* picker = panel().tierPicker(tier);
         QTest::mouseClick(picker->fieldButton(), Qt::LeftButton);
         ModelPickerDialog* dialog = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            dialog = picker->findChild<ModelPickerDialog*>();
-            return dialog && dialog->isVisible() && dialog->shownPart() != QStringLiteral("loading");
-        }, 15000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                dialog = picker->findChild<ModelPickerDialog*>();
+                return dialog && dialog->isVisible() && dialog->shownPart() != QStringLiteral("loading");
+            },
+            15000));
         return dialog;
     }
 
@@ -247,7 +249,8 @@ TEST_F(AiSettingsEndToEnd, OtherProviderTestPickerKeyRunUsageAndReset) {
     EXPECT_EQ(rows->index(0, 0).data().toString(), QStringLiteral("Use \"custom-model:1b\""));
     saveShot(dialog, QStringLiteral("ai_model_picker_custom_light"));
     QTest::keyClick(dialog->searchField(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return config().modelFor(ModelTier::light) == QStringLiteral("custom-model:1b"); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return config().modelFor(ModelTier::light) == QStringLiteral("custom-model:1b"); }));
     EXPECT_TRUE(panel().tierPicker(ModelTier::light)->pricingNotice()->isVisibleTo(m_page.get()));
 
     // Every tier on the priced model for the run below.
@@ -264,9 +267,9 @@ TEST_F(AiSettingsEndToEnd, OtherProviderTestPickerKeyRunUsageAndReset) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return key->noteLabel()->text() == QStringLiteral("Key saved"); }, 15000))
         << key->problemLabel()->text().toStdString();
     QProcess lookup;
-    lookup.start(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("server"),
-                                                 QStringLiteral("tandry-text"), QStringLiteral("user"),
-                                                 QStringLiteral("korvane_api_key_other")});
+    lookup.start(QStringLiteral("secret-tool"),
+                 {QStringLiteral("lookup"), QStringLiteral("server"), QStringLiteral("tandry-text"),
+                  QStringLiteral("user"), QStringLiteral("korvane_api_key_other")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return lookup.state() == QProcess::NotRunning; }, 15000));
     EXPECT_EQ(QString::fromUtf8(lookup.readAllStandardOutput()).trimmed(), kSecret)
         << lookup.readAllStandardError().toStdString();
@@ -305,10 +308,12 @@ TEST_F(AiSettingsEndToEnd, OtherProviderTestPickerKeyRunUsageAndReset) {
     EXPECT_TRUE(sentKey);
 
     // The Usage page shows its tokens and cost; the confirmed reset empties it.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const auto events = awaitTask(m_state->usageRecorder().query(std::nullopt));
-        return events && !events.value().isEmpty();
-    }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto events = awaitTask(m_state->usageRecorder().query(std::nullopt));
+            return events && !events.value().isEmpty();
+        },
+        10000));
     m_usage = std::make_unique<UsageSettingsView>(m_state->usageRecorder(), m_state->clock(), *m_theme);
     m_usage->resize(560, 520);
     m_usage->show();
@@ -330,10 +335,12 @@ TEST_F(AiSettingsEndToEnd, OtherProviderTestPickerKeyRunUsageAndReset) {
 
     QTest::mouseClick(summary.resetButton(), Qt::LeftButton);
     QDialog* confirm = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        confirm = m_usage->findChild<QDialog*>(QStringLiteral("resetUsageDialog"));
-        return confirm && confirm->isVisible();
-    }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            confirm = m_usage->findChild<QDialog*>(QStringLiteral("resetUsageDialog"));
+            return confirm && confirm->isVisible();
+        },
+        5000));
     saveShot(confirm, QStringLiteral("usage_reset_confirm_light"));
     QTest::mouseClick(confirm->findChild<QPushButton*>(QStringLiteral("resetUsageConfirm")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return summary.shownPart() == QStringLiteral("empty"); }, 10000));
@@ -385,9 +392,9 @@ TEST_F(AiSettingsEndToEnd, FirstStartShowsOnboardingOnceSecondStartDoesNot) {
     }
     const auto windowNamed = [&](const QString& name) {
         const X11Session::Output out =
-            session.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                    QStringLiteral("--name"),
-                                                    QStringLiteral("^") + QRegularExpression::escape(name) + u'$'});
+            session.run(QStringLiteral("xdotool"),
+                        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                         QStringLiteral("^") + QRegularExpression::escape(name) + u'$'});
         return QString::fromUtf8(out.out).trimmed().section(u'\n', 0, 0);
     };
     const auto start = [&](QProcess& app, QByteArray& log) {
@@ -423,20 +430,25 @@ TEST_F(AiSettingsEndToEnd, FirstStartShowsOnboardingOnceSecondStartDoesNot) {
         Stopper stopper{app};
         start(app, log);
         QString welcome;
-        ASSERT_TRUE(X11Session::waitUntil([&] { return !(welcome = windowNamed(QStringLiteral("Welcome to Tandry Text"))).isEmpty(); }, 20s))
+        ASSERT_TRUE(X11Session::waitUntil(
+            [&] { return !(welcome = windowNamed(QStringLiteral("Welcome to Tandry Text"))).isEmpty(); }, 20s))
             << log.toStdString();
         session.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), welcome});
         session.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
         // Closed however: onboarding counts as done, and the launch-at-login prompt follows.
-        ASSERT_TRUE(X11Session::waitUntil([&] { return windowNamed(QStringLiteral("Welcome to Tandry Text")).isEmpty(); }, 10s));
-        ASSERT_TRUE(X11Session::waitUntil([&] {
-            QFile prefs(configFolder() + QStringLiteral("/preferences.json"));
-            if (!prefs.open(QIODevice::ReadOnly))
-                return false;
-            const json stored = json::parse(prefs.readAll().toStdString(), nullptr, false);
-            return stored.is_object() && stored.value("has_completed_onboarding", false) == true;
-        }, 10s));
-        EXPECT_TRUE(X11Session::waitUntil([&] { return !windowNamed(QStringLiteral("Launch at login?")).isEmpty(); }, 10s));
+        ASSERT_TRUE(X11Session::waitUntil(
+            [&] { return windowNamed(QStringLiteral("Welcome to Tandry Text")).isEmpty(); }, 10s));
+        ASSERT_TRUE(X11Session::waitUntil(
+            [&] {
+                QFile prefs(configFolder() + QStringLiteral("/preferences.json"));
+                if (!prefs.open(QIODevice::ReadOnly))
+                    return false;
+                const json stored = json::parse(prefs.readAll().toStdString(), nullptr, false);
+                return stored.is_object() && stored.value("has_completed_onboarding", false) == true;
+            },
+            10s));
+        EXPECT_TRUE(
+            X11Session::waitUntil([&] { return !windowNamed(QStringLiteral("Launch at login?")).isEmpty(); }, 10s));
         stop(app);
     }
     log.clear();
@@ -445,7 +457,8 @@ TEST_F(AiSettingsEndToEnd, FirstStartShowsOnboardingOnceSecondStartDoesNot) {
         Stopper stopper{app};
         start(app, log);
         // The prompt's second showing proves the start went past onboarding.
-        ASSERT_TRUE(X11Session::waitUntil([&] { return !windowNamed(QStringLiteral("Launch at login?")).isEmpty(); }, 20s))
+        ASSERT_TRUE(
+            X11Session::waitUntil([&] { return !windowNamed(QStringLiteral("Launch at login?")).isEmpty(); }, 20s))
             << log.toStdString();
         EXPECT_TRUE(windowNamed(QStringLiteral("Welcome to Tandry Text")).isEmpty());
         stop(app);

@@ -46,13 +46,14 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_parent));
     }
 
-    template <typename Dialog>
-    Dialog* shown() {
+    template <typename Dialog> Dialog* shown() {
         Dialog* found = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            found = m_parent.findChild<Dialog*>();
-            return found && found->isVisible();
-        }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                found = m_parent.findChild<Dialog*>();
+                return found && found->isVisible();
+            },
+            5000));
         return found;
     }
 
@@ -132,7 +133,9 @@ TEST_F(InformationDialogsTest, LaunchAtLoginPromptAnswersEachButton) {
                           {"launchAtLoginEnable", LaunchAtLoginChoice::enable}};
     for (const Case& c : cases) {
         std::optional<std::optional<LaunchAtLoginChoice>> answer;
-        auto prompt = [&]() -> QCoro::Task<> { answer = co_await showLaunchAtLoginPromptDialog(&m_parent, *m_theme); }();
+        auto prompt = [&]() -> QCoro::Task<> {
+            answer = co_await showLaunchAtLoginPromptDialog(&m_parent, *m_theme);
+        }();
         LaunchAtLoginPromptDialog* dialog = shown<LaunchAtLoginPromptDialog>();
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->width(), 400);
@@ -211,8 +214,7 @@ TEST_F(InformationDialogsTest, PermissionCardTextsPerStatus) {
     service.trusted = true;
     status.refresh();
     ASSERT_TRUE(QTest::qWaitFor([&] { return card.shownState() == QStringLiteral("granted"); }, 2000));
-    EXPECT_EQ(card.textLabel()->text(),
-              QStringLiteral("Accessibility access granted — the hotkey is ready to use."));
+    EXPECT_EQ(card.textLabel()->text(), QStringLiteral("Accessibility access granted — the hotkey is ready to use."));
     EXPECT_FALSE(card.grantButton()->isVisible());
 }
 

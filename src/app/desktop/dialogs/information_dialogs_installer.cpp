@@ -26,7 +26,8 @@ void installInformationDialogs(AppActions::Dialogs& dialogs, const DesktopDialog
         return showOnboardingDialog(parent, state.appSettings(), theme, openDocumentation);
     };
     dialogs.about = [&state, &theme, openDocumentation, openWebsite](QWidget* parent) {
-        return showAboutAppDialog(parent, state.appVersion(), theme, AboutDialog::Links{openDocumentation, openWebsite});
+        return showAboutAppDialog(parent, state.appVersion(), theme,
+                                  AboutDialog::Links{openDocumentation, openWebsite});
     };
     dialogs.launchAtLoginPrompt = [&theme](QWidget* parent) { return showLaunchAtLoginPromptDialog(parent, theme); };
     AccessibilityStatusNotifier& status = context.accessibilityStatus;

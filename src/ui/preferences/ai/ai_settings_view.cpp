@@ -22,8 +22,9 @@ AiSettingsView::AiSettingsView(Dependencies deps, QWidget* parent) : QWidget(par
     intro->setFont(AppTheme::font(TextStyle::bodySmall));
 
     ModelConfigNotifier& notifier = deps.modelConfig;
-    m_panel = new ProviderSettingsPanel({deps.keys, deps.discovery, deps.pricing, deps.theme}, notifier.value(),
-                                        [&notifier](const ModelConfig& config) { notifier.setConfig(config); }, this);
+    m_panel = new ProviderSettingsPanel(
+        {deps.keys, deps.discovery, deps.pricing, deps.theme}, notifier.value(),
+        [&notifier](const ModelConfig& config) { notifier.setConfig(config); }, this);
     connect(&notifier, &ModelConfigNotifier::changed, m_panel,
             [panel = m_panel, &notifier] { panel->setConfig(notifier.value()); });
 

@@ -120,8 +120,8 @@ void ApiKeyInput::_sync() {
     if (m_field->text() != c.text())
         m_field->setText(c.text());
     m_field->setEnabled(c.canEdit());
-    const bool storeMissing = c.status() == ApiKeyController::Status::unavailable ||
-                              c.status() == ApiKeyController::Status::failed;
+    const bool storeMissing =
+        c.status() == ApiKeyController::Status::unavailable || c.status() == ApiKeyController::Status::failed;
     // An unreachable store must not read as "no key".
     m_field->setPlaceholderText(storeMissing ? tr("Credential store unavailable") : c.hint());
     m_save->setEnabled(c.canSave());
@@ -129,7 +129,8 @@ void ApiKeyInput::_sync() {
     const QString note = storeMissing ? QString() : c.note();
     m_note->setText(note);
     m_note->setVisible(!note.isEmpty());
-    const QColor noteColor = c.showsSavedNote() ? theme.color(SchemeRole::primary) : theme.color(SchemeRole::onSurfaceVariant);
+    const QColor noteColor =
+        c.showsSavedNote() ? theme.color(SchemeRole::primary) : theme.color(SchemeRole::onSurfaceVariant);
     m_note->setStyleSheet(QStringLiteral("color: %1;").arg(noteColor.name()));
     m_problem->setText(c.problem());
     m_problem->setVisible(!c.problem().isEmpty());

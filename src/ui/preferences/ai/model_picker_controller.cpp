@@ -128,7 +128,8 @@ QString ModelPickerController::footerText() const {
         return {};
     const bool image = m_request.group == ModelTierGroup::image;
     QString text = QString::number(m_models.size()) + (image ? tr(" image models") : tr(" chat models"));
-    const bool anyPriced = std::any_of(m_prices.cbegin(), m_prices.cend(), [](const QString& p) { return !p.isEmpty(); });
+    const bool anyPriced =
+        std::any_of(m_prices.cbegin(), m_prices.cend(), [](const QString& p) { return !p.isEmpty(); });
     if (anyPriced)
         text += image ? tr(" · price per generated image") : tr(" · price per 1M tokens (input / output)");
     return text;

@@ -210,8 +210,8 @@ void ModelPickerDialog::_pick(std::optional<QString> model) {
 }
 
 QCoro::Task<std::optional<ModelPickerOutcome>> showModelPickerDialog(QWidget* parent, ModelDiscoveryService& discovery,
-                                                                    PricingCatalog& pricing, ThemeManager& theme,
-                                                                    ModelPickerRequest request) {
+                                                                     PricingCatalog& pricing, ThemeManager& theme,
+                                                                     ModelPickerRequest request) {
     auto* controller = new ModelPickerController(discovery, pricing, std::move(request));
     QPointer<ModelPickerDialog> dialog = new ModelPickerDialog(*controller, theme, parent);
     controller->setParent(dialog);

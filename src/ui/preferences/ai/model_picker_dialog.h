@@ -74,5 +74,5 @@ private:
 // Opens the picker modally over `parent`, starts discovery and resolves to
 // the user's choice (none when closed without one).
 QCoro::Task<std::optional<ModelPickerOutcome>> showModelPickerDialog(QWidget* parent, ModelDiscoveryService& discovery,
-                                                                    PricingCatalog& pricing, ThemeManager& theme,
-                                                                    ModelPickerRequest request);
+                                                                     PricingCatalog& pricing, ThemeManager& theme,
+                                                                     ModelPickerRequest request);

@@ -121,12 +121,13 @@ void TestConnectionButton::_applyTheme() {
     m_button->setIcon(lineIcon(LineIcon::signal, theme.color(SchemeRole::primary)));
     QColor disabled = theme.color(SchemeRole::onSurface);
     disabled.setAlphaF(0.38);
-    m_button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 18px; padding: 7px 16px; "
-                                           "color: %2; background: transparent; }"
-                                           "QPushButton:hover { background: %3; }"
-                                           "QPushButton:disabled { color: %4; border-color: %4; }")
-                                .arg(theme.color(SchemeRole::outline).name(), theme.color(SchemeRole::primary).name(),
-                                     theme.color(SchemeRole::surfaceContainerHigh).name(), disabled.name(QColor::HexArgb)));
+    m_button->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 18px; padding: 7px 16px; "
+                       "color: %2; background: transparent; }"
+                       "QPushButton:hover { background: %3; }"
+                       "QPushButton:disabled { color: %4; border-color: %4; }")
+            .arg(theme.color(SchemeRole::outline).name(), theme.color(SchemeRole::primary).name(),
+                 theme.color(SchemeRole::surfaceContainerHigh).name(), disabled.name(QColor::HexArgb)));
     if (!m_lastSuccess)
         return;
     const QColor color = *m_lastSuccess ? theme.color(SchemeRole::primary) : theme.color(SchemeRole::error);

@@ -67,13 +67,15 @@ void TierModelPicker::_sync() {
     const QString model = shownModel();
     m_field->setText(model.isEmpty() ? tr("Select a model…") : model);
     m_field->setProperty("placeholder", model.isEmpty());
-    const QColor text = model.isEmpty() ? theme.color(SchemeRole::onSurfaceVariant) : theme.color(SchemeRole::onSurface);
+    const QColor text =
+        model.isEmpty() ? theme.color(SchemeRole::onSurfaceVariant) : theme.color(SchemeRole::onSurface);
     m_field->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 9px 10px; color: %1; background: "
                                           "transparent; border: 1px solid %2; border-radius: 8px; }"
                                           "QPushButton:hover { border-color: %3; }"
                                           "QPushButton:focus { border: 2px solid %4; padding: 8px 9px; }")
                                .arg(text.name(), theme.color(SchemeRole::outline).name(),
-                                    theme.color(SchemeRole::onSurface).name(), theme.color(SchemeRole::primary).name()));
+                                    theme.color(SchemeRole::onSurface).name(),
+                                    theme.color(SchemeRole::primary).name()));
     m_field->setIcon(lineIcon(LineIcon::dropDown, theme.color(SchemeRole::onSurfaceVariant)));
     const AiProvider provider = m_config.activeProvider();
     const bool tracked = m_config.group() == ModelTierGroup::image ? m_deps.pricing.isImageCostTracked(provider, model)

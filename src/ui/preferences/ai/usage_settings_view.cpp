@@ -82,5 +82,5 @@ QCoro::Task<bool> UsageSettingsView::confirmReset(QWidget* parent) {
     if (!dialog)
         co_return false;
     dialog->deleteLater();
-    co_return result && *result == QDialog::Accepted;
+    co_return result&&* result == QDialog::Accepted;
 }

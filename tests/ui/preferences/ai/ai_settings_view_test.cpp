@@ -18,10 +18,10 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
-#include <QFile>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -74,10 +74,12 @@ protected:
     static ModelPickerDialog* openPicker(TierModelPicker* tier) {
         QTest::mouseClick(tier->fieldButton(), Qt::LeftButton);
         ModelPickerDialog* dialog = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            dialog = tier->findChild<ModelPickerDialog*>();
-            return dialog && dialog->isVisible() && dialog->shownPart() != QStringLiteral("loading");
-        }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                dialog = tier->findChild<ModelPickerDialog*>();
+                return dialog && dialog->isVisible() && dialog->shownPart() != QStringLiteral("loading");
+            },
+            10000));
         return dialog;
     }
 
@@ -95,15 +97,15 @@ TEST_F(AiSettingsViewTest, ProviderRowsFollowTheProvider) {
     ASSERT_TRUE(panel().baseUrlInput());
     EXPECT_EQ(panel().baseUrlInput()->objectName(), QStringLiteral("baseurl_ollama"));
     EXPECT_EQ(panel().baseUrlInput()->field()->placeholderText(), *aiProviderDefaultBaseUrl(AiProvider::ollama));
-    EXPECT_TRUE(panel().baseUrlInput()->helpLabel()->text().startsWith(QStringLiteral("Leave blank to use the default (")));
+    EXPECT_TRUE(
+        panel().baseUrlInput()->helpLabel()->text().startsWith(QStringLiteral("Leave blank to use the default (")));
     EXPECT_EQ(panel().tierPicker(ModelTier::light)->fieldButton()->text(), QStringLiteral("Select a model…"));
     EXPECT_EQ(panel().testConnection()->objectName(), QStringLiteral("testconn_ollama"));
 
     chooseProvider(AiProvider::other);
     ASSERT_TRUE(panel().apiKeyInput());
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return panel().apiKeyInput()->controller().status() == ApiKeyController::Status::ready;
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return panel().apiKeyInput()->controller().status() == ApiKeyController::Status::ready; }));
     EXPECT_EQ(panel().apiKeyInput()->noteLabel()->text(),
               QStringLiteral("Optional — only needed if this endpoint requires authentication."));
     EXPECT_EQ(panel().baseUrlInput()->helpLabel()->text(),
@@ -224,14 +226,12 @@ void expectAccessibleNames(QWidget* root) {
 }
 
 TEST_F(AiSettingsViewTest, EveryReachableControlHasAnAccessibleName) {
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return panel().apiKeyInput()->controller().status() == ApiKeyController::Status::ready;
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return panel().apiKeyInput()->controller().status() == ApiKeyController::Status::ready; }));
     expectAccessibleNames(m_view.get());
     useLocalServer();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return panel().apiKeyInput()->controller().status() == ApiKeyController::Status::ready;
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return panel().apiKeyInput()->controller().status() == ApiKeyController::Status::ready; }));
     expectAccessibleNames(m_view.get());
     ModelPickerDialog* dialog = openPicker(panel().tierPicker(ModelTier::standard));
     ASSERT_TRUE(dialog);

@@ -38,8 +38,9 @@ TEST(BaseUrlValidation, RefusesAddressesWithoutSchemeOrWithBlanks) {
 }
 
 TEST(BaseUrlValidation, HelpTextNamesTheDefaultOrAsksForV1) {
-    EXPECT_EQ(BaseUrlInput::helpText(AiProvider::ollama),
-              QStringLiteral("Leave blank to use the default (%1).").arg(*aiProviderDefaultBaseUrl(AiProvider::ollama)));
+    EXPECT_EQ(
+        BaseUrlInput::helpText(AiProvider::ollama),
+        QStringLiteral("Leave blank to use the default (%1).").arg(*aiProviderDefaultBaseUrl(AiProvider::ollama)));
     EXPECT_EQ(BaseUrlInput::helpText(AiProvider::other),
               QStringLiteral("Enter the full base URL, ending in /v1 (e.g. https://api.example.com/v1)."));
 }
@@ -49,7 +50,8 @@ class BaseUrlInputTest : public AiSettingsFixture {};
 TEST_F(BaseUrlInputTest, SavesWithEnterAndRefusesBadAddressesWithoutChangingTheStoredOne) {
     const ModelConfig start = ModelConfig().withProvider(AiProvider::other).withBaseUrl(QStringLiteral("http://a/v1"));
     QList<ModelConfig> changes;
-    BaseUrlInput input(start, [&](const ModelConfig& c) { changes.append(c); }, *m_theme);
+    BaseUrlInput input(
+        start, [&](const ModelConfig& c) { changes.append(c); }, *m_theme);
     input.show();
     EXPECT_EQ(input.objectName(), QStringLiteral("baseurl_other"));
     EXPECT_EQ(input.field()->text(), QStringLiteral("http://a/v1"));

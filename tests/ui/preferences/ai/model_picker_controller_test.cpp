@@ -60,8 +60,7 @@ TEST_F(ModelPickerControllerTest, ListsDiscoveredModelsSortedWithPricesMergedInt
     EXPECT_TRUE(rows[1].price.isEmpty());
     EXPECT_TRUE(rows[2].current);
     EXPECT_FALSE(rows[0].current);
-    EXPECT_EQ(m_state->pricingCatalog().rateFor(AiProvider::other, QStringLiteral("alpha-large")),
-              (ModelRate{3, 15}));
+    EXPECT_EQ(m_state->pricingCatalog().rateFor(AiProvider::other, QStringLiteral("alpha-large")), (ModelRate{3, 15}));
     EXPECT_EQ(picker->footerText(), QStringLiteral("3 chat models · price per 1M tokens (input / output)"));
     EXPECT_TRUE(picker->canClear());
 }
@@ -77,10 +76,10 @@ TEST_F(ModelPickerControllerTest, FiltersByIdOrNameIgnoringCaseAndBlanks) {
     const QList<Case> cases = {
         {QString(), {"alpha-large", "local-mini", "zeta-small"}},
         {QStringLiteral("   "), {"alpha-large", "local-mini", "zeta-small"}},
-        {QStringLiteral("ALPHA"), {"alpha-large"}},       // by id or name, any case
-        {QStringLiteral("  zeta sm "), {"zeta-small"}},   // by display name, trimmed
+        {QStringLiteral("ALPHA"), {"alpha-large"}},     // by id or name, any case
+        {QStringLiteral("  zeta sm "), {"zeta-small"}}, // by display name, trimmed
         {QStringLiteral("-"), {"alpha-large", "local-mini", "zeta-small"}},
-        {QStringLiteral("large\nzeta"), {}},              // never spans id and name
+        {QStringLiteral("large\nzeta"), {}}, // never spans id and name
     };
     for (const Case& c : cases) {
         picker->setQuery(c.query);

@@ -37,12 +37,14 @@ protected:
     // Answers the confirmation that the reset opens.
     static void answerConfirmation(bool confirm) {
         QDialog* dialog = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->objectName() == QStringLiteral("resetUsageDialog") && w->isVisible())
-                    dialog = qobject_cast<QDialog*>(w);
-            return dialog != nullptr;
-        }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->objectName() == QStringLiteral("resetUsageDialog") && w->isVisible())
+                        dialog = qobject_cast<QDialog*>(w);
+                return dialog != nullptr;
+            },
+            5000));
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Reset usage stats?"));
         auto* button = dialog->findChild<QPushButton*>(confirm ? QStringLiteral("resetUsageConfirm")
                                                                : QStringLiteral("resetUsageCancel"));
@@ -81,10 +83,10 @@ TEST_F(UsageSettingsViewTest, TotalsAndBreakdownsAreFormattedAndSortedByCost) {
 }
 
 TEST_F(UsageSettingsViewTest, PeriodChipsCountOnlyTheirWindowIncludingItsExactEdge) {
-    record(86'400, "m-edge", 10, 0, 0.01, "t");       // exactly 24 hours old: inside "24h"
-    record(86'401, "m-day", 20, 0, 0.02, "t");        // just outside "24h"
-    record(8 * 86'400, "m-week", 40, 0, 0.04, "t");   // outside "7d", inside "30d"
-    record(40 * 86'400, "m-old", 80, 0, 0.08, "t");   // only in "All"
+    record(86'400, "m-edge", 10, 0, 0.01, "t");     // exactly 24 hours old: inside "24h"
+    record(86'401, "m-day", 20, 0, 0.02, "t");      // just outside "24h"
+    record(8 * 86'400, "m-week", 40, 0, 0.04, "t"); // outside "7d", inside "30d"
+    record(40 * 86'400, "m-old", 80, 0, 0.08, "t"); // only in "All"
     auto page = openPage();
     UsageSummaryWidget& w = *page->summary();
     struct Case {
