@@ -154,9 +154,22 @@ ModelPickerDialog::ModelPickerDialog(ModelPickerController& controller, ThemeMan
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(&m_controller, &ModelPickerController::changed, this, &ModelPickerDialog::_sync);
     connect(&m_theme, &ThemeManager::themeChanged, this, &ModelPickerDialog::_applyTheme);
+    m_search->installEventFilter(this);
     _applyTheme();
     _sync();
     m_search->setFocus();
+}
+
+bool ModelPickerDialog::eventFilter(QObject* watched, QEvent* event) {
+    // Down from the search field walks into the list.
+    if (watched == m_search && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down && m_stack->currentIndex() == listPage &&
+        m_model->rowCount() > 0) {
+        m_list->setFocus();
+        m_list->setCurrentIndex(m_model->index(0, 0));
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QString ModelPickerDialog::shownPart() const {

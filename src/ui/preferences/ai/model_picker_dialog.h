@@ -46,6 +46,9 @@ public:
     // Which part fills the list area: "loading", "list", "empty" or "error".
     QString shownPart() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void _sync();
     void _applyTheme();

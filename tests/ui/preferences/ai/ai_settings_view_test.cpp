@@ -172,6 +172,16 @@ TEST_F(AiSettingsViewTest, TypedCustomIdIsStoredForTheTierAndClearReturnsToTheDe
     ASSERT_TRUE(QTest::qWaitFor([&] { return !config().modelFor(ModelTier::light).has_value(); }));
     EXPECT_EQ(light->fieldButton()->text(), QStringLiteral("Select a model…"));
 
+    // Down walks from the search field into the list; Enter there picks the row.
+    dialog = openPicker(light);
+    ASSERT_TRUE(dialog);
+    QTest::keyClick(dialog->searchField(), Qt::Key_Down);
+    EXPECT_EQ(dialog->focusWidget(), dialog->list());
+    EXPECT_EQ(dialog->list()->currentIndex().row(), 0);
+    QTest::keyClick(dialog->list(), Qt::Key_Down);
+    QTest::keyClick(dialog->list(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return config().modelFor(ModelTier::light) == QStringLiteral("local-mini"); }));
+
     dialog = openPicker(light);
     ASSERT_TRUE(dialog);
     QListView* list = dialog->list();
