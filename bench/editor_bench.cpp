@@ -139,7 +139,8 @@ void largeInputKeystrokes(Editor& e, const QString& label, const QString& text) 
         samples.push_back(timer.nsecsElapsed());
     }
     timer.start();
-    QTest::qWaitFor([&] { return !pane.statsCounter().isPending(); }, 10000);
+    if (!QTest::qWaitFor([&] { return !pane.statsCounter().isPending(); }, 10000))
+        std::printf("(the statistics did not follow within 10 s)\n");
     std::printf("%s: set and painted %.1f ms; keystroke -> repainted p50 %.2f ms, p99 %.2f ms, max %.2f ms; "
                 "statistics followed %.0f ms after the last key\n",
                 qPrintable(label), ms(paste), percentile(samples, 0.5), percentile(samples, 0.99),

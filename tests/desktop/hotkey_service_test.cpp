@@ -144,7 +144,6 @@ TEST(HotkeySerialQueue, StepsRunOneAfterAnotherInCallOrderAndEachCallerGetsItsOw
             EXPECT_EQ(log, QStringList{QStringLiteral("start 1")});
             EXPECT_FALSE(queue.isIdle());
         }
-        int round = 0;
         while (!queue.isIdle()) {
             Q_EMIT wake.changed();
             QCoreApplication::processEvents();

@@ -122,6 +122,32 @@ QCoro::Task<Result<std::optional<QString>>> ApiKeyStore::getKey(QString provider
     co_return KeyResult::failure(QStringLiteral("Could not read the API key: ") + result.error);
 }
 
+QCoro::Task<ApiKeyRead> ApiKeyStore::readKey(QString providerKey) {
+    const QString entry = entryName(providerKey);
+    const CredentialOutcome result = co_await m_backend.read(entry);
+    ApiKeyRead read;
+    switch (result.status) {
+    case CredentialStatus::ok:
+        read.state = ApiKeyRead::State::stored;
+        read.key = result.secret;
+        break;
+    case CredentialStatus::notFound:
+        read.state = ApiKeyRead::State::none;
+        break;
+    case CredentialStatus::unavailable:
+        qCWarning(lcApiKeys) << "No secure credential store available for" << entry << ":" << result.error;
+        read.state = ApiKeyRead::State::unavailable;
+        read.error = result.error;
+        break;
+    case CredentialStatus::failed:
+        qCWarning(lcApiKeys) << "Could not read" << entry << "from the credential store:" << result.error;
+        read.state = ApiKeyRead::State::failed;
+        read.error = result.error;
+        break;
+    }
+    co_return read;
+}
+
 QCoro::Task<Result<std::monostate>> ApiKeyStore::setKey(QString providerKey, QString key) {
     const QString entry = entryName(providerKey);
     const CredentialOutcome result = co_await m_backend.write(entry, std::move(key));

@@ -57,6 +57,20 @@ private:
     std::chrono::milliseconds m_timeout;
 };
 
+// What a read of one provider's key found, for screens that must tell "no key
+// stored" apart from "the credential store could not be asked".
+struct ApiKeyRead {
+    enum class State {
+        stored,      // `key` holds the stored text
+        none,        // the store answered: there is no entry
+        unavailable, // no credential store could be reached
+        failed,      // the store refused, is locked or did not answer in time
+    };
+    State state = State::failed;
+    QString key;   // only for `stored`; never log it
+    QString error; // what the store said, for `unavailable` and `failed`
+};
+
 // One API key per AI provider, kept only in the credential store: nothing is
 // cached here, every call asks the store.
 class ApiKeyStore final {
@@ -75,6 +89,10 @@ public:
     // can be reached this answers none too (and logs why), so a provider that
     // needs a key reports the missing key; other store errors fail.
     QCoro::Task<Result<std::optional<QString>>> getKey(QString providerKey);
+
+    // Like getKey, but keeps an unreachable store apart from a missing entry,
+    // so a key field can say which it is instead of showing an empty key.
+    QCoro::Task<ApiKeyRead> readKey(QString providerKey);
 
     // Stores `key` exactly as given. Fails with unavailableMessage() when no
     // credential store can be reached; there is no plaintext fallback.

@@ -57,6 +57,8 @@
 #include "ui/widgets/model_tier_selector.h"
 #include "ui/widgets/update_banner.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -77,6 +79,26 @@ constexpr char kXWaylandNoticeLog[] =
 ClipboardManager::Backends runningSystemClipboardBackends() {
     return {KeystrokeSimulator::forPlatform(), ClipboardSequence::forPlatform(), KeystrokeTarget::forPlatform(),
             PrimarySelection::forPlatform()};
+}
+
+// Closes every dialog that is showing, innermost first, so that a dialog
+// opened over another one ends before its parent does.
+void closeOpenDialogs() {
+    QList<QPair<int, QPointer<QDialog>>> open;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (!dialog || !dialog->isVisible())
+            continue;
+        int depth = 0;
+        for (QWidget* w = dialog->parentWidget(); w; w = w->parentWidget())
+            ++depth;
+        open.append({depth, dialog});
+    }
+    std::stable_sort(open.begin(), open.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [depth, dialog] : std::as_const(open)) {
+        if (dialog && dialog->isVisible())
+            dialog->reject();
+    }
 }
 
 } // namespace
@@ -122,7 +144,8 @@ TandryTextApp::TandryTextApp(AppState& state, QStringList arguments, Platform pl
         [self = QPointer<TandryTextApp>(this)] {
             if (self)
                 Q_EMIT self->historyChanged();
-        }}));
+        },
+        [this]() -> QCoro::Task<> { return m_platform.accessibility->openSettings(); }}));
     // Every history write, wherever it came from, re-reads the recent records.
     connect(this, &TandryTextApp::historyChanged, this, [this] { m_state.recentHistory().refresh(); });
     // Results are written through a manager of their own; it learns the
@@ -505,8 +528,8 @@ QCoro::Task<QString> TandryTextApp::_captureFromSourceApp() {
 }
 
 void TandryTextApp::_openPaletteOnCapture() {
-    // Dialogs over the full window close when the palette opens; none of the
-    // dialogs exists in this build yet, so there is nothing to close here.
+    // Dialogs over the full window close when the palette opens.
+    closeOpenDialogs();
     m_state.appMode().setMode(AppMode::palette);
     m_paletteOpenedAt = m_state.clock().nowUtc();
     const AppSettings& settings = m_state.appSettings().value();

@@ -39,6 +39,8 @@
 #include <QCoroTask>
 #include <QLabel>
 #include <QPushButton>
+#include <QDialog>
+#include <QPointer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -491,3 +493,29 @@ TEST_F(TandryTextAppTest, CheckForUpdatesShowsTheFailureDialogWhenTheFeedIsUnrea
 }
 
 } // namespace
+
+TEST_F(TandryTextAppTest, OpeningThePaletteClosesEveryOpenDialog) {
+    m_withPromptDialog = false; // the program's own dialogs
+    launch({QStringLiteral("tandry-text"), QStringLiteral("--autostart")});
+    m_app->actions().showAbout();
+    m_app->actions().showAccessibilityRequired();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return m_app->actions().isAboutOpen() && m_app->actions().isAccessibilityRequiredOpen();
+    }));
+    QList<QPointer<QDialog>> dialogs;
+    for (QDialog* dialog : m_app->window().findChildren<QDialog*>())
+        if (dialog->isVisible())
+            dialogs.append(dialog);
+    ASSERT_EQ(dialogs.size(), 2);
+
+    selectInSourceApp(QStringLiteral("some text"));
+    QSignalSpy opened(m_app.get(), &TandryTextApp::paletteOpened);
+    ASSERT_TRUE(pressPalette());
+    ASSERT_TRUE(opened.wait(2000));
+    EXPECT_EQ(m_state->appMode().value(), AppMode::palette);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return !m_app->actions().isAboutOpen() && !m_app->actions().isAccessibilityRequiredOpen();
+    }));
+    for (const QPointer<QDialog>& dialog : dialogs)
+        EXPECT_TRUE(!dialog || !dialog->isVisible());
+}

@@ -1,15 +1,18 @@
 #include "app/desktop/dialogs/ai_settings_pages.h"
 
 #include "app/desktop/dialogs/desktop_dialogs.h"
+#include "state/app_state.h"
+#include "ui/preferences/ai/ai_settings_view.h"
+#include "ui/preferences/ai/usage_settings_view.h"
 
 QWidget* makeAiSettingsPage(const DesktopDialogsContext& context, QWidget* parent) {
-    Q_UNUSED(context);
-    Q_UNUSED(parent);
-    return nullptr;
+    AppState& state = context.state;
+    return new AiSettingsView({state.modelConfig(), state.apiKeys(), state.modelDiscovery(), state.pricingCatalog(),
+                               state.pricingSource(), context.theme},
+                              parent);
 }
 
 QWidget* makeUsageSettingsPage(const DesktopDialogsContext& context, QWidget* parent) {
-    Q_UNUSED(context);
-    Q_UNUSED(parent);
-    return nullptr;
+    AppState& state = context.state;
+    return new UsageSettingsView(state.usageRecorder(), state.clock(), context.theme, parent);
 }

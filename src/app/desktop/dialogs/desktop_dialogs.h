@@ -26,6 +26,8 @@ struct DesktopDialogsContext {
     std::function<TrayService*()> tray;
     // Told after the dialogs wrote a history record.
     std::function<void()> historyChanged;
+    // Opens the system's accessibility settings (the permission card's "Grant access").
+    std::function<QCoro::Task<>()> openAccessibilitySettings;
 };
 
 // Each installer fills in its dialogs; the application calls them all.

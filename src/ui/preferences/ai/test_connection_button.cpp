@@ -1,0 +1,136 @@
+#include "ui/preferences/ai/test_connection_button.h"
+
+#include "ai/keys/api_key_store.h"
+#include "ai/model_discovery_service.h"
+#include "ui/preferences/ai/model_picker_controller.h"
+#include "ui/theme/theme_manager.h"
+#include "ui/widgets/line_icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TestConnectionButton::TestConnectionButton(Dependencies deps, ModelConfig config, QWidget* parent)
+    : QWidget(parent), m_deps(deps), m_config(std::move(config)) {
+    setObjectName(QStringLiteral("testconn_") + aiProviderKey(m_config.activeProvider()));
+    m_button = new QPushButton(tr("Test connection"), this);
+    m_button->setObjectName(QStringLiteral("testConnectionButton"));
+    m_button->setAccessibleName(tr("Test connection"));
+    m_button->setProperty("outlinedButton", true);
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedSize(48, 6);
+    m_progress->setAccessibleName(tr("Testing…"));
+    m_progress->hide();
+    auto* row = new QHBoxLayout();
+    row->addWidget(m_button);
+    row->addWidget(m_progress);
+    row->addStretch(1);
+
+    m_resultIcon = new QLabel(this);
+    m_result = new QLabel(this);
+    m_result->setObjectName(QStringLiteral("testConnectionResult"));
+    m_result->setWordWrap(true);
+    m_result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_result->setAccessibleName(tr("Connection test result"));
+    auto* resultRow = new QHBoxLayout();
+    resultRow->addWidget(m_resultIcon, 0, Qt::AlignTop);
+    resultRow->addWidget(m_result, 1);
+    m_resultIcon->hide();
+    m_result->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addLayout(row);
+    layout->addLayout(resultRow);
+
+    connect(m_button, &QPushButton::clicked, this, [this] { test(); });
+    connect(&m_deps.theme, &ThemeManager::themeChanged, this, &TestConnectionButton::_applyTheme);
+    _applyTheme();
+}
+
+QString TestConnectionButton::successText(qsizetype count) {
+    if (count == 0)
+        return tr("Connected, but no models were found. Load or install a model, then refresh.");
+    return tr("Connected — %1 %2 available.").arg(count).arg(count == 1 ? tr("model") : tr("models"));
+}
+
+QCoro::Task<> TestConnectionButton::test() {
+    if (m_testing)
+        co_return;
+    QPointer<TestConnectionButton> self(this);
+    m_testing = true;
+    m_button->setEnabled(false);
+    m_button->setText(tr("Testing…"));
+    m_progress->show();
+    const ModelConfig config = m_config;
+    const AiProvider provider = config.activeProvider();
+    Dependencies deps = m_deps;
+
+    std::optional<QString> key;
+    std::optional<QString> storeProblem;
+    if (aiProviderAcceptsApiKey(provider)) {
+        const ApiKeyRead read = co_await deps.keys.readKey(aiProviderKey(provider));
+        if (!self)
+            co_return;
+        if (read.state == ApiKeyRead::State::stored)
+            key = read.key;
+        else if (read.state != ApiKeyRead::State::none && aiProviderRequiresApiKey(provider))
+            storeProblem = tr("The API key could not be read: no credential store is available or it is locked.");
+    }
+    bool success = false;
+    QString text;
+    if (storeProblem) {
+        text = *storeProblem;
+    } else {
+        const DiscoveryResult result =
+            co_await deps.discovery.discover(provider, key, config.effectiveBaseUrl(), true, config.group());
+        if (!self)
+            co_return;
+        if (result) {
+            mergeDiscoveredPricing(deps.pricing, provider, result.value());
+            success = true;
+            text = successText(result.value().size());
+        } else {
+            text = result.error().message;
+        }
+    }
+    self->m_testing = false;
+    self->m_button->setEnabled(true);
+    self->m_button->setText(tr("Test connection"));
+    self->m_progress->hide();
+    self->_show(success, text);
+    Q_EMIT self->finished(success);
+}
+
+void TestConnectionButton::_show(bool success, const QString& text) {
+    m_lastSuccess = success;
+    m_result->setText(text);
+    m_result->show();
+    m_resultIcon->show();
+    _applyTheme();
+}
+
+void TestConnectionButton::_applyTheme() {
+    const AppTheme& theme = m_deps.theme.current();
+    m_button->setIcon(lineIcon(LineIcon::signal, theme.color(SchemeRole::primary)));
+    QColor disabled = theme.color(SchemeRole::onSurface);
+    disabled.setAlphaF(0.38);
+    m_button->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 18px; padding: 7px 16px; "
+                       "color: %2; background: transparent; }"
+                       "QPushButton:hover { background: %3; }"
+                       "QPushButton:disabled { color: %4; border-color: %4; }")
+            .arg(theme.color(SchemeRole::outline).name(), theme.color(SchemeRole::primary).name(),
+                 theme.color(SchemeRole::surfaceContainerHigh).name(), disabled.name(QColor::HexArgb)));
+    if (!m_lastSuccess)
+        return;
+    const QColor color = *m_lastSuccess ? theme.color(SchemeRole::primary) : theme.color(SchemeRole::error);
+    m_result->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    m_resultIcon->setPixmap(lineIcon(*m_lastSuccess ? LineIcon::check : LineIcon::cloudOff, color).pixmap(18, 18));
+}

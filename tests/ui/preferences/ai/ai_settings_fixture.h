@@ -1,0 +1,66 @@
+#pragma once
+
+// A temporary profile with a real preference file, a real SQLite database, a
+// recording credential store, a fake clock and a local server that plays an
+// OpenAI-compatible endpoint listing three models with prices.
+
+#include "support/fake_clock.h"
+#include "support/fake_credential_backend.h"
+#include "support/local_http_server.h"
+
+#include "state/app_state.h"
+#include "ui/theme/theme_manager.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+class AiSettingsFixture : public ::testing::Test {
+protected:
+    // The listing the local server answers on /v1/models: two models with
+    // OpenRouter-style prices (dollars per token, as text) and one without.
+    static QByteArray modelListing() {
+        return R"({"object":"list","data":[
+            {"id":"zeta-small","name":"Zeta Small","pricing":{"prompt":"0.0000005","completion":"0.0000015"}},
+            {"id":"alpha-large","name":"Alpha Large","pricing":{"prompt":"0.000003","completion":"0.000015"}},
+            {"id":"local-mini"}]})";
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(m_server.listen());
+        m_server.setHandler([](const HttpRequest& request) {
+            if (request.path() == "/v1/models")
+                return HttpResponse::json(modelListing());
+            return HttpResponse::json(R"({"error":{"message":"no such path"}})", 404);
+        });
+        AppState::Options options;
+        options.preferencesPath = m_dir.filePath(QStringLiteral("preferences.json"));
+        options.dataDirectory = m_dir.filePath(QStringLiteral("data"));
+        options.systemLanguageCode = QStringLiteral("en");
+        auto credentials = std::make_unique<FakeCredentialBackend>();
+        m_credentials = credentials.get();
+        options.credentialBackend = std::move(credentials);
+        auto clock = std::make_unique<FakeClock>();
+        m_clock = clock.get();
+        options.clock = std::move(clock);
+        options.pricingFeedUrl = m_server.url(QStringLiteral("/pricing/api.json")).toString();
+        m_state = std::make_unique<AppState>(std::move(options));
+        m_theme = std::make_unique<ThemeManager>(m_state->appSettings(), [] { return false; });
+        m_theme->applyToApplication();
+    }
+
+    void TearDown() override {
+        m_theme.reset();
+        m_state.reset();
+    }
+
+    QString serverV1() const { return m_server.baseUrl().toString() + QStringLiteral("/v1"); }
+
+    QTemporaryDir m_dir;
+    LocalHttpServer m_server;
+    FakeCredentialBackend* m_credentials = nullptr;
+    FakeClock* m_clock = nullptr;
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<ThemeManager> m_theme;
+};
