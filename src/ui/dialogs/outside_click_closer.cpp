@@ -25,7 +25,10 @@ bool OutsideClickCloser::eventFilter(QObject* watched, QEvent* event) {
         if (w == m_dialog)
             return false;
     }
-    if (window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
+    // Only a click on the window the dialog opens over is "outside": another
+    // dialog shown meanwhile (an update result, say) keeps its own clicks.
+    QWidget* owner = m_dialog->parentWidget() ? m_dialog->parentWidget()->window() : nullptr;
+    if (window != owner)
         return false;
     m_dialog->reject();
     return true;

@@ -469,6 +469,8 @@ TEST_F(TandryTextAppTest, AHeadlessRunRefreshesTheRecentHistory) {
 TEST_F(TandryTextAppTest, CheckForUpdatesShowsTheFailureDialogWhenTheFeedIsUnreachable) {
     m_withPromptDialog = false;
     m_launchAtLoginSupported = false;
+    // The first start: the welcome dialog is open too, and must leave the
+    // result dialog's clicks alone.
     launch();
     QCoro::Task<void> check = m_app->actions().checkForUpdates();
     UpdateResultDialog* dialog = nullptr;
