@@ -5,14 +5,27 @@
 #include "ui/preferences/ai/ai_settings_view.h"
 #include "ui/preferences/ai/usage_settings_view.h"
 
+#include <QLayout>
+
+namespace {
+
+// The preferences window's pages keep the same distance from its edges.
+QWidget* withPageMargins(QWidget* page) {
+    if (QLayout* layout = page->layout())
+        layout->setContentsMargins(24, 16, 24, 24);
+    return page;
+}
+
+} // namespace
+
 QWidget* makeAiSettingsPage(const DesktopDialogsContext& context, QWidget* parent) {
     AppState& state = context.state;
-    return new AiSettingsView({state.modelConfig(), state.apiKeys(), state.modelDiscovery(), state.pricingCatalog(),
-                               state.pricingSource(), context.theme},
-                              parent);
+    return withPageMargins(new AiSettingsView({state.modelConfig(), state.apiKeys(), state.modelDiscovery(),
+                                               state.pricingCatalog(), state.pricingSource(), context.theme},
+                                              parent));
 }
 
 QWidget* makeUsageSettingsPage(const DesktopDialogsContext& context, QWidget* parent) {
     AppState& state = context.state;
-    return new UsageSettingsView(state.usageRecorder(), state.clock(), context.theme, parent);
+    return withPageMargins(new UsageSettingsView(state.usageRecorder(), state.clock(), context.theme, parent));
 }
