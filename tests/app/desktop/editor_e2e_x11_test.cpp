@@ -58,7 +58,7 @@ protected:
     }
 
     QByteArray preferencesFile() {
-        QFile file(m_profile.filePath(QStringLiteral("config/tandry-text/preferences.json")));
+        QFile file(preferencesPath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 };

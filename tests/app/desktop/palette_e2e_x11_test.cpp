@@ -3,8 +3,7 @@
 // and clipboard, keys typed with xdotool, an AI provider played by a local
 // streaming server. Screenshots of the palette go to <build>/tests/screenshots/.
 
-#include "support/local_http_server.h"
-#include "support/x11_session.h"
+#include "support/gui/app_end_to_end.h"
 
 #include "ai/ai_provider.h"
 #include "ai/model_config.h"
@@ -28,22 +27,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using json = nlohmann::ordered_json;
 
-const QByteArray kDocument = "hello world";
-
-// One NDJSON line of Ollama's chat stream.
-QByteArray ollamaLine(const QString& piece, bool done) {
-    json line = {{"model", "local-model"},
-                 {"message", {{"role", "assistant"}, {"content", piece.toStdString()}}},
-                 {"done", done}};
-    if (done) {
-        line["done_reason"] = "stop";
-        line["prompt_eval_count"] = 12;
-        line["eval_count"] = 8;
-    }
-    return QByteArray::fromStdString(line.dump()) + "\n";
-}
+const QByteArray kDocument = AppEndToEnd::kDocumentText;
 
 TransformHotkey hotkeyFor(const char* id, int hidUsage, bool skipPreview) {
     const HotkeyChord chord = HotkeyChord::create(KeyboardKey::physical(kHidKeyboardPage | quint32(hidUsage)),
@@ -51,45 +36,8 @@ TransformHotkey hotkeyFor(const char* id, int hidUsage, bool skipPreview) {
     return TransformHotkey{QString::fromLatin1(id), chord, skipPreview};
 }
 
-class PaletteEndToEnd : public ::testing::Test {
+class PaletteEndToEnd : public AppEndToEnd {
 protected:
-    void SetUp() override {
-        X11Session::Options options;
-        options.windowManager = true;
-        options.trayHost = true;
-        options.foreignApp = {QStringLiteral("mousepad"), document()};
-        const QStringList missing = X11Session::missingTools(options);
-        if (!missing.isEmpty())
-            GTEST_SKIP() << "missing tools: " << missing.join(u' ').toStdString();
-        ASSERT_TRUE(m_profile.isValid());
-        writeFile(document(), kDocument);
-        m_session = std::make_unique<X11Session>(options);
-        ASSERT_TRUE(m_session->isRunning()) << m_session->error().toStdString();
-        ASSERT_TRUE(m_server.listen());
-        m_prefs = {{"palette_window_position", "center"},
-                   {"has_completed_onboarding", true},
-                   {"launch_at_login_prompt_dismissed", true},
-                   {"auto_update_check_enabled", false}};
-    }
-
-    void TearDown() override {
-        if (m_app && m_app->state() != QProcess::NotRunning) {
-            m_app->kill();
-            m_app->waitForFinished(5000);
-        }
-        m_app.reset();
-        m_session.reset();
-    }
-
-    QString document() const { return m_profile.filePath(QStringLiteral("note.txt")); }
-
-    static void writeFile(const QString& path, const QByteArray& bytes) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
-
     void setHotkeys(const QList<TransformHotkey>& hotkeys) {
         json list = json::array();
         for (const TransformHotkey& hotkey : hotkeys)
@@ -97,63 +45,8 @@ protected:
         m_prefs["transform_hotkeys"] = list.dump();
     }
 
-    // The local server plays Ollama for every AI transform.
-    void useLocalModelServer() {
-        ProviderConfig config({{ModelTier::light, QStringLiteral("local-model")},
-                               {ModelTier::standard, QStringLiteral("local-model")},
-                               {ModelTier::advanced, QStringLiteral("local-model")}});
-        config = config.withBaseUrlValue(m_server.baseUrl().toString());
-        const ModelConfig model(AiProvider::ollama, {{AiProvider::ollama, config}});
-        m_prefs["ai_model_config"] = model.toJson().dump();
-    }
-
-    void startApp() {
-        writeFile(m_profile.filePath(QStringLiteral("config/tandry-text/preferences.json")),
-                  QByteArray::fromStdString(m_prefs.dump()));
-        m_app = std::make_unique<QProcess>();
-        QProcessEnvironment env = m_session->environment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_profile.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_profile.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tandry.*=true"));
-        m_app->setProcessEnvironment(env);
-        m_app->setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(m_app.get(), &QProcess::readyRead, [this] { m_log += m_app->readAll(); });
-        m_app->start(QStringLiteral(TANDRY_CLI_PATH), {QStringLiteral("--autostart")});
-        ASSERT_TRUE(m_app->waitForStarted(10000));
-        ASSERT_TRUE(X11Session::waitUntil([&] { return m_log.contains("started in"); }, 15s)) << m_log.toStdString();
-        QTest::qWait(500); // the hotkeys are grabbed right after start
-    }
-
-    QString run(const QString& program, const QStringList& args, const QByteArray& input = {}) {
-        const X11Session::Output output = m_session->run(program, args, input);
-        EXPECT_TRUE(output.ok()) << program.toStdString() << " " << args.join(u' ').toStdString() << ": "
-                                 << output.err.toStdString();
-        return QString::fromUtf8(output.out);
-    }
-
-    void keys(const QStringList& names) { run(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + names); }
-    void type(const QString& text) {
-        run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
-    }
-
     // The palette's window id when it is mapped and large enough to be the window (not the tray icon).
-    QString paletteWindow() {
-        const X11Session::Output found = m_session->run(
-            QStringLiteral("xdotool"),
-            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Tandry Text$")});
-        for (const QString& id : QString::fromUtf8(found.out).split(u'\n', Qt::SkipEmptyParts)) {
-            const QString info = QString::fromUtf8(m_session->run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).out);
-            const int width = QRegularExpression(QStringLiteral("Width:\\s+(\\d+)")).match(info).captured(1).toInt();
-            if (width >= 300 && info.contains(QStringLiteral("IsViewable")))
-                return id;
-        }
-        return {};
-    }
-
-    bool waitForLog(const QByteArray& line, std::chrono::milliseconds timeout = 10s, int occurrences = 1) {
-        return X11Session::waitUntil([&] { return m_log.count(line) >= occurrences; }, timeout);
-    }
+    QString paletteWindow() { return mainWindow(); }
 
     // Selects the whole document in mousepad and opens the palette on it.
     void openPaletteOnDocument() {
@@ -167,56 +60,8 @@ protected:
         QTest::qWait(150);
     }
 
-    // Saves mousepad's document and reads it back.
-    QByteArray editorText() {
-        run(QStringLiteral("xdotool"),
-            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_session->foreignAppWindow()});
-        const QDateTime before = QFileInfo(document()).lastModified();
-        keys({QStringLiteral("ctrl+s")});
-        X11Session::waitUntil([&] { return QFileInfo(document()).lastModified() != before; }, 3s);
-        QFile file(document());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    QString clipboardText() {
-        return run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
-    }
-
-    int historyRows(const QString& where = QStringLiteral("1=1")) {
-        const QString path = m_profile.filePath(QStringLiteral("data/tandry-text/tandry_text.db"));
-        if (!QFile::exists(path))
-            return 0; // made on the first write
-        int count = -1;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("e2e"));
-            db.setDatabaseName(path);
-            if (db.open()) {
-                QSqlQuery query(db);
-                if (query.exec(QStringLiteral("SELECT COUNT(*) FROM transform_history WHERE ") + where) && query.next())
-                    count = query.value(0).toInt();
-            }
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("e2e"));
-        return count;
-    }
-
     // A picture of the palette window in the build folder.
-    void screenshot(const QString& name) {
-        const QString window = paletteWindow();
-        ASSERT_FALSE(window.isEmpty()) << "no palette to photograph for " << name.toStdString();
-        QTest::qWait(250); // let the frame and any fade settle
-        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-        QDir().mkpath(folder);
-        run(QStringLiteral("import"),
-            {QStringLiteral("-window"), window, folder + QStringLiteral("/palette_") + name + QStringLiteral(".png")});
-    }
-
-    QTemporaryDir m_profile;
-    std::unique_ptr<X11Session> m_session;
-    std::unique_ptr<QProcess> m_app;
-    QByteArray m_log;
-    LocalHttpServer m_server;
-    json m_prefs;
+    void screenshot(const QString& name) { AppEndToEnd::screenshot(paletteWindow(), QStringLiteral("palette_") + name); }
 };
 
 // (1) The focus reaches the palette: the letters typed right after the

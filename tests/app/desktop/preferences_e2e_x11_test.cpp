@@ -3,9 +3,7 @@
 // its tray menu, keys typed with xdotool, the real preference file. Pictures
 // of every section, light and dark, go to <build>/tests/screenshots/.
 
-#include "support/x11_session.h"
-
-#include "desktop/tray_service.h"
+#include "support/gui/app_end_to_end.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,88 +19,20 @@
 namespace {
 
 using namespace std::chrono_literals;
-using json = nlohmann::ordered_json;
-
-const QByteArray kDocument = "hello world";
-
-class PreferencesEndToEnd : public ::testing::Test {
+class PreferencesEndToEnd : public AppEndToEnd {
 protected:
     void SetUp() override {
-        X11Session::Options options;
-        options.windowManager = true;
-        options.trayHost = true;
-        options.foreignApp = {QStringLiteral("mousepad"), document()};
-        const QStringList missing = X11Session::missingTools(options);
-        if (!missing.isEmpty())
-            GTEST_SKIP() << "missing tools: " << missing.join(u' ').toStdString();
-        ASSERT_TRUE(m_profile.isValid());
-        writeFile(document(), kDocument);
-        m_session = std::make_unique<X11Session>(options);
-        ASSERT_TRUE(m_session->isRunning()) << m_session->error().toStdString();
-        m_prefs = {{"theme_mode", 1},
-                   {"has_completed_onboarding", true},
-                   {"launch_at_login_prompt_dismissed", true},
-                   {"auto_update_check_enabled", false},
-                   {"translation_languages", json::array({"de", "ja"})}};
-    }
-
-    void TearDown() override {
-        if (m_app && m_app->state() != QProcess::NotRunning) {
-            m_app->kill();
-            m_app->waitForFinished(5000);
-        }
-        m_app.reset();
-        m_session.reset();
-    }
-
-    QString document() const { return m_profile.filePath(QStringLiteral("note.txt")); }
-    QString preferencesPath() const {
-        return m_profile.filePath(QStringLiteral("config/tandry-text/preferences.json"));
-    }
-
-    static void writeFile(const QString& path, const QByteArray& bytes) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
-
-    QProcessEnvironment appEnvironment() const {
-        QProcessEnvironment env = m_session->environment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_profile.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_profile.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tandry.*=true"));
-        return env;
+        AppEndToEnd::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_prefs["theme_mode"] = 1;
+        m_prefs["translation_languages"] = json::array({"de", "ja"});
+        m_prefs.erase("palette_window_position");
     }
 
     void startApp() {
-        writeFile(preferencesPath(), QByteArray::fromStdString(m_prefs.dump()));
-        m_app = std::make_unique<QProcess>();
-        m_app->setProcessEnvironment(appEnvironment());
-        m_app->setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(m_app.get(), &QProcess::readyRead, [this] { m_log += m_app->readAll(); });
-        m_app->start(QStringLiteral(TANDRY_CLI_PATH), {QStringLiteral("--autostart")});
-        ASSERT_TRUE(m_app->waitForStarted(10000));
-        ASSERT_TRUE(X11Session::waitUntil([&] { return m_log.contains("started in"); }, 15s)) << m_log.toStdString();
+        AppEndToEnd::startApp();
         ASSERT_TRUE(X11Session::waitUntil([&] { return trayIcon().has_value(); }, 15s)) << m_log.toStdString();
-        QTest::qWait(500); // the hotkeys are grabbed right after start
-    }
-
-    QString run(const QString& program, const QStringList& args, const QByteArray& input = {}) {
-        const X11Session::Output output = m_session->run(program, args, input);
-        EXPECT_TRUE(output.ok()) << program.toStdString() << " " << args.join(u' ').toStdString() << ": "
-                                 << output.err.toStdString();
-        return QString::fromUtf8(output.out);
-    }
-
-    void keys(const QStringList& names) { run(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + names); }
-    void type(const QString& text) {
-        run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
-    }
-
-    bool waitForLog(const QByteArray& line, std::chrono::milliseconds timeout = 10s, int occurrences = 1) {
-        return X11Session::waitUntil([&] { return m_log.count(line) >= occurrences; }, timeout);
     }
 
     struct Window {
@@ -133,52 +63,10 @@ protected:
         return std::nullopt;
     }
 
-    std::optional<Window> trayIcon() {
-        const X11Session::Output found =
-            m_session->run(QStringLiteral("xdotool"),
-                           {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("^tandry-text$")});
-        for (const QString& id : QString::fromUtf8(found.out).split(u'\n', Qt::SkipEmptyParts)) {
-            const QString info =
-                QString::fromUtf8(m_session->run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).out);
-            const auto number = [&](const char* label) {
-                return QRegularExpression(QString::fromLatin1(label) + QStringLiteral(":\\s+(-?\\d+)"))
-                    .match(info)
-                    .captured(1)
-                    .toInt();
-            };
-            const QRect rect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
-                             number("Height"));
-            if (info.contains(QStringLiteral("IsViewable")) && rect.width() < 64 && rect.width() > 4)
-                return Window{id, rect};
-        }
-        return std::nullopt;
-    }
-
-    // Right-clicks the tray icon and picks "Settings…" with the keyboard.
+    // Picks "Settings…" in the tray menu and waits for the window.
     void openSettingsFromTray() {
-        TrayService::Options options;
-        options.updatesEnabled = true;
-        options.launchAtLoginSupported = true;
-        int presses = 0;
-        for (const TrayMenuItem& item : TrayService(options).menuItems()) {
-            if (item.kind == TrayMenuItem::Kind::separator)
-                continue;
-            ++presses;
-            if (item.key == QStringLiteral("settings"))
-                break;
-        }
-        const std::optional<Window> icon = trayIcon();
-        ASSERT_TRUE(icon);
         const int opened = m_log.count("preferences section: general");
-        run(QStringLiteral("xdotool"),
-            {QStringLiteral("mousemove"), QString::number(icon->rect.center().x()),
-             QString::number(icon->rect.center().y()), QStringLiteral("click"), QStringLiteral("3")});
-        QTest::qWait(400);
-        QStringList menuKeys;
-        for (int i = 0; i < presses; ++i)
-            menuKeys << QStringLiteral("Down");
-        menuKeys << QStringLiteral("Return");
-        keys(menuKeys);
+        pickTrayItem(QStringLiteral("settings"));
         ASSERT_TRUE(waitForLog("preferences section: general", 10s, opened + 1)) << m_log.toStdString();
         ASSERT_TRUE(X11Session::waitUntil([&] { return windowNamed(QStringLiteral("Settings")).has_value(); }, 10s));
         QTest::qWait(300);
@@ -234,27 +122,12 @@ protected:
         return X11Session::waitUntil([&] { return condition(storedPreferences()); }, 10s);
     }
 
-    QByteArray editorText() {
-        run(QStringLiteral("xdotool"),
-            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_session->foreignAppWindow()});
-        const QDateTime before = QFileInfo(document()).lastModified();
-        keys({QStringLiteral("ctrl+s")});
-        X11Session::waitUntil([&] { return QFileInfo(document()).lastModified() != before; }, 3s);
-        QFile file(document());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
     void printPerfFigures() {
         for (const QByteArray& line : m_log.split('\n'))
             if (line.contains("preferences painted"))
                 std::cout << "[perf] " << line.trimmed().toStdString() << std::endl;
     }
 
-    QTemporaryDir m_profile;
-    std::unique_ptr<X11Session> m_session;
-    std::unique_ptr<QProcess> m_app;
-    QByteArray m_log;
-    json m_prefs;
 };
 
 // (1) "Settings…" opens General; every section pictured light; choosing Dark

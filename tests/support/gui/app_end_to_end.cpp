@@ -68,17 +68,20 @@ QByteArray AppEndToEnd::ollamaLine(const QString& piece, bool done) {
     return QByteArray::fromStdString(line.dump()) + "\n";
 }
 
-void AppEndToEnd::startApp(const QStringList& arguments) {
-    writeFile(m_profile.filePath(QStringLiteral("config/tandry-text/preferences.json")),
-              QByteArray::fromStdString(m_prefs.dump()));
-    m_log.clear();
-    m_app = std::make_unique<QProcess>();
+QProcessEnvironment AppEndToEnd::appEnvironment() const {
     QProcessEnvironment env = m_session->environment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_profile.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), m_profile.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tandry.*=true"));
-    m_app->setProcessEnvironment(env);
+    return env;
+}
+
+void AppEndToEnd::startApp(const QStringList& arguments) {
+    writeFile(preferencesPath(), QByteArray::fromStdString(m_prefs.dump()));
+    m_log.clear();
+    m_app = std::make_unique<QProcess>();
+    m_app->setProcessEnvironment(appEnvironment());
     m_app->setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(m_app.get(), &QProcess::readyRead, [this] { m_log += m_app->readAll(); });
     m_app->start(QStringLiteral(TANDRY_CLI_PATH), arguments);

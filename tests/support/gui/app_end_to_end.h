@@ -22,6 +22,10 @@
 // AI provider played by a local streaming server, and screenshots saved to
 // <build>/tests/screenshots/.
 class AppEndToEnd : public ::testing::Test {
+public:
+    // What mousepad's document holds when a test starts.
+    static constexpr const char* kDocumentText = "hello world";
+
 protected:
     using json = nlohmann::ordered_json;
 
@@ -31,12 +35,13 @@ protected:
         bool viewable = false;
     };
 
-    static constexpr const char* kDocumentText = "hello world";
-
     void SetUp() override;
     void TearDown() override;
 
     QString document() const { return m_profile.filePath(QStringLiteral("note.txt")); }
+    QString preferencesPath() const { return m_profile.filePath(QStringLiteral("config/tandry-text/preferences.json")); }
+    // The program's environment: the private desktop, this profile's folders, its log on.
+    QProcessEnvironment appEnvironment() const;
     static void writeFile(const QString& path, const QByteArray& bytes);
 
     // The local server plays Ollama (model "local-model") for every tier.
