@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the tray application on a private X11 desktop: cold start to the
-# tray icon, idle resident memory, and the capture path of the palette hotkey
-# (hotkey -> captured text -> palette on screen), as logged by the app itself.
+# tray icon, idle resident memory, the capture path of the palette hotkey
+# (hotkey -> captured text -> palette on screen) and the full-window editor
+# (request -> on screen), as logged by the app itself.
 #
 # Usage: bench/desktop_perf.sh [path/to/tandry-text]   (default: build-release/src/tandry-text)
 # Needs: Xvfb openbox trayer mousepad xdotool (installed by scripts/install_deps.sh).
@@ -64,3 +65,17 @@ for _ in 1 2 3 4 5; do
 done
 echo "capture path (from the app's log):"
 grep -E 'captured text|palette on screen' "$WORK/app.log" | sed 's/^/  /'
+
+# The full-window editor: a second start asks the running one to show it;
+# hide it again (close only hides) and repeat.
+for _ in 1 2 3 4 5; do
+  QT_LOGGING_RULES="*=false" "$APP" >/dev/null 2>&1 || true
+  sleep 0.8
+  E=$(xdotool search --onlyvisible --class '^tandry-text$' | while read -r w; do
+        xwininfo -id "$w" | grep -q 'Width: 1000' && echo "$w"; done | head -1 || true)
+  if [ -n "$E" ]; then xdotool windowactivate --sync "$E" key alt+F4; fi
+  sleep 0.3
+done
+echo "editor (from the app's log):"
+grep -E 'editor on screen' "$WORK/app.log" | sed 's/^/  /' || true
+echo "resident memory with the editor built and shown once: $(awk '/VmRSS/ {printf "%.1f MB", $2/1024}' /proc/$APP_PID/status)"
