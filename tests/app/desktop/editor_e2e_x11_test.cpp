@@ -79,6 +79,9 @@ TEST_F(EditorEndToEnd, TrayShowPasteSearchApplyCopyAndUseAsInput) {
                                          "output_text = 'hello_world'")),
               1);
     screenshot(editorWindow(), QStringLiteral("editor_light_result"));
+    clickAt(editorWindow(), kHistoryTab);
+    QTest::qWait(400);
+    screenshot(editorWindow(), QStringLiteral("editor_light_history"));
 
     clickAt(editorWindow(), kCopyOutput);
     EXPECT_TRUE(X11Session::waitUntil([&] { return clipboardText() == QStringLiteral("hello_world"); }, 3s))
@@ -104,8 +107,10 @@ TEST_F(EditorEndToEnd, AiRunShowsTheLiveClockTierAndModelThenTheCompletedTime) {
         body << ollamaLine(QString(), true);
         return HttpResponse::stream(body, 600ms, "application/x-ndjson");
     });
+    m_prefs["sidebar_expanded_groups"] = json::array({"toneStyle", "writingAssistance"});
     startApp();
     openEditorFromTray();
+    screenshot(editorWindow(), QStringLiteral("editor_dark_groups"));
     pasteIntoInput("hey world");
     searchAndApply(QStringLiteral("formal"));
     ASSERT_TRUE(waitForLog("editor run started: tone.formal")) << m_log.toStdString();
