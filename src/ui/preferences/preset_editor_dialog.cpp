@@ -278,8 +278,7 @@ void PresetEditorDialog::_sync() {
         const bool error = c.statusIsError();
         const QColor errorColor = themeRoleColor(palette(), SchemeRole::error);
         const QColor muted = themeRoleColor(palette(), SchemeRole::onSurfaceVariant);
-        const QIcon icon =
-            error ? appIcon(AppIcon::error, errorColor, 18) : appIcon(AppIcon::document, muted, 18);
+        const QIcon icon = error ? appIcon(AppIcon::error, errorColor, 18) : appIcon(AppIcon::document, muted, 18);
         m_linkedIcon->setPixmap(icon.pixmap(18, 18));
         const QString fileName = QFileInfo(*c.referencePath()).fileName();
         m_linkedName->setText(fileName);
