@@ -6,7 +6,10 @@
 
 #include "ai/keys/api_key_store.h"
 #include "state/app_state.h"
+#include "state/custom_presets_notifier.h"
+#include "ui/theme/theme_manager.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QString>
@@ -41,6 +44,18 @@ inline void useOffscreenUnlessChosen() {
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+// The application object of a perf log that stands in for the real program:
+// offscreen unless chosen, named like it, and with the configuration and data
+// folders moved into `profileDir` so that a run leaves the user's profile alone.
+inline std::unique_ptr<QApplication> makeApplication(int& argc, char** argv, const QString& profileDir) {
+    useOffscreenUnlessChosen();
+    qputenv("XDG_CONFIG_HOME", (profileDir + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (profileDir + QStringLiteral("/data")).toUtf8());
+    auto app = std::make_unique<QApplication>(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tandry-text"));
+    return app;
+}
+
 // The application's state with its preferences and data in `dir`, English
 // as the system language and no keyring.
 inline std::unique_ptr<AppState> makeAppState(const QString& dir) {
@@ -50,6 +65,22 @@ inline std::unique_ptr<AppState> makeAppState(const QString& dir) {
     options.systemLanguageCode = QStringLiteral("en");
     options.credentialBackend = std::make_unique<NoCredentials>();
     return std::make_unique<AppState>(std::move(options));
+}
+
+// The light theme, applied to the application.
+inline std::unique_ptr<ThemeManager> makeLightTheme(AppState& state) {
+    auto theme = std::make_unique<ThemeManager>(state.appSettings(), [] { return false; });
+    theme->applyToApplication();
+    return theme;
+}
+
+// Adds `count` custom transforms whose names share the words "preset" and
+// "letters", so that a search matches many rows.
+inline void addCustomPresets(AppState& state, int count) {
+    for (int i = 0; i < count; ++i)
+        state.customPresets().add(QStringLiteral("Preset %1 for letters").arg(i),
+                                  QStringLiteral("Rewrite the text in style number %1").arg(i), std::nullopt,
+                                  ModelTier::standard);
 }
 
 inline double ms(qint64 ns) {

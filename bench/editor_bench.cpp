@@ -46,12 +46,8 @@ using bench::percentile;
 struct Editor {
     explicit Editor(const QString& dir) {
         state = bench::makeAppState(dir);
-        theme = std::make_unique<ThemeManager>(state->appSettings(), [] { return false; });
-        theme->applyToApplication();
-        for (int i = 0; i < 30; ++i)
-            state->customPresets().add(QStringLiteral("Preset %1 for letters").arg(i),
-                                       QStringLiteral("Rewrite the text in style number %1").arg(i), std::nullopt,
-                                       ModelTier::standard);
+        theme = bench::makeLightTheme(*state);
+        bench::addCustomPresets(*state, 30);
         state->expandedGroups().setExpanded({QStringLiteral("caseConversion"), QStringLiteral("custom")});
         QElapsedTimer timer;
         timer.start();
@@ -119,12 +115,8 @@ void largeInputKeystrokes(Editor& e, const QString& label, const QString& text) 
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::useOffscreenUnlessChosen();
     QTemporaryDir dir;
-    qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/data")).toUtf8());
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tandry-text"));
+    const std::unique_ptr<QApplication> app = bench::makeApplication(argc, argv, dir.path());
     Editor editor(dir.path());
     searchKeystrokes(editor);
     QString lines;

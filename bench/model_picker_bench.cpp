@@ -63,8 +63,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const std::unique_ptr<AppState> state = bench::makeAppState(dir.path());
-    ThemeManager theme(state->appSettings(), [] { return false; });
-    theme.applyToApplication();
+    const std::unique_ptr<ThemeManager> theme = bench::makeLightTheme(*state);
     PricingCatalog pricing;
     ModelDiscoveryService discovery([](AiProvider, const std::optional<QString>&, const std::optional<QString>&) {
         return std::make_unique<ListingClient>(500);
@@ -75,7 +74,7 @@ int main(int argc, char** argv) {
     request.apiKey = QStringLiteral("unused");
     request.currentModel = QStringLiteral("vendor-3/model-3-instruct");
     ModelPickerController controller(discovery, pricing, request);
-    ModelPickerDialog dialog(controller, theme);
+    ModelPickerDialog dialog(controller, *theme);
     dialog.show();
     if (!QTest::qWaitForWindowExposed(&dialog))
         std::printf("the picker was not exposed; figures include no painting\n");

@@ -50,8 +50,7 @@ using bench::percentile;
 struct Palette {
     explicit Palette(const QString& dir) {
         state = bench::makeAppState(dir);
-        theme = std::make_unique<ThemeManager>(state->appSettings(), [] { return false; });
-        theme->applyToApplication();
+        theme = bench::makeLightTheme(*state);
         controller = std::make_unique<PaletteController>(
             PaletteController::Holders{state->paletteTransforms(), state->searchQuery(), captured,
                                        state->appSettings(), state->appMode(), state->paletteShowRequest(),
@@ -79,10 +78,7 @@ struct Palette {
 };
 
 void keystrokes(Palette& p) {
-    for (int i = 0; i < 30; ++i)
-        p.state->customPresets().add(QStringLiteral("Preset %1 for letters").arg(i),
-                                     QStringLiteral("Rewrite the text in style number %1").arg(i), std::nullopt,
-                                     ModelTier::standard);
+    bench::addCustomPresets(*p.state, 30);
     p.open(QStringLiteral("some selected text"));
     QLineEdit* search = p.view->findChild<QLineEdit*>(QStringLiteral("paletteSearchField"));
     QWidget* viewport = p.view->transformList()->view().viewport();
@@ -147,12 +143,8 @@ void hugeCapture(Palette& p) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::useOffscreenUnlessChosen();
     QTemporaryDir dir;
-    qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/data")).toUtf8());
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tandry-text"));
+    const std::unique_ptr<QApplication> app = bench::makeApplication(argc, argv, dir.path());
     {
         Palette p(dir.path());
         keystrokes(p);
