@@ -7,18 +7,19 @@
 #include <memory>
 
 // What a test may change in the application state it builds; everything else
-// is the same for every test.
+// is the same for every test. Every member has an initializer, so that a
+// caller names only what it changes.
 struct TestAppStateOptions {
     // The system language the state starts from.
     QString systemLanguageCode = QStringLiteral("en");
     // Release origin of the update feed; empty means the build's own.
-    QString releaseOrigin;
+    QString releaseOrigin{};
     // Public pricing feed; empty means the real one.
-    QString pricingFeedUrl;
+    QString pricingFeedUrl{};
     // Credential store; none means a fresh FakeCredentialBackend.
-    std::unique_ptr<CredentialBackend> credentialBackend;
+    std::unique_ptr<CredentialBackend> credentialBackend{};
     // Time source; none means the system clock.
-    std::unique_ptr<Clock> clock;
+    std::unique_ptr<Clock> clock{};
 };
 
 // Options for a state whose preferences.json and data folder lie in `dir`,
