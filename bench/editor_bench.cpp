@@ -8,7 +8,8 @@
 
 #include "support/fake_editor_collaborators.h"
 
-#include "ai/keys/api_key_store.h"
+#include "bench_support.h"
+
 #include "state/app_mode_notifier.h"
 #include "state/app_settings_notifier.h"
 #include "state/app_state.h"
@@ -39,38 +40,14 @@
 
 namespace {
 
-// No keys: the bench never touches a keyring.
-class NoCredentials final : public CredentialBackend {
-public:
-    QCoro::Task<CredentialOutcome> read(QString) override { co_return CredentialOutcome{CredentialStatus::notFound, {}, {}}; }
-    QCoro::Task<CredentialOutcome> write(QString, QString) override { co_return CredentialOutcome{CredentialStatus::ok, {}, {}}; }
-    QCoro::Task<CredentialOutcome> remove(QString) override { co_return CredentialOutcome{CredentialStatus::ok, {}, {}}; }
-};
-
-double ms(qint64 ns) {
-    return double(ns) / 1e6;
-}
-
-double percentile(std::vector<qint64> samples, double p) {
-    std::sort(samples.begin(), samples.end());
-    const size_t i = std::min(samples.size() - 1, size_t(p * double(samples.size())));
-    return ms(samples[i]);
-}
+using bench::ms;
+using bench::percentile;
 
 struct Editor {
     explicit Editor(const QString& dir) {
-        AppState::Options options;
-        options.preferencesPath = dir + QStringLiteral("/preferences.json");
-        options.dataDirectory = dir + QStringLiteral("/data");
-        options.systemLanguageCode = QStringLiteral("en");
-        options.credentialBackend = std::make_unique<NoCredentials>();
-        state = std::make_unique<AppState>(std::move(options));
-        theme = std::make_unique<ThemeManager>(state->appSettings(), [] { return false; });
-        theme->applyToApplication();
-        for (int i = 0; i < 30; ++i)
-            state->customPresets().add(QStringLiteral("Preset %1 for letters").arg(i),
-                                       QStringLiteral("Rewrite the text in style number %1").arg(i), std::nullopt,
-                                       ModelTier::standard);
+        state = bench::makeAppState(dir);
+        theme = bench::makeLightTheme(*state);
+        bench::addCustomPresets(*state, 30);
         state->expandedGroups().setExpanded({QStringLiteral("caseConversion"), QStringLiteral("custom")});
         QElapsedTimer timer;
         timer.start();
@@ -100,22 +77,10 @@ void searchKeystrokes(Editor& e) {
     QLineEdit* search = e.screen->navigator()->searchField();
     QWidget* viewport = e.screen->navigator()->list()->viewport();
     search->setFocus();
-    const QString words[] = {QStringLiteral("snake case"), QStringLiteral("preset letters"),
-                             QStringLiteral("base64 encode"), QStringLiteral("make formal")};
-    std::vector<qint64> samples;
-    QElapsedTimer timer;
-    for (int round = 0; round < 25; ++round) {
-        for (const QString& word : words) {
-            for (const QChar c : word) {
-                timer.start();
-                QTest::keyClick(search, c.toLatin1());
-                viewport->repaint();
-                samples.push_back(timer.nsecsElapsed());
-            }
-            search->clear();
-            e.controller->clearSearch();
-        }
-    }
+    const QStringList words = {QStringLiteral("snake case"), QStringLiteral("preset letters"),
+                               QStringLiteral("base64 encode"), QStringLiteral("make formal")};
+    const std::vector<qint64> samples =
+        bench::timeKeystrokes(search, viewport, words, 25, [&e] { e.controller->clearSearch(); });
     std::printf("navigator search keystroke -> list repainted (%d transforms, %zu keystrokes): p50 %.2f ms, "
                 "p99 %.2f ms, max %.2f ms\n",
                 int(e.state->filteredTransforms().value().size()), samples.size(), percentile(samples, 0.5),
@@ -150,13 +115,8 @@ void largeInputKeystrokes(Editor& e, const QString& label, const QString& text) 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dir;
-    qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/data")).toUtf8());
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tandry-text"));
+    const std::unique_ptr<QApplication> app = bench::makeApplication(argc, argv, dir.path());
     Editor editor(dir.path());
     searchKeystrokes(editor);
     QString lines;

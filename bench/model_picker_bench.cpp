@@ -4,6 +4,8 @@
 //
 //   QT_QPA_PLATFORM=offscreen ./build-release/bench/model_picker_bench
 
+#include "bench_support.h"
+
 #include "ai/chat_stream.h"
 #include "ai/clients/chat_client.h"
 #include "ai/model_discovery_service.h"
@@ -24,20 +26,10 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
+using bench::ms;
+using bench::percentile;
 
-class NoCredentials final : public CredentialBackend {
-public:
-    QCoro::Task<CredentialOutcome> read(QString) override {
-        co_return CredentialOutcome{CredentialStatus::notFound, {}, {}};
-    }
-    QCoro::Task<CredentialOutcome> write(QString, QString) override {
-        co_return CredentialOutcome{CredentialStatus::ok, {}, {}};
-    }
-    QCoro::Task<CredentialOutcome> remove(QString) override {
-        co_return CredentialOutcome{CredentialStatus::ok, {}, {}};
-    }
-};
+namespace {
 
 // A provider that lists `count` chat models, every other one with a price.
 class ListingClient final : public ChatClient {
@@ -64,30 +56,14 @@ private:
     int m_count;
 };
 
-double ms(qint64 ns) {
-    return double(ns) / 1e6;
-}
-
-double percentile(std::vector<qint64> samples, double p) {
-    std::sort(samples.begin(), samples.end());
-    const size_t i = std::min(samples.size() - 1, size_t(p * double(samples.size())));
-    return ms(samples[i]);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    bench::useOffscreenUnlessChosen();
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    AppState::Options options;
-    options.preferencesPath = dir.filePath(QStringLiteral("preferences.json"));
-    options.dataDirectory = dir.filePath(QStringLiteral("data"));
-    options.systemLanguageCode = QStringLiteral("en");
-    options.credentialBackend = std::make_unique<NoCredentials>();
-    AppState state(std::move(options));
-    ThemeManager theme(state.appSettings(), [] { return false; });
-    theme.applyToApplication();
+    const std::unique_ptr<AppState> state = bench::makeAppState(dir.path());
+    const std::unique_ptr<ThemeManager> theme = bench::makeLightTheme(*state);
     PricingCatalog pricing;
     ModelDiscoveryService discovery([](AiProvider, const std::optional<QString>&, const std::optional<QString>&) {
         return std::make_unique<ListingClient>(500);
@@ -98,7 +74,7 @@ int main(int argc, char** argv) {
     request.apiKey = QStringLiteral("unused");
     request.currentModel = QStringLiteral("vendor-3/model-3-instruct");
     ModelPickerController controller(discovery, pricing, request);
-    ModelPickerDialog dialog(controller, theme);
+    ModelPickerDialog dialog(controller, *theme);
     dialog.show();
     if (!QTest::qWaitForWindowExposed(&dialog))
         std::printf("the picker was not exposed; figures include no painting\n");
@@ -109,27 +85,16 @@ int main(int argc, char** argv) {
 
     QLineEdit* search = dialog.searchField();
     QWidget* viewport = dialog.list()->viewport();
-    const QString words[] = {QStringLiteral("vendor 12"), QStringLiteral("model-49"), QStringLiteral("instruct"),
-                             QStringLiteral("my-custom-id")};
-    std::vector<qint64> samples;
-    QElapsedTimer timer;
-    for (int round = 0; round < 25; ++round) {
-        for (const QString& word : words) {
-            for (const QChar c : word) {
-                timer.start();
-                QTest::keyClick(search, c.toLatin1());
-                viewport->repaint(); // the list as the next frame draws it
-                samples.push_back(timer.nsecsElapsed());
-            }
-            search->clear();
-        }
-    }
+    const QStringList words = {QStringLiteral("vendor 12"), QStringLiteral("model-49"), QStringLiteral("instruct"),
+                               QStringLiteral("my-custom-id")};
+    const std::vector<qint64> samples = bench::timeKeystrokes(search, viewport, words, 25);
     std::printf("model picker, 500 models: keystroke -> list repainted over %zu keystrokes: p50 %.2f ms, p95 %.2f ms, "
                 "max %.2f ms\n",
                 samples.size(), percentile(samples, 0.5), percentile(samples, 0.95),
                 ms(*std::max_element(samples.begin(), samples.end())));
 
     std::vector<qint64> filterOnly;
+    QElapsedTimer timer;
     for (int round = 0; round < 200; ++round) {
         for (const QString& query : {QStringLiteral("v"), QStringLiteral("vendor 1"), QStringLiteral("model-4")}) {
             timer.start();

@@ -1,13 +1,13 @@
 #include "desktop/app_actions.h"
 
-#include "state/app_mode_notifier.h"
-#include "state/app_state.h"
-#include "state/app_settings_notifier.h"
-#include "platform/window_hints.h"
 #include "desktop/window_service.h"
-#include "support/fake_credential_backend.h"
+#include "platform/window_hints.h"
+#include "state/app_mode_notifier.h"
+#include "state/app_settings_notifier.h"
+#include "state/app_state.h"
 #include "support/fake_screen_info.h"
 #include "support/fake_url_opener.h"
+#include "support/test_app_state.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -54,12 +54,7 @@ protected:
     std::unique_ptr<AppActions> actions;
 
     void SetUp() override {
-        AppState::Options options;
-        options.preferencesPath = dir.filePath(QStringLiteral("preferences.json"));
-        options.dataDirectory = dir.filePath(QStringLiteral("data"));
-        options.systemLanguageCode = QStringLiteral("en");
-        options.credentialBackend = std::make_unique<FakeCredentialBackend>();
-        state = std::make_unique<AppState>(std::move(options));
+        state = makeTestAppState(dir);
         screens.displayList = {DisplayInfo{QRect(0, 0, 1920, 1080), QPoint(0, 0), QSize(1920, 1040)}};
         screens.pointer = QPoint(100, 100);
         actions = std::make_unique<AppActions>(AppActions::Dependencies{windows, state->appMode(), state->appSettings(),

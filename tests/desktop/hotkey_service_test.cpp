@@ -3,14 +3,14 @@
 #include "support/printers.h"
 
 #include "core/preferences/preference_store.h"
+#include "desktop/hotkey_serial_queue.h"
+#include "state/app_settings_notifier.h"
 #include "state/app_state.h"
 #include "state/custom_presets_notifier.h"
 #include "state/hotkey_recording_notifier.h"
-#include "state/app_settings_notifier.h"
 #include "state/transform_hotkeys_notifier.h"
-#include "desktop/hotkey_serial_queue.h"
-#include "support/fake_credential_backend.h"
 #include "support/fake_global_hotkey.h"
+#include "support/test_app_state.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -342,13 +342,7 @@ struct StateFixture : ServiceFixture {
     std::unique_ptr<AppState> state;
 
     explicit StateFixture(const QString& storedAssignments = QString()) {
-        AppState::Options options;
-        options.preferencesPath = dir.filePath(QStringLiteral("preferences.json"));
-        options.dataDirectory = dir.filePath(QStringLiteral("data"));
-        options.systemLanguageCode = QStringLiteral("en");
-        options.releaseOrigin = QStringLiteral("http://127.0.0.1:9");
-        options.credentialBackend = std::make_unique<FakeCredentialBackend>();
-        state = std::make_unique<AppState>(std::move(options));
+        state = makeTestAppState(dir, {.releaseOrigin = QStringLiteral("http://127.0.0.1:9")});
         if (!storedAssignments.isEmpty())
             state->preferences().setString(QString::fromLatin1(kTransformHotkeysKey), storedAssignments);
     }

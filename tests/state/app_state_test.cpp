@@ -1,16 +1,16 @@
 #include "ai/keys/api_key_store.h"
 #include "core/preferences/preference_store.h"
+#include "state/all_transforms_notifier.h"
 #include "state/app_mode_notifier.h"
+#include "state/app_settings_notifier.h"
+#include "state/app_state.h"
+#include "state/custom_presets_notifier.h"
 #include "state/palette_expand_request_notifier.h"
 #include "state/palette_run_request_notifier.h"
 #include "state/palette_show_request_notifier.h"
-#include "state/app_state.h"
-#include "state/custom_presets_notifier.h"
-#include "state/app_settings_notifier.h"
-#include "state/all_transforms_notifier.h"
 #include "state/palette_transforms_notifier.h"
 #include "state/pinned_transforms_notifier.h"
-#include "support/fake_credential_backend.h"
+#include "support/test_app_state.h"
 #include "updates/update_config.h"
 
 #include <QFile>
@@ -21,13 +21,8 @@
 namespace {
 
 AppState::Options optionsIn(const QTemporaryDir& dir) {
-    AppState::Options options;
-    options.preferencesPath = dir.filePath(QStringLiteral("preferences.json"));
-    options.dataDirectory = dir.filePath(QStringLiteral("data"));
-    options.systemLanguageCode = QStringLiteral("ja");
-    options.releaseOrigin = QStringLiteral("http://127.0.0.1:9");
-    options.credentialBackend = std::make_unique<FakeCredentialBackend>();
-    return options;
+    return testAppStateOptions(
+        dir, {.systemLanguageCode = QStringLiteral("ja"), .releaseOrigin = QStringLiteral("http://127.0.0.1:9")});
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "state/app_state.h"
 #include "state/recent_history_notifier.h"
 #include "support/await_task.h"
-#include "support/fake_credential_backend.h"
+#include "support/test_app_state.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -146,12 +146,7 @@ TEST_F(RecentHistoryNotifierTest, AFailedReadKeepsTheRowsAndTellsWhy) {
 
 TEST(RecentHistoryFromAppState, TheStateHandsOutOneHolderOverItsOwnDatabaseFile) {
     QTemporaryDir dir;
-    AppState::Options options;
-    options.preferencesPath = dir.filePath(QStringLiteral("preferences.json"));
-    options.dataDirectory = dir.filePath(QStringLiteral("data"));
-    options.systemLanguageCode = QStringLiteral("en");
-    options.credentialBackend = std::make_unique<FakeCredentialBackend>();
-    AppState state(std::move(options));
+    AppState state(testAppStateOptions(dir));
 
     ASSERT_TRUE(awaitTask(state.history().insertRecord(QStringLiteral("x"), QStringLiteral("X"),
                                                        QStringLiteral("case.upper"), QStringLiteral("UPPERCASE")))

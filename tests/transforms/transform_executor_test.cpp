@@ -4,6 +4,7 @@
 #include "support/await_task.h"
 #include "support/fake_credential_backend.h"
 #include "support/local_http_server.h"
+#include "support/test_app_state.h"
 
 #include "ai/model_config.h"
 #include "ai/usage/usage_recorder.h"
@@ -62,15 +63,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(m_server.listen());
-        AppState::Options options;
-        options.preferencesPath = m_dir.filePath(QStringLiteral("preferences.json"));
-        options.dataDirectory = m_dir.filePath(QStringLiteral("data"));
-        options.systemLanguageCode = QStringLiteral("en");
-        options.releaseOrigin = QStringLiteral("http://127.0.0.1:9");
         auto credentials = std::make_unique<FakeCredentialBackend>();
         m_credentials = credentials.get();
-        options.credentialBackend = std::move(credentials);
-        m_state = std::make_unique<AppState>(std::move(options));
+        m_state = makeTestAppState(m_dir, {.releaseOrigin = QStringLiteral("http://127.0.0.1:9"),
+                                           .credentialBackend = std::move(credentials)});
     }
 
     void TearDown() override { qunsetenv("OPENAI_BASE_URL"); }

@@ -5,7 +5,7 @@
 
 #include "state/app_settings_notifier.h"
 #include "state/app_state.h"
-#include "support/fake_credential_backend.h"
+#include "support/test_app_state.h"
 #include "ui/theme/theme_manager.h"
 
 #include <QCoreApplication>
@@ -29,13 +29,7 @@ protected:
     void makeState(const QString& releaseOrigin = QStringLiteral("http://127.0.0.1:9")) {
         m_theme.reset();
         m_state.reset();
-        AppState::Options options;
-        options.preferencesPath = m_dir.filePath(QStringLiteral("preferences.json"));
-        options.dataDirectory = m_dir.filePath(QStringLiteral("data"));
-        options.systemLanguageCode = QStringLiteral("en");
-        options.releaseOrigin = releaseOrigin;
-        options.credentialBackend = std::make_unique<FakeCredentialBackend>();
-        m_state = std::make_unique<AppState>(std::move(options));
+        m_state = makeTestAppState(m_dir, {.releaseOrigin = releaseOrigin});
         m_theme = std::make_unique<ThemeManager>(m_state->appSettings(), [] { return false; });
         m_theme->applyToApplication();
     }

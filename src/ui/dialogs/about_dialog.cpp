@@ -1,7 +1,7 @@
 #include "ui/dialogs/about_dialog.h"
 
 #include "ui/theme/theme_manager.h"
-#include "ui/widgets/line_icons.h"
+#include "ui/widgets/app_icons.h"
 
 #include <QCoroSignal>
 #include <QHBoxLayout>
@@ -36,11 +36,11 @@ AboutDialog::AboutDialog(std::optional<QString> version, ThemeManager& theme, Li
 
     const AppTheme& look = theme.current();
     m_documentation =
-        new QPushButton(lineIcon(LineIcon::book, look.color(SchemeRole::primary)), tr("Documentation"), this);
+        new QPushButton(appIcon(AppIcon::book, look.color(SchemeRole::primary)), tr("Documentation"), this);
     m_documentation->setObjectName(QStringLiteral("aboutDocumentation"));
     m_documentation->setAccessibleName(tr("Documentation"));
     m_documentation->setAutoDefault(false);
-    m_website = new QPushButton(lineIcon(LineIcon::globe, look.color(SchemeRole::primary)), tr("Website"), this);
+    m_website = new QPushButton(appIcon(AppIcon::globe, look.color(SchemeRole::primary)), tr("Website"), this);
     m_website->setObjectName(QStringLiteral("aboutWebsite"));
     m_website->setAccessibleName(tr("Website"));
     m_website->setAutoDefault(false);

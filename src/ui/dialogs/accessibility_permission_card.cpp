@@ -2,7 +2,7 @@
 
 #include "desktop/accessibility_status_notifier.h"
 #include "ui/theme/theme_manager.h"
-#include "ui/widgets/line_icons.h"
+#include "ui/widgets/app_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,12 +59,12 @@ void AccessibilityPermissionCard::_sync() {
         m_grant->hide();
         m_text->setText(tr("Checking accessibility access…"));
     } else if (*value) {
-        m_icon->setPixmap(lineIcon(LineIcon::check, theme.appColors().success, 22).pixmap(22, 22));
+        m_icon->setPixmap(appIcon(AppIcon::check, theme.appColors().success, 22).pixmap(22, 22));
         m_title->hide();
         m_grant->hide();
         m_text->setText(tr("Accessibility access granted — the hotkey is ready to use."));
     } else {
-        m_icon->setPixmap(lineIcon(LineIcon::lock, theme.color(SchemeRole::error), 22).pixmap(22, 22));
+        m_icon->setPixmap(appIcon(AppIcon::lock, theme.color(SchemeRole::error), 22).pixmap(22, 22));
         m_title->show();
         m_grant->show();
         m_text->setText(tr("Lets the hotkey copy your selection and paste results back. Opens System Settings — "

@@ -2,7 +2,7 @@
 
 #include "ui/dialogs/outside_click_closer.h"
 #include "ui/theme/theme_manager.h"
-#include "ui/widgets/line_icons.h"
+#include "ui/widgets/app_icons.h"
 
 #include <QCoroSignal>
 #include <QHBoxLayout>
@@ -18,7 +18,7 @@ LaunchAtLoginPromptDialog::LaunchAtLoginPromptDialog(ThemeManager& theme, QWidge
     setFixedWidth(400);
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(lineIcon(LineIcon::rocket, theme.current().color(SchemeRole::primary), 32).pixmap(32, 32));
+    icon->setPixmap(appIcon(AppIcon::rocket, theme.current().color(SchemeRole::primary), 32).pixmap(32, 32));
     auto* title = new QLabel(tr("Launch at login?"), this);
     title->setFont(AppTheme::font(TextStyle::titleMedium));
     auto* text =

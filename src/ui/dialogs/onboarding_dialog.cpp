@@ -5,7 +5,6 @@
 #include "ui/dialogs/outside_click_closer.h"
 #include "ui/theme/theme_manager.h"
 #include "ui/widgets/app_icons.h"
-#include "ui/widgets/line_icons.h"
 
 #include <QCoroSignal>
 #include <QFrame>
@@ -35,8 +34,6 @@ QLabel* richLabel(const QString& html, QWidget* parent, const QString& plain) {
     label->setAccessibleName(plain);
     return label;
 }
-
-constexpr int kAppIconTag = 1000; // icons below this are LineIcon values, above are AppIcon + tag
 
 } // namespace
 
@@ -84,7 +81,7 @@ OnboardingDialog::OnboardingDialog(AppSettingsNotifier& settings, ThemeManager& 
     panelLayout->addWidget(hotkeyText);
     middleLayout->addWidget(m_hotkeyPanel);
 
-    const auto addPoint = [&](int icon, const QString& boldTitle, const QString& html, const QString& plain) {
+    const auto addPoint = [&](AppIcon icon, const QString& boldTitle, const QString& html, const QString& plain) {
         auto* row = new QHBoxLayout();
         row->setSpacing(12);
         auto* iconLabel = new QLabel(middle);
@@ -106,19 +103,19 @@ OnboardingDialog::OnboardingDialog(AppSettingsNotifier& settings, ThemeManager& 
         row->addLayout(column, 1);
         middleLayout->addLayout(row);
     };
-    addPoint(kAppIconTag + int(AppIcon::bolt), tr("Instant transforms"),
+    addPoint(AppIcon::bolt, tr("Instant transforms"),
              tr("Case, formatting, JSON, encoding and more — offline, instant, no API key.").toHtmlEscaped(),
              tr("Case, formatting, JSON, encoding and more — offline, instant, no API key."));
-    addPoint(kAppIconTag + int(AppIcon::sparkle), tr("AI transforms"),
+    addPoint(AppIcon::sparkle, tr("AI transforms"),
              withStrongPart(tr("Rewrite, summarize, translate — bring your own API key (optional) in "),
                             tr("Settings › AI Models"), tr(".")),
              tr("Rewrite, summarize, translate — bring your own API key (optional) in ") + tr("Settings › AI Models") +
                  tr("."));
     addPoint(
-        int(LineIcon::lightbulb), QString(),
+        AppIcon::lightbulb, QString(),
         withStrongPart(tr("Add custom transforms or translation languages in "), tr("Settings › Transforms"), tr(".")),
         tr("Add custom transforms or translation languages in ") + tr("Settings › Transforms") + tr("."));
-    addPoint(int(LineIcon::move), QString(),
+    addPoint(AppIcon::move, QString(),
              withStrongPart(tr("Palette covering your text? Move it to an edge or corner in "),
                             tr("Settings › General"), tr(".")),
              tr("Palette covering your text? Move it to an edge or corner in ") + tr("Settings › General") + tr("."));
@@ -202,8 +199,8 @@ void OnboardingDialog::_syncHotkey() {
 
 void OnboardingDialog::_applyTheme() {
     const AppTheme& theme = m_theme.current();
-    m_close->setIcon(lineIcon(LineIcon::close, theme.color(SchemeRole::onSurfaceVariant)));
-    m_documentation->setIcon(lineIcon(LineIcon::book, theme.color(SchemeRole::primary)));
+    m_close->setIcon(appIcon(AppIcon::close, theme.color(SchemeRole::onSurfaceVariant)));
+    m_documentation->setIcon(appIcon(AppIcon::book, theme.color(SchemeRole::primary)));
     m_hotkeyPanel->setStyleSheet(
         QStringLiteral("#onboardingHotkeyPanel { background: %1; border: 1px solid %2; border-radius: 12px; }"
                        "#onboardingKeyCap { background: %3; color: %4; border: 1px solid %2; border-radius: 6px;"
@@ -212,9 +209,7 @@ void OnboardingDialog::_applyTheme() {
                  theme.color(SchemeRole::surface).name(), theme.color(SchemeRole::onSurface).name()));
     for (const auto& [label, icon] : std::as_const(m_icons)) {
         const QColor color = theme.color(SchemeRole::primary);
-        const QIcon drawn =
-            icon >= kAppIconTag ? appIcon(AppIcon(icon - kAppIconTag), color, 22) : lineIcon(LineIcon(icon), color, 22);
-        label->setPixmap(drawn.pixmap(22, 22));
+        label->setPixmap(appIcon(icon, color, 22).pixmap(22, 22));
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/app_icons.h"
+
 #include <QCoroTask>
 #include <QDialog>
 #include <functional>
@@ -37,7 +39,7 @@ private:
     QStringList m_capTexts;
     QPushButton* m_documentation;
     QPushButton* m_getStarted;
-    QList<QPair<QLabel*, int>> m_icons; // label and LineIcon / AppIcon code
+    QList<QPair<QLabel*, AppIcon>> m_icons; // each point's icon label and what it shows
 };
 
 // Opens the dialog over `parent`; completes when it closes, however it closes.

@@ -62,7 +62,7 @@ CustomPresetsSetting::CustomPresetsSetting(CustomPresetsNotifier& presets, Refer
     m_listLayout->setContentsMargins(0, 0, 0, 0);
     m_listLayout->setSpacing(6);
     layout->addWidget(m_list);
-    m_add = preferences_ui::outlinedButton(SettingsIcon::plus, tr("Add custom transform"), this);
+    m_add = preferences_ui::outlinedButton(AppIcon::plus, tr("Add custom transform"), this);
     m_add->setObjectName(QStringLiteral("addCustomPreset"));
     layout->addWidget(m_add, 0, Qt::AlignLeft);
 
@@ -104,8 +104,8 @@ void CustomPresetsSetting::_rebuild() {
         texts->addWidget(instruction);
         if (preset.referenceFile)
             texts->addWidget(new ReferenceFileChip(*preset.referenceFile, row));
-        QToolButton* edit = preferences_ui::iconButton(SettingsIcon::pencil, tr("Edit"), row);
-        QToolButton* remove = preferences_ui::iconButton(SettingsIcon::bin, tr("Delete"), row);
+        QToolButton* edit = preferences_ui::iconButton(AppIcon::edit, tr("Edit"), row);
+        QToolButton* remove = preferences_ui::iconButton(AppIcon::trash, tr("Delete"), row);
         const QString id = preset.id;
         connect(edit, &QToolButton::clicked, this, [this, id] { editPreset(id); });
         connect(remove, &QToolButton::clicked, this, [this, id] { confirmDelete(id); });

@@ -43,8 +43,8 @@ HotkeysSettingsView::HotkeysSettingsView(Holders holders, HotkeyAvailabilityProb
     m_paletteCaps = new KeyCapsLabel(m_paletteRow);
     m_editPalette = new QPushButton(m_paletteRow);
     m_editPalette->setObjectName(QStringLiteral("changePaletteHotkey"));
-    m_editPalette->setIcon(settingsIcon(SettingsIcon::pencil, palette().color(QPalette::ButtonText)));
-    m_editPalette->setProperty("settingsIcon", int(SettingsIcon::pencil));
+    m_editPalette->setIcon(appIcon(AppIcon::edit, palette().color(QPalette::ButtonText)));
+    m_editPalette->setProperty("appIcon", int(AppIcon::edit));
     m_editPalette->setToolTip(tr("Change hotkey"));
     m_editPalette->setAccessibleName(tr("Change hotkey"));
     m_editPalette->setAutoDefault(false);
@@ -66,7 +66,7 @@ HotkeysSettingsView::HotkeysSettingsView(Holders holders, HotkeyAvailabilityProb
             u'"' + tr("Skip preview (YOLO)") + u'"' +
             tr(" the result is applied as soon as it's ready — no preview stop."),
         this));
-    m_add = preferences_ui::outlinedButton(SettingsIcon::plus, tr("Add transform hotkey"), this);
+    m_add = preferences_ui::outlinedButton(AppIcon::plus, tr("Add transform hotkey"), this);
     m_add->setObjectName(QStringLiteral("addTransformHotkey"));
     layout->addWidget(m_add, 0, Qt::AlignLeft);
     m_list = new QWidget(this);
@@ -146,11 +146,11 @@ void HotkeysSettingsView::_rebuildList() {
         line->addLayout(texts, 1);
         line->addWidget(caps, 0, Qt::AlignVCenter);
         if (known) {
-            QToolButton* edit = preferences_ui::iconButton(SettingsIcon::pencil, tr("Edit"), row);
+            QToolButton* edit = preferences_ui::iconButton(AppIcon::edit, tr("Edit"), row);
             connect(edit, &QToolButton::clicked, this, [this, assignment] { addOrEditTransformHotkey(assignment); });
             line->addWidget(edit);
         }
-        QToolButton* remove = preferences_ui::iconButton(SettingsIcon::bin, tr("Delete"), row);
+        QToolButton* remove = preferences_ui::iconButton(AppIcon::trash, tr("Delete"), row);
         const QString id = assignment.transformId;
         connect(remove, &QToolButton::clicked, this, [this, id] { m_holders.transformHotkeys.remove(id); });
         line->addWidget(remove);

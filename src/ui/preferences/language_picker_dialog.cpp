@@ -4,8 +4,8 @@
 
 #include "core/i18n/language_catalog.h"
 #include "ui/theme/app_theme.h"
+#include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
-#include "ui/widgets/settings_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,7 +5,6 @@
 #include "ui/preferences/preferences_style.h"
 #include "ui/theme/theme_manager.h"
 #include "ui/widgets/app_icons.h"
-#include "ui/widgets/settings_icons.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -22,15 +21,15 @@ namespace {
 QIcon categoryIcon(PreferencesCategory category, const QColor& color) {
     switch (category) {
     case PreferencesCategory::general:
-        return settingsIcon(SettingsIcon::tune, color);
+        return appIcon(AppIcon::tune, color);
     case PreferencesCategory::ai:
         return appIcon(AppIcon::sparkle, color);
     case PreferencesCategory::transforms:
         return appIcon(AppIcon::bolt, color);
     case PreferencesCategory::hotkeys:
-        return settingsIcon(SettingsIcon::keyboard, color);
+        return appIcon(AppIcon::keyboard, color);
     case PreferencesCategory::usage:
-        return settingsIcon(SettingsIcon::chart, color);
+        return appIcon(AppIcon::chart, color);
     }
     return {};
 }
@@ -91,7 +90,7 @@ PreferencesDialog::PreferencesDialog(PreferencesCategory initial, PreferencesPag
 
     m_header = new QLabel(this);
     m_header->setObjectName(QStringLiteral("preferencesHeader"));
-    m_close = preferences_ui::iconButton(SettingsIcon::close, tr("Close"), this);
+    m_close = preferences_ui::iconButton(AppIcon::close, tr("Close"), this);
     m_close->setObjectName(QStringLiteral("preferencesClose"));
     auto* headerRow = new QHBoxLayout();
     headerRow->setContentsMargins(24, 14, 14, 10);

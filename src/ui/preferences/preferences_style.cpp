@@ -1,6 +1,7 @@
 #include "ui/preferences/preferences_style.h"
 
 #include "ui/theme/app_theme.h"
+#include "ui/theme/theme_role_color.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -160,10 +161,10 @@ QWidget* settingRow(const QString& title, const QString& subtitle, QWidget* cont
     return row;
 }
 
-QToolButton* iconButton(SettingsIcon icon, const QString& tooltip, QWidget* parent) {
+QToolButton* iconButton(AppIcon icon, const QString& tooltip, QWidget* parent) {
     auto* button = new QToolButton(parent);
-    button->setIcon(settingsIcon(icon, iconColor(parent)));
-    button->setProperty("settingsIcon", int(icon));
+    button->setIcon(appIcon(icon, iconColor(parent)));
+    button->setProperty("appIcon", int(icon));
     button->setIconSize(QSize(18, 18));
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
@@ -171,11 +172,11 @@ QToolButton* iconButton(SettingsIcon icon, const QString& tooltip, QWidget* pare
     return button;
 }
 
-QPushButton* outlinedButton(SettingsIcon icon, const QString& text, QWidget* parent) {
+QPushButton* outlinedButton(AppIcon icon, const QString& text, QWidget* parent) {
     auto* button =
-        new QPushButton(settingsIcon(icon, themeRoleColor(QApplication::palette(), SchemeRole::primary)), text, parent);
+        new QPushButton(appIcon(icon, themeRoleColor(QApplication::palette(), SchemeRole::primary)), text, parent);
     button->setProperty("outlined", true);
-    button->setProperty("settingsIcon", int(icon));
+    button->setProperty("appIcon", int(icon));
     button->setProperty("primaryIcon", true);
     button->setAccessibleName(text);
     button->setAutoDefault(false);
@@ -195,12 +196,12 @@ QPushButton* textButton(const QString& text, QWidget* parent) {
 void refreshIcons(QWidget* root) {
     const QPalette palette = QApplication::palette();
     for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
-        const QVariant icon = button->property("settingsIcon");
+        const QVariant icon = button->property("appIcon");
         if (!icon.isValid())
             continue;
         const QColor color = button->property("primaryIcon").toBool() ? themeRoleColor(palette, SchemeRole::primary)
                                                                       : palette.color(QPalette::ButtonText);
-        button->setIcon(settingsIcon(SettingsIcon(icon.toInt()), color));
+        button->setIcon(appIcon(AppIcon(icon.toInt()), color));
     }
 }
 

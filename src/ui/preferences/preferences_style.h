@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/settings_icons.h"
+#include "ui/widgets/app_icons.h"
 
 #include <QString>
 
@@ -32,9 +32,9 @@ void setErrorText(QLabel* label, const QString& text);
 // control is announced by the title.
 QWidget* settingRow(const QString& title, const QString& subtitle, QWidget* control, QWidget* parent);
 // An icon-only button whose tooltip is also its accessible name.
-QToolButton* iconButton(SettingsIcon icon, const QString& tooltip, QWidget* parent);
+QToolButton* iconButton(AppIcon icon, const QString& tooltip, QWidget* parent);
 // A bordered button with an icon before its text.
-QPushButton* outlinedButton(SettingsIcon icon, const QString& text, QWidget* parent);
+QPushButton* outlinedButton(AppIcon icon, const QString& text, QWidget* parent);
 // A plain text button (no border) with an optional icon.
 QPushButton* textButton(const QString& text, QWidget* parent);
 

@@ -4,6 +4,7 @@
 
 #include "ui/preferences/preferences_style.h"
 #include "ui/theme/app_theme.h"
+#include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
 
 #include <QApplication>
@@ -94,8 +95,8 @@ PresetEditorDialog::PresetEditorDialog(std::optional<CustomPreset> existing, Ref
     m_useReference =
         preferences_ui::textButton(tr("Use \"%1\"").arg(PresetEditorController::referenceInstruction()), content);
     m_import = preferences_ui::textButton(tr("Import from file…"), content);
-    m_import->setIcon(settingsIcon(SettingsIcon::fileImport, themeRoleColor(palette(), SchemeRole::primary)));
-    m_import->setProperty("settingsIcon", int(SettingsIcon::fileImport));
+    m_import->setIcon(appIcon(AppIcon::fileImport, themeRoleColor(palette(), SchemeRole::primary)));
+    m_import->setProperty("appIcon", int(AppIcon::fileImport));
     m_import->setProperty("primaryIcon", true);
     m_import->setToolTip(tr("Copies the file's text into the instruction once. Later edits to the file are not picked "
                             "up — to keep them in sync, link it as a reference file below instead."));
@@ -108,7 +109,7 @@ PresetEditorDialog::PresetEditorDialog(std::optional<CustomPreset> existing, Ref
 
     // Reference file.
     QLabel* referenceLabel = fieldLabel(tr("Reference file"), content);
-    m_link = preferences_ui::outlinedButton(SettingsIcon::paperclip, tr("Link file…"), content);
+    m_link = preferences_ui::outlinedButton(AppIcon::paperclip, tr("Link file…"), content);
     m_link->setObjectName(QStringLiteral("linkFile"));
     m_linkedRow = new QFrame(content);
     m_linkedRow->setObjectName(QStringLiteral("linkedFileRow"));
@@ -121,7 +122,7 @@ PresetEditorDialog::PresetEditorDialog(std::optional<CustomPreset> existing, Ref
     m_linkedStatus->setFont(AppTheme::font(TextStyle::bodySmall));
     m_linkedStatus->setMaximumHeight(2 * QFontMetrics(m_linkedStatus->font()).lineSpacing() + 2);
     m_change = preferences_ui::textButton(tr("Change…"), m_linkedRow);
-    m_removeLink = preferences_ui::iconButton(SettingsIcon::close, tr("Remove link"), m_linkedRow);
+    m_removeLink = preferences_ui::iconButton(AppIcon::close, tr("Remove link"), m_linkedRow);
     auto* linkedTexts = new QVBoxLayout();
     linkedTexts->setSpacing(2);
     linkedTexts->addWidget(m_linkedName);
@@ -277,8 +278,7 @@ void PresetEditorDialog::_sync() {
         const bool error = c.statusIsError();
         const QColor errorColor = themeRoleColor(palette(), SchemeRole::error);
         const QColor muted = themeRoleColor(palette(), SchemeRole::onSurfaceVariant);
-        const QIcon icon =
-            error ? appIcon(AppIcon::error, errorColor, 18) : settingsIcon(SettingsIcon::document, muted, 18);
+        const QIcon icon = error ? appIcon(AppIcon::error, errorColor, 18) : appIcon(AppIcon::document, muted, 18);
         m_linkedIcon->setPixmap(icon.pixmap(18, 18));
         const QString fileName = QFileInfo(*c.referencePath()).fileName();
         m_linkedName->setText(fileName);

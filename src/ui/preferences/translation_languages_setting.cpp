@@ -35,7 +35,7 @@ TranslationLanguagesSetting::TranslationLanguagesSetting(AppSettingsNotifier& se
     m_chipLayout->setHorizontalSpacing(6);
     m_chipLayout->setVerticalSpacing(6);
     layout->addWidget(m_chips);
-    m_add = preferences_ui::outlinedButton(SettingsIcon::plus, tr("Add language"), this);
+    m_add = preferences_ui::outlinedButton(AppIcon::plus, tr("Add language"), this);
     m_add->setObjectName(QStringLiteral("addLanguage"));
     layout->addWidget(m_add, 0, Qt::AlignLeft);
 
@@ -66,7 +66,7 @@ void TranslationLanguagesSetting::_rebuild() {
         chip->setAccessibleName(language->displayLabel());
         auto* label = new QLabel(language->displayLabel(), chip);
         QToolButton* remove =
-            preferences_ui::iconButton(SettingsIcon::close, tr("Remove %1").arg(language->displayLabel()), chip);
+            preferences_ui::iconButton(AppIcon::close, tr("Remove %1").arg(language->displayLabel()), chip);
         remove->setIconSize(QSize(14, 14));
         auto* line = new QHBoxLayout(chip);
         line->setContentsMargins(10, 2, 2, 2);

@@ -6,7 +6,7 @@
 
 class QPainter;
 
-// The few small icons the interface uses, drawn as vector shapes so that they
+// The small icons the interface uses, drawn as vector shapes so that they
 // look the same on every desktop (no icon theme needed) and take any role colour.
 enum class AppIcon {
     search,
@@ -31,6 +31,31 @@ enum class AppIcon {
     lock,
     history,
     listBullets,
+    // The preferences pages' and the information dialogs'.
+    close,
+    trash,
+    edit,
+    plus,
+    tune,
+    keyboard,
+    chart,
+    document,
+    paperclip,
+    fileImport,
+    refresh,
+    eye,
+    eyeOff,
+    save,
+    info,
+    check,
+    cloudOff,
+    signal,
+    book,
+    globe,
+    rocket,
+    dropDown,
+    lightbulb,
+    move,
 };
 
 // Draws `icon` into `box` in `color`.

@@ -1,7 +1,8 @@
 #include "ui/widgets/reference_file_chip.h"
 
 #include "ui/theme/app_theme.h"
-#include "ui/widgets/settings_icons.h"
+#include "ui/theme/theme_role_color.h"
+#include "ui/widgets/app_icons.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -75,7 +76,7 @@ void ReferenceFileChip::_render() {
     const bool missing = isMissing();
     const QColor color = missing ? themeRoleColor(palette(), SchemeRole::error)
                                  : themeRoleColor(palette(), SchemeRole::onSurfaceVariant);
-    m_icon->setPixmap(settingsIcon(SettingsIcon::paperclip, color, 14).pixmap(14, 14));
+    m_icon->setPixmap(appIcon(AppIcon::paperclip, color, 14).pixmap(14, 14));
     QPalette labelPalette = m_label->palette();
     labelPalette.setColor(QPalette::WindowText, color);
     m_label->setPalette(labelPalette);

@@ -5,7 +5,6 @@
 #include "support/fake_accessibility_service.h"
 #include "support/fake_clipboard_sequence.h"
 #include "support/fake_clock.h"
-#include "support/fake_credential_backend.h"
 #include "support/fake_global_hotkey.h"
 #include "support/fake_keystroke_simulator.h"
 #include "support/fake_keystroke_target.h"
@@ -13,6 +12,7 @@
 #include "support/fake_screen_info.h"
 #include "support/fake_startup_service.h"
 #include "support/fake_url_opener.h"
+#include "support/test_app_state.h"
 
 #include "app/desktop/tandry_text_app.h"
 #include "core/database/daos/history_dao.h"
@@ -86,16 +86,10 @@ protected:
             ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
             prefs.write(R"({"auto_update_check_enabled":false})");
         }
-        AppState::Options options;
-        options.preferencesPath = m_dir.filePath(QStringLiteral("preferences.json"));
-        options.dataDirectory = m_dir.filePath(QStringLiteral("data"));
-        options.systemLanguageCode = QStringLiteral("en");
-        options.releaseOrigin = QStringLiteral("http://127.0.0.1:9");
-        options.credentialBackend = std::make_unique<FakeCredentialBackend>();
         auto clock = std::make_unique<FakeClock>();
         m_clock = clock.get();
-        options.clock = std::move(clock);
-        m_state = std::make_unique<AppState>(std::move(options));
+        m_state =
+            makeTestAppState(m_dir, {.releaseOrigin = QStringLiteral("http://127.0.0.1:9"), .clock = std::move(clock)});
 
         TandryTextApp::Platform platform;
         auto hotkeys = std::make_unique<FakeGlobalHotkey>();

@@ -2,7 +2,7 @@
 // answers, and the ways they close.
 
 #include "support/fake_accessibility_service.h"
-#include "support/fake_credential_backend.h"
+#include "support/test_app_state.h"
 
 #include "core/models/app_settings.h"
 #include "core/models/key_tables.h"
@@ -33,12 +33,7 @@ class InformationDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        AppState::Options options;
-        options.preferencesPath = m_dir.filePath(QStringLiteral("preferences.json"));
-        options.dataDirectory = m_dir.filePath(QStringLiteral("data"));
-        options.systemLanguageCode = QStringLiteral("en");
-        options.credentialBackend = std::make_unique<FakeCredentialBackend>();
-        m_state = std::make_unique<AppState>(std::move(options));
+        m_state = makeTestAppState(m_dir);
         m_theme = std::make_unique<ThemeManager>(m_state->appSettings(), [] { return false; });
         m_theme->applyToApplication();
         m_parent.resize(800, 600);

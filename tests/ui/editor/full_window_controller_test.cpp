@@ -2,8 +2,8 @@
 // rows and key map, runs with their statistics and history, feeding the
 // output back, and the hand-over from the palette. No display is needed.
 
-#include "support/fake_credential_backend.h"
 #include "support/fake_editor_collaborators.h"
+#include "support/test_app_state.h"
 
 #include "core/models/app_settings.h"
 #include "core/models/transform_category.h"
@@ -29,13 +29,7 @@ namespace {
 class FullWindowControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppState::Options options;
-        options.preferencesPath = m_dir.filePath(QStringLiteral("preferences.json"));
-        options.dataDirectory = m_dir.filePath(QStringLiteral("data"));
-        options.systemLanguageCode = QStringLiteral("en");
-        options.releaseOrigin = QStringLiteral("http://127.0.0.1:9");
-        options.credentialBackend = std::make_unique<FakeCredentialBackend>();
-        m_state = std::make_unique<AppState>(std::move(options));
+        m_state = makeTestAppState(m_dir, {.releaseOrigin = QStringLiteral("http://127.0.0.1:9")});
         m_controller = std::make_unique<FullWindowController>(
             FullWindowController::Holders{m_state->filteredTransforms(), m_state->searchQuery(),
                                           m_state->expandedGroups(), m_state->pinnedTransforms(),

@@ -2,8 +2,8 @@
 // boxes, the run-statistics line, the navigator's list (model, pins, tools),
 // statistics of long texts, and accessible names.
 
-#include "support/fake_credential_backend.h"
 #include "support/fake_editor_collaborators.h"
+#include "support/test_app_state.h"
 
 #include "core/utils/text_stats.h"
 #include "state/app_mode_notifier.h"
@@ -51,12 +51,7 @@ using namespace std::chrono_literals;
 class FullWindowScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppState::Options options;
-        options.preferencesPath = m_dir.filePath(QStringLiteral("preferences.json"));
-        options.dataDirectory = m_dir.filePath(QStringLiteral("data"));
-        options.systemLanguageCode = QStringLiteral("en");
-        options.credentialBackend = std::make_unique<FakeCredentialBackend>();
-        m_state = std::make_unique<AppState>(std::move(options));
+        m_state = makeTestAppState(m_dir);
         m_theme = std::make_unique<ThemeManager>(m_state->appSettings(), [] { return false; });
         m_theme->applyToApplication();
         m_controller = std::make_unique<FullWindowController>(

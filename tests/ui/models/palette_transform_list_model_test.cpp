@@ -1,7 +1,7 @@
 // The palette's list model under QAbstractItemModelTester: rows with and
 // without pins, the row offsets, selection marks and resets on search.
 
-#include "support/fake_credential_backend.h"
+#include "support/test_app_state.h"
 
 #include "state/app_state.h"
 #include "state/all_transforms_notifier.h"
@@ -30,12 +30,7 @@ namespace {
 class PaletteListModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppState::Options options;
-        options.preferencesPath = m_dir.filePath(QStringLiteral("preferences.json"));
-        options.dataDirectory = m_dir.filePath(QStringLiteral("data"));
-        options.systemLanguageCode = QStringLiteral("en");
-        options.credentialBackend = std::make_unique<FakeCredentialBackend>();
-        m_state = std::make_unique<AppState>(std::move(options));
+        m_state = makeTestAppState(m_dir);
         m_model = std::make_unique<PaletteTransformListModel>(m_state->paletteTransforms());
         m_tester = std::make_unique<QAbstractItemModelTester>(
             m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);

@@ -3,8 +3,8 @@
 // its tail, the selection scrolling into view, accessible names, and the
 // argument dialog.
 
-#include "support/fake_credential_backend.h"
 #include "support/fake_palette_collaborators.h"
+#include "support/test_app_state.h"
 
 #include "state/app_mode_notifier.h"
 
@@ -55,12 +55,7 @@ namespace {
 class CommandPaletteViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppState::Options options;
-        options.preferencesPath = m_dir.filePath(QStringLiteral("preferences.json"));
-        options.dataDirectory = m_dir.filePath(QStringLiteral("data"));
-        options.systemLanguageCode = QStringLiteral("en");
-        options.credentialBackend = std::make_unique<FakeCredentialBackend>();
-        m_state = std::make_unique<AppState>(std::move(options));
+        m_state = makeTestAppState(m_dir);
         m_theme = std::make_unique<ThemeManager>(m_state->appSettings(), [] { return false; });
         m_theme->applyToApplication();
         m_controller = std::make_unique<PaletteController>(

@@ -2,8 +2,8 @@
 // preview, chaining with undo/redo/jumps, accept with history and paste-back,
 // run requests, expand and the preview height. No display is needed.
 
-#include "support/fake_credential_backend.h"
 #include "support/fake_palette_collaborators.h"
+#include "support/test_app_state.h"
 
 #include "core/models/app_settings.h"
 #include "state/app_mode_notifier.h"
@@ -34,13 +34,7 @@ namespace {
 class PaletteControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppState::Options options;
-        options.preferencesPath = m_dir.filePath(QStringLiteral("preferences.json"));
-        options.dataDirectory = m_dir.filePath(QStringLiteral("data"));
-        options.systemLanguageCode = QStringLiteral("en");
-        options.releaseOrigin = QStringLiteral("http://127.0.0.1:9");
-        options.credentialBackend = std::make_unique<FakeCredentialBackend>();
-        m_state = std::make_unique<AppState>(std::move(options));
+        m_state = makeTestAppState(m_dir, {.releaseOrigin = QStringLiteral("http://127.0.0.1:9")});
         makeController();
     }
 

@@ -3,9 +3,9 @@
 // chord dialogs giving the hotkeys back on every way out, the Hotkeys and
 // Transforms lists, and an accessible name on every control a user can reach.
 
-#include "support/fake_credential_backend.h"
 #include "support/fake_startup_service.h"
 #include "support/printers.h"
+#include "support/test_app_state.h"
 
 #include "core/preferences/preference_store.h"
 #include "desktop/startup_enabled_notifier.h"
@@ -106,12 +106,7 @@ QAbstractButton* buttonNamed(QWidget* root, const QString& name) {
 class PreferencesViewsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppState::Options options;
-        options.preferencesPath = m_dir.filePath(QStringLiteral("preferences.json"));
-        options.dataDirectory = m_dir.filePath(QStringLiteral("data"));
-        options.systemLanguageCode = QStringLiteral("de");
-        options.credentialBackend = std::make_unique<FakeCredentialBackend>();
-        m_state = std::make_unique<AppState>(std::move(options));
+        m_state = makeTestAppState(m_dir, {.systemLanguageCode = QStringLiteral("de")});
         m_theme = std::make_unique<ThemeManager>(m_state->appSettings(), [] { return false; });
         m_theme->applyToApplication();
     }

@@ -2,7 +2,7 @@
 
 #include "ui/preferences/ai/api_key_controller.h"
 #include "ui/theme/theme_manager.h"
-#include "ui/widgets/line_icons.h"
+#include "ui/widgets/app_icons.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -104,9 +104,9 @@ ApiKeyInput::ApiKeyInput(ApiKeyStore& store, AiProvider provider, ThemeManager& 
 void ApiKeyInput::_applyTheme() {
     const AppTheme& theme = m_theme.current();
     const QColor muted = theme.color(SchemeRole::onSurfaceVariant);
-    m_reveal->setIcon(lineIcon(m_revealed ? LineIcon::eyeOff : LineIcon::eye, muted));
-    m_save->setIcon(lineIcon(LineIcon::save, theme.color(SchemeRole::primary)));
-    m_clear->setIcon(lineIcon(LineIcon::trash, theme.color(SchemeRole::error)));
+    m_reveal->setIcon(appIcon(m_revealed ? AppIcon::eyeOff : AppIcon::eye, muted));
+    m_save->setIcon(appIcon(AppIcon::save, theme.color(SchemeRole::primary)));
+    m_clear->setIcon(appIcon(AppIcon::trash, theme.color(SchemeRole::error)));
     m_problem->setStyleSheet(QStringLiteral("color: %1;").arg(theme.color(SchemeRole::error).name()));
     _sync();
 }

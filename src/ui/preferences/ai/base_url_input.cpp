@@ -1,7 +1,7 @@
 #include "ui/preferences/ai/base_url_input.h"
 
 #include "ui/theme/theme_manager.h"
-#include "ui/widgets/line_icons.h"
+#include "ui/widgets/app_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -109,6 +109,6 @@ void BaseUrlInput::_save() {
 
 void BaseUrlInput::_applyTheme() {
     const AppTheme& theme = m_theme.current();
-    m_save->setIcon(lineIcon(LineIcon::save, theme.color(SchemeRole::primary)));
+    m_save->setIcon(appIcon(AppIcon::save, theme.color(SchemeRole::primary)));
     m_problem->setStyleSheet(QStringLiteral("color: %1;").arg(theme.color(SchemeRole::error).name()));
 }

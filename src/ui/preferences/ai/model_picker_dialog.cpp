@@ -3,7 +3,6 @@
 #include "ui/preferences/ai/model_picker_list_model.h"
 #include "ui/theme/theme_manager.h"
 #include "ui/widgets/app_icons.h"
-#include "ui/widgets/line_icons.h"
 
 #include <QAction>
 #include <QCoroSignal>
@@ -188,8 +187,8 @@ QString ModelPickerDialog::shownPart() const {
 void ModelPickerDialog::_applyTheme() {
     const AppTheme& theme = m_theme.current();
     m_searchIcon->setIcon(appIcon(AppIcon::search, theme.color(SchemeRole::onSurfaceVariant)));
-    m_refresh->setIcon(lineIcon(LineIcon::refresh, theme.color(SchemeRole::onSurfaceVariant)));
-    m_errorIcon->setPixmap(lineIcon(LineIcon::cloudOff, theme.color(SchemeRole::error), 36).pixmap(36, 36));
+    m_refresh->setIcon(appIcon(AppIcon::refresh, theme.color(SchemeRole::onSurfaceVariant)));
+    m_errorIcon->setPixmap(appIcon(AppIcon::cloudOff, theme.color(SchemeRole::error), 36).pixmap(36, 36));
     const QString error = theme.color(SchemeRole::error).name();
     m_errorText->setStyleSheet(QStringLiteral("color: %1;").arg(error));
     m_problem->setStyleSheet(QStringLiteral("color: %1;").arg(error));

@@ -1,7 +1,7 @@
 #include "ui/preferences/ai/model_picker_list_model.h"
 
 #include "ui/preferences/ai/model_picker_controller.h"
-#include "ui/widgets/line_icons.h"
+#include "ui/widgets/app_icons.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -70,12 +70,12 @@ void ModelPickerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     }
     QRect content = option.rect.adjusted(12, 6, -12, -6);
     if (custom) {
-        const QIcon icon = lineIcon(LineIcon::edit, pal.color(QPalette::Link), 18);
+        const QIcon icon = appIcon(AppIcon::edit, pal.color(QPalette::Link), 18);
         icon.paint(painter, QRect(content.left(), content.center().y() - 9, 18, 18));
         content.setLeft(content.left() + 28);
     }
     if (current) {
-        const QIcon check = lineIcon(LineIcon::check, pal.color(QPalette::Link), 18);
+        const QIcon check = appIcon(AppIcon::check, pal.color(QPalette::Link), 18);
         check.paint(painter, QRect(content.right() - 18, content.center().y() - 9, 18, 18));
         content.setRight(content.right() - 26);
     }

@@ -4,7 +4,7 @@
 #include "ai/model_discovery_service.h"
 #include "ui/preferences/ai/model_picker_controller.h"
 #include "ui/theme/theme_manager.h"
-#include "ui/widgets/line_icons.h"
+#include "ui/widgets/app_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -118,7 +118,7 @@ void TestConnectionButton::_show(bool success, const QString& text) {
 
 void TestConnectionButton::_applyTheme() {
     const AppTheme& theme = m_deps.theme.current();
-    m_button->setIcon(lineIcon(LineIcon::signal, theme.color(SchemeRole::primary)));
+    m_button->setIcon(appIcon(AppIcon::signal, theme.color(SchemeRole::primary)));
     QColor disabled = theme.color(SchemeRole::onSurface);
     disabled.setAlphaF(0.38);
     m_button->setStyleSheet(
@@ -132,5 +132,5 @@ void TestConnectionButton::_applyTheme() {
         return;
     const QColor color = *m_lastSuccess ? theme.color(SchemeRole::primary) : theme.color(SchemeRole::error);
     m_result->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
-    m_resultIcon->setPixmap(lineIcon(*m_lastSuccess ? LineIcon::check : LineIcon::cloudOff, color).pixmap(18, 18));
+    m_resultIcon->setPixmap(appIcon(*m_lastSuccess ? AppIcon::check : AppIcon::cloudOff, color).pixmap(18, 18));
 }

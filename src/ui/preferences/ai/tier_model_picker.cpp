@@ -4,7 +4,7 @@
 #include "ai/pricing/pricing_catalog.h"
 #include "ui/preferences/ai/model_picker_dialog.h"
 #include "ui/theme/theme_manager.h"
-#include "ui/widgets/line_icons.h"
+#include "ui/widgets/app_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,12 +76,12 @@ void TierModelPicker::_sync() {
                                .arg(text.name(), theme.color(SchemeRole::outline).name(),
                                     theme.color(SchemeRole::onSurface).name(),
                                     theme.color(SchemeRole::primary).name()));
-    m_field->setIcon(lineIcon(LineIcon::dropDown, theme.color(SchemeRole::onSurfaceVariant)));
+    m_field->setIcon(appIcon(AppIcon::dropDown, theme.color(SchemeRole::onSurfaceVariant)));
     const AiProvider provider = m_config.activeProvider();
     const bool tracked = m_config.group() == ModelTierGroup::image ? m_deps.pricing.isImageCostTracked(provider, model)
                                                                    : m_deps.pricing.isCostTracked(provider, model);
     m_noticeRow->setVisible(!model.isEmpty() && !tracked);
-    m_noticeIcon->setPixmap(lineIcon(LineIcon::info, theme.color(SchemeRole::onSurfaceVariant), 16).pixmap(16, 16));
+    m_noticeIcon->setPixmap(appIcon(AppIcon::info, theme.color(SchemeRole::onSurfaceVariant), 16).pixmap(16, 16));
 }
 
 QCoro::Task<> TierModelPicker::openPicker() {

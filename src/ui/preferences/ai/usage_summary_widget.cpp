@@ -2,7 +2,7 @@
 
 #include "ui/preferences/ai/usage_summary_controller.h"
 #include "ui/theme/theme_manager.h"
-#include "ui/widgets/line_icons.h"
+#include "ui/widgets/app_icons.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -113,7 +113,7 @@ QString UsageSummaryWidget::valueFor(const QString& section, const QString& labe
 void UsageSummaryWidget::_applyTheme() {
     const AppTheme& theme = m_theme.current();
     const QColor error = theme.color(SchemeRole::error);
-    m_reset->setIcon(lineIcon(LineIcon::trash, error));
+    m_reset->setIcon(appIcon(AppIcon::trash, error));
     m_reset->setStyleSheet(QStringLiteral("color: %1;").arg(error.name()));
     m_error->setStyleSheet(QStringLiteral("color: %1;").arg(error.name()));
 }

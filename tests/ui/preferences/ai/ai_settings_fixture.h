@@ -7,6 +7,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_credential_backend.h"
 #include "support/local_http_server.h"
+#include "support/test_app_state.h"
 
 #include "state/app_state.h"
 #include "ui/theme/theme_manager.h"
@@ -34,18 +35,14 @@ protected:
                 return HttpResponse::json(modelListing());
             return HttpResponse::json(R"({"error":{"message":"no such path"}})", 404);
         });
-        AppState::Options options;
-        options.preferencesPath = m_dir.filePath(QStringLiteral("preferences.json"));
-        options.dataDirectory = m_dir.filePath(QStringLiteral("data"));
-        options.systemLanguageCode = QStringLiteral("en");
         auto credentials = std::make_unique<FakeCredentialBackend>();
         m_credentials = credentials.get();
-        options.credentialBackend = std::move(credentials);
         auto clock = std::make_unique<FakeClock>();
         m_clock = clock.get();
-        options.clock = std::move(clock);
-        options.pricingFeedUrl = m_server.url(QStringLiteral("/pricing/api.json")).toString();
-        m_state = std::make_unique<AppState>(std::move(options));
+        m_state =
+            makeTestAppState(m_dir, {.pricingFeedUrl = m_server.url(QStringLiteral("/pricing/api.json")).toString(),
+                                     .credentialBackend = std::move(credentials),
+                                     .clock = std::move(clock)});
         m_theme = std::make_unique<ThemeManager>(m_state->appSettings(), [] { return false; });
         m_theme->applyToApplication();
     }
