@@ -1,6 +1,7 @@
 #include "ui/preferences/preset_editor_controller.h"
 
 #include <QCoreApplication>
+#include <QCoroTimer>
 #include <QPointer>
 
 namespace {
@@ -53,6 +54,11 @@ void PresetEditorController::setTier(ModelTier tier) {
 
 QCoro::Task<> PresetEditorController::_checkStatus(QString path) {
     QPointer<PresetEditorController> self(this);
+    // The answer always comes from the event loop, never inside the call
+    // that asked: "Checking…" is shown until then, however fast the disk is.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!self || self->m_referencePath != path)
+        co_return;
     QCoro::Task<ReferenceFileStatus> checking = checkReferenceFile(path);
     ReferenceFileStatus status = co_await std::move(checking);
     if (!self || self->m_referencePath != path)

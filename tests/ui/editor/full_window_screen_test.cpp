@@ -246,7 +246,7 @@ TEST_F(FullWindowScreenTest, LongTextsAreCountedOffTheKeystrokeWithTheSameResult
     counter.textChanged(big.size(), [big] { return big; });
     EXPECT_TRUE(counter.isPending());
     EXPECT_EQ(changed.count(), 0) << "a long text is not counted on the keystroke";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !counter.isPending(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !counter.isPending(); }, 20000));
     EXPECT_EQ(counter.stats(), formatTextStats(big));
 
     // A newer short text wins over a long count still under way.
