@@ -1,5 +1,7 @@
 #include "ui/models/history_list_model.h"
 
+#include "core/utils/visible_characters.h"
+
 #include "state/recent_history_notifier.h"
 
 #include <QLocale>
@@ -102,19 +104,8 @@ QString HistoryListModel::firstLine(const QString& text) {
         --end;
     QString out;
     out.reserve(end + 1);
-    for (qsizetype i = 0; i < end; ++i) {
-        const char16_t u = text[i].unicode();
-        if (u == u'\t')
-            out += QChar(u' ');
-        else if (u < 0x20)
-            out += QChar(char16_t(0x2400 + u)); // control pictures: ␀, ␁, ...
-        else if (u == 0x7F)
-            out += QChar(0x2421); // ␡
-        else if ((u >= 0x80 && u < 0xA0) || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
-            out += QChar(0xFFFD);
-        else
-            out += text[i];
-    }
+    for (qsizetype i = 0; i < end; ++i)
+        appendVisibleCharacter(out, text[i]);
     // "…" when something more than blank space follows. Only a bounded stretch
     // is looked at: rows are painted often and a record may hold megabytes.
     const QStringView rest = QStringView(text).mid(end);

@@ -1,5 +1,7 @@
 #include "ui/palette/palette_source_strip.h"
 
+#include "core/utils/visible_characters.h"
+
 #include "ui/theme/theme_manager.h"
 #include "ui/widgets/app_icons.h"
 
@@ -14,19 +16,10 @@ QString visibleCharacters(QStringView text) {
     out.reserve(text.size() + 2);
     out += QChar(0x2066); // LEFT-TO-RIGHT ISOLATE: the strip reads left to right whatever the text holds
     for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'\t')
-            out += QChar(u' ');
-        else if (u == u'\n' || u == u'\r')
+        if (c == u'\n' || c == u'\r')
             out += QChar(0x23CE); // ⏎
-        else if (u < 0x20)
-            out += QChar(char16_t(0x2400 + u)); // control pictures: ␀, ␁, ...
-        else if (u == 0x7F)
-            out += QChar(0x2421); // ␡
-        else if ((u >= 0x80 && u < 0xA0) || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
-            out += QChar(0xFFFD);
         else
-            out += c;
+            appendVisibleCharacter(out, c);
     }
     out += QChar(0x2069); // POP DIRECTIONAL ISOLATE
     return out;
