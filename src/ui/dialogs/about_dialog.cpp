@@ -1,5 +1,6 @@
 #include "ui/dialogs/about_dialog.h"
 
+#include "ui/dialogs/dialog_end.h"
 #include "ui/theme/theme_manager.h"
 #include "ui/widgets/app_icons.h"
 
@@ -86,7 +87,8 @@ QCoro::Task<> showAboutAppDialog(QWidget* parent, std::optional<QString> version
                                  AboutDialog::Links links) {
     QPointer<AboutDialog> dialog = new AboutDialog(std::move(version), theme, std::move(links), parent);
     dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished, std::chrono::milliseconds{-1});
+    QCoro::Task<std::optional<int>> ending = awaitDialogEnd(dialog.data());
+    co_await std::move(ending);
     if (dialog)
         dialog->deleteLater();
 }

@@ -1,6 +1,7 @@
 #include "ui/dialogs/accessibility_required_dialog.h"
 
 #include "desktop/accessibility_status_notifier.h"
+#include "ui/dialogs/dialog_end.h"
 #include "ui/dialogs/accessibility_permission_card.h"
 #include "ui/dialogs/outside_click_closer.h"
 #include "ui/theme/app_theme.h"
@@ -56,7 +57,8 @@ QCoro::Task<> showAccessibilityRequiredDialog(QWidget* parent, AccessibilityStat
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
-    co_await qCoro(dialog.data(), &QDialog::finished, std::chrono::milliseconds{-1});
+    QCoro::Task<std::optional<int>> ending = awaitDialogEnd(dialog.data());
+    co_await std::move(ending);
     if (dialog)
         dialog->deleteLater();
 }

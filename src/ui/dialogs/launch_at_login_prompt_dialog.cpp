@@ -1,5 +1,6 @@
 #include "ui/dialogs/launch_at_login_prompt_dialog.h"
 
+#include "ui/dialogs/dialog_end.h"
 #include "ui/dialogs/outside_click_closer.h"
 #include "ui/theme/theme_manager.h"
 #include "ui/widgets/app_icons.h"
@@ -77,7 +78,8 @@ QCoro::Task<std::optional<LaunchAtLoginChoice>> showLaunchAtLoginPromptDialog(QW
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
-    co_await qCoro(dialog.data(), &QDialog::finished, std::chrono::milliseconds{-1});
+    QCoro::Task<std::optional<int>> ending = awaitDialogEnd(dialog.data());
+    co_await std::move(ending);
     if (!dialog)
         co_return std::nullopt;
     const std::optional<LaunchAtLoginChoice> choice = dialog->choice();

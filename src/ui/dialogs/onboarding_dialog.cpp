@@ -2,6 +2,7 @@
 
 #include "core/models/app_settings.h"
 #include "state/app_settings_notifier.h"
+#include "ui/dialogs/dialog_end.h"
 #include "ui/dialogs/outside_click_closer.h"
 #include "ui/theme/theme_manager.h"
 #include "ui/widgets/app_icons.h"
@@ -221,7 +222,8 @@ QCoro::Task<> showOnboardingDialog(QWidget* parent, AppSettingsNotifier& setting
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
-    co_await qCoro(dialog.data(), &QDialog::finished, std::chrono::milliseconds{-1});
+    QCoro::Task<std::optional<int>> ending = awaitDialogEnd(dialog.data());
+    co_await std::move(ending);
     if (dialog)
         dialog->deleteLater();
 }

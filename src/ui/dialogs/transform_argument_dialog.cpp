@@ -1,5 +1,6 @@
 #include "ui/dialogs/transform_argument_dialog.h"
 
+#include "ui/dialogs/dialog_end.h"
 #include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -84,7 +85,8 @@ QCoro::Task<std::optional<QString>> showTransformArgumentDialog(QWidget* parent,
     dialog->open();
     dialog->raise();
     dialog->activateWindow();
-    const std::optional<int> result = co_await qCoro(dialog.data(), &QDialog::finished, std::chrono::milliseconds{-1});
+    QCoro::Task<std::optional<int>> ending = awaitDialogEnd(dialog.data());
+    const std::optional<int> result = co_await std::move(ending);
     if (!dialog)
         co_return std::nullopt;
     std::optional<QString> answer;

@@ -1,5 +1,6 @@
 #include "ui/dialogs/update_check_dialogs.h"
 
+#include "ui/dialogs/dialog_end.h"
 #include "updates/update_service.h"
 
 #include <QCloseEvent>
@@ -171,7 +172,8 @@ QCoro::Task<void> runUpdateCheck(QWidget* parent, UpdateService& service, std::f
     dialog->open();
     dialog->raise();
     dialog->activateWindow();
-    const std::optional<int> result = co_await qCoro(dialog.data(), &QDialog::finished, std::chrono::milliseconds{-1});
+    QCoro::Task<std::optional<int>> ending = awaitDialogEnd(dialog.data());
+    const std::optional<int> result = co_await std::move(ending);
     if (!dialog)
         co_return;
     dialog->deleteLater();

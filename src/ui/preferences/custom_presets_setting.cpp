@@ -1,6 +1,6 @@
 #include "ui/preferences/custom_presets_setting.h"
 
-#include "ui/preferences/dialog_end.h"
+#include "ui/dialogs/dialog_end.h"
 
 #include "state/custom_presets_notifier.h"
 #include "ui/preferences/preferences_style.h"

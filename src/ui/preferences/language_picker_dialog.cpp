@@ -1,6 +1,6 @@
 #include "ui/preferences/language_picker_dialog.h"
 
-#include "ui/preferences/dialog_end.h"
+#include "ui/dialogs/dialog_end.h"
 
 #include "core/i18n/language_catalog.h"
 #include "ui/theme/app_theme.h"

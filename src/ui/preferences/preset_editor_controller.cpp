@@ -1,8 +1,8 @@
 #include "ui/preferences/preset_editor_controller.h"
 
 #include <QCoreApplication>
-#include <QCoroTimer>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 // The text with its trailing whitespace removed.
@@ -26,8 +26,10 @@ PresetEditorController::PresetEditorController(std::optional<CustomPreset> exist
     m_instruction = existing->instruction;
     m_tier = existing->tier;
     m_referencePath = existing->referenceFile;
+    // The answer always comes from the event loop, never inside the
+    // constructor: "Checking…" is shown until then, however fast the disk is.
     if (m_referencePath)
-        _checkStatus(*m_referencePath);
+        QTimer::singleShot(0, this, [this, path = *m_referencePath] { _checkStatus(path); });
 }
 
 void PresetEditorController::setName(const QString& name) {
@@ -54,11 +56,6 @@ void PresetEditorController::setTier(ModelTier tier) {
 
 QCoro::Task<> PresetEditorController::_checkStatus(QString path) {
     QPointer<PresetEditorController> self(this);
-    // The answer always comes from the event loop, never inside the call
-    // that asked: "Checking…" is shown until then, however fast the disk is.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (!self || self->m_referencePath != path)
-        co_return;
     QCoro::Task<ReferenceFileStatus> checking = checkReferenceFile(path);
     ReferenceFileStatus status = co_await std::move(checking);
     if (!self || self->m_referencePath != path)

@@ -1,6 +1,6 @@
 #include "ui/preferences/preset_editor_dialog.h"
 
-#include "ui/preferences/dialog_end.h"
+#include "ui/dialogs/dialog_end.h"
 
 #include "ui/preferences/preferences_style.h"
 #include "ui/theme/app_theme.h"

@@ -1,6 +1,6 @@
 #include "ui/preferences/transform_hotkey_editor_dialog.h"
 
-#include "ui/preferences/dialog_end.h"
+#include "ui/dialogs/dialog_end.h"
 
 #include "ui/preferences/hotkey_recorder_field.h"
 #include "ui/preferences/preferences_style.h"

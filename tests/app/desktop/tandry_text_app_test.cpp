@@ -453,11 +453,15 @@ TEST_F(TandryTextAppTest, AHeadlessRunRefreshesTheRecentHistory) {
     m_state->transformHotkeys().setFor(TransformHotkey{QStringLiteral("case.upper"), chord, true});
     QTest::qWait(30);
     selectInSourceApp(QStringLiteral("quiet words"));
+    QSignalSpy delivered(m_app.get(), &TandryTextApp::headlessRunDelivered);
     ASSERT_EQ(m_hotkeys->press(chord), 1);
     // The record written by the run shows up in the holder without anyone asking for it.
     ASSERT_TRUE(QTest::qWaitFor([&recent] { return recent.value().size() == 1; }, 5000));
     EXPECT_EQ(recent.value().first().outputText, QStringLiteral("QUIET WORDS"));
     EXPECT_EQ(recent.value().first().transformId, QStringLiteral("case.upper"));
+    // The run ends (paste and clipboard restore) before the test does.
+    ASSERT_TRUE(QTest::qWaitFor([&delivered] { return delivered.count() == 1; }, 5000));
+    QTest::qWait(60); // the restore delay
 }
 
 TEST_F(TandryTextAppTest, CheckForUpdatesShowsTheFailureDialogWhenTheFeedIsUnreachable) {

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,10 +75,12 @@ protected:
 TEST_F(InformationDialogsTest, OnboardingShowsTheDefaultChordThenFollowsTheSetting) {
     int docs = 0;
     bool closed = false;
-    auto task = [&]() -> QCoro::Task<> {
+    // The coroutine reads the lambda's captures after resuming: the lambda stays alive.
+    const auto taskBody = [&]() -> QCoro::Task<> {
         co_await showOnboardingDialog(&m_parent, m_state->appSettings(), *m_theme, [&docs] { ++docs; });
         closed = true;
-    }();
+    };
+    QCoro::Task<> task = taskBody();
     OnboardingDialog* dialog = shown<OnboardingDialog>();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Welcome to Tandry Text"));
@@ -102,16 +105,20 @@ TEST_F(InformationDialogsTest, OnboardingShowsTheDefaultChordThenFollowsTheSetti
 
 TEST_F(InformationDialogsTest, OnboardingAndPromptCloseOnAClickOutside) {
     bool closed = false;
-    auto onboarding = [&]() -> QCoro::Task<> {
+    // The coroutine reads the lambda's captures after resuming: the lambda stays alive.
+    const auto onboardingBody = [&]() -> QCoro::Task<> {
         co_await showOnboardingDialog(&m_parent, m_state->appSettings(), *m_theme, {});
         closed = true;
-    }();
+    };
+    QCoro::Task<> onboarding = onboardingBody();
     ASSERT_TRUE(shown<OnboardingDialog>());
     QTest::mouseClick(&m_parent, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 2000));
 
     std::optional<std::optional<LaunchAtLoginChoice>> answer;
-    auto prompt = [&]() -> QCoro::Task<> { answer = co_await showLaunchAtLoginPromptDialog(&m_parent, *m_theme); }();
+    // The coroutine reads the lambda's captures after resuming: the lambda stays alive.
+    const auto promptBody = [&]() -> QCoro::Task<> { answer = co_await showLaunchAtLoginPromptDialog(&m_parent, *m_theme); };
+    QCoro::Task<> prompt = promptBody();
     ASSERT_TRUE(shown<LaunchAtLoginPromptDialog>());
     QTest::mouseClick(&m_parent, Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 2000));
@@ -128,9 +135,11 @@ TEST_F(InformationDialogsTest, LaunchAtLoginPromptAnswersEachButton) {
                           {"launchAtLoginEnable", LaunchAtLoginChoice::enable}};
     for (const Case& c : cases) {
         std::optional<std::optional<LaunchAtLoginChoice>> answer;
-        auto prompt = [&]() -> QCoro::Task<> {
+        // The coroutine reads the lambda's captures after resuming: the lambda stays alive.
+        const auto promptBody = [&]() -> QCoro::Task<> {
             answer = co_await showLaunchAtLoginPromptDialog(&m_parent, *m_theme);
-        }();
+        };
+        QCoro::Task<> prompt = promptBody();
         LaunchAtLoginPromptDialog* dialog = shown<LaunchAtLoginPromptDialog>();
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->width(), 400);
@@ -171,17 +180,20 @@ TEST_F(InformationDialogsTest, AccessibilityDialogShowsTheCardAndClosesItselfOnc
     ASSERT_TRUE(QTest::qWaitFor([&] { return status.value().has_value(); }, 2000));
     int opened = 0;
     bool closed = false;
-    auto task = [&]() -> QCoro::Task<> {
+    // The coroutine reads the lambda's captures after resuming: the lambda stays alive.
+    const auto taskBody = [&]() -> QCoro::Task<> {
         co_await showAccessibilityRequiredDialog(&m_parent, status, *m_theme, [&opened]() -> QCoro::Task<> {
             ++opened;
             co_return;
         });
         closed = true;
-    }();
+    };
+    QCoro::Task<> task = taskBody();
     AccessibilityRequiredDialog* dialog = shown<AccessibilityRequiredDialog>();
     ASSERT_TRUE(dialog);
     EXPECT_LE(dialog->width(), 420);
-    AccessibilityPermissionCard* card = dialog->card();
+    // The dialog deletes itself once it has closed.
+    QPointer<AccessibilityPermissionCard> card = dialog->card();
     EXPECT_EQ(card->shownState(), QStringLiteral("needed"));
     EXPECT_TRUE(card->grantButton()->isVisible());
     expectAccessibleNames(dialog);

@@ -1,5 +1,6 @@
 #include "ui/preferences/ai/model_picker_dialog.h"
 
+#include "ui/dialogs/dialog_end.h"
 #include "ui/preferences/ai/model_picker_list_model.h"
 #include "ui/theme/theme_manager.h"
 #include "ui/widgets/app_icons.h"
@@ -230,7 +231,8 @@ QCoro::Task<std::optional<ModelPickerOutcome>> showModelPickerDialog(QWidget* pa
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
     controller->start();
-    co_await qCoro(dialog.data(), &QDialog::finished, std::chrono::milliseconds{-1});
+    QCoro::Task<std::optional<int>> ending = awaitDialogEnd(dialog.data());
+    co_await std::move(ending);
     if (!dialog)
         co_return std::nullopt;
     const std::optional<ModelPickerOutcome> outcome = dialog->outcome();

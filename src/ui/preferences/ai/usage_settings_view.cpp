@@ -1,6 +1,7 @@
 #include "ui/preferences/ai/usage_settings_view.h"
 
 #include "ai/usage/usage_recorder.h"
+#include "ui/dialogs/dialog_end.h"
 #include "ui/preferences/ai/usage_summary_controller.h"
 #include "ui/preferences/ai/usage_summary_widget.h"
 #include "ui/theme/app_theme.h"
@@ -78,7 +79,8 @@ QCoro::Task<bool> UsageSettingsView::confirmReset(QWidget* parent) {
     QObject::connect(reset, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
-    const std::optional<int> result = co_await qCoro(dialog.data(), &QDialog::finished, std::chrono::milliseconds{-1});
+    QCoro::Task<std::optional<int>> ending = awaitDialogEnd(dialog.data());
+    const std::optional<int> result = co_await std::move(ending);
     if (!dialog)
         co_return false;
     dialog->deleteLater();

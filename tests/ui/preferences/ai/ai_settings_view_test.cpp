@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include "ai/pricing/pricing_catalog_source.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -45,6 +47,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
     }
     void TearDown() override {
+        // The page refreshed stale prices as it opened; that request ends first.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !m_state->pricingSource().isRefreshing(); }, 10000));
         m_view.reset();
         AiSettingsFixture::TearDown();
     }

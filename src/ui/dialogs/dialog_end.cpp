@@ -1,4 +1,4 @@
-#include "ui/preferences/dialog_end.h"
+#include "ui/dialogs/dialog_end.h"
 
 #include <QCoroSignal>
 #include <QDialog>
