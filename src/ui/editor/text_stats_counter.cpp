@@ -9,6 +9,7 @@ TextStatsCounter::TextStatsCounter(QObject* parent) : QObject(parent), m_stats(f
     m_pending.setInterval(kPauseMs);
     connect(&m_pending, &QTimer::timeout, this, &TextStatsCounter::_countNow);
     connect(&m_watcher, &QFutureWatcher<QString>::finished, this, [this] {
+        m_counting = false;
         // Only the count of the latest text is shown.
         if (m_watchedGeneration == m_generation)
             _publish(m_watcher.result());
@@ -31,12 +32,13 @@ void TextStatsCounter::textChanged(qsizetype length, std::function<QString()> te
 }
 
 void TextStatsCounter::_countNow() {
-    if (m_watcher.isRunning()) {
+    if (m_counting) {
         // One count at a time; the latest text is counted when this one ends.
         m_pending.start();
         return;
     }
     m_watchedGeneration = m_generation;
+    m_counting = true;
     // The copy is shared, not duplicated: the worker reads a snapshot.
     m_watcher.setFuture(QtConcurrent::run([text = m_read()] { return formatTextStats(text); }));
 }

@@ -25,7 +25,7 @@ public:
     void textChanged(qsizetype length, std::function<QString()> text);
     const QString& stats() const { return m_stats; }
     // Whether a count for the latest text is still outstanding.
-    bool isPending() const { return m_pending.isActive() || m_watcher.isRunning(); }
+    bool isPending() const { return m_pending.isActive() || m_counting; }
 
 Q_SIGNALS:
     void statsChanged(const QString& stats);
@@ -40,4 +40,7 @@ private:
     QFutureWatcher<QString> m_watcher;
     int m_generation = 0;
     int m_watchedGeneration = 0;
+    // From handing a text to the worker until its result has been taken in
+    // here (the worker ends a moment before its finished signal arrives).
+    bool m_counting = false;
 };
