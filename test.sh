@@ -1,20 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test.
-#   ./test.sh              debug build in build/, all tests
-#   ./test.sh --sanitize   core tests again under AddressSanitizer + UBSan (build-asan/); the
-#                          bounded fuzz run (already sanitized) is left to the first pass
+#   ./test.sh   one debug build in build/, with AddressSanitizer and UndefinedBehaviorSanitizer,
+#               and every test run from it: the headless tests with leak detection, the tests that
+#               drive a real X server or Secret Service without it (Qt's platform plugins, the
+#               fonts and D-Bus keep allocations until exit that LeakSanitizer would report), and
+#               the bounded fuzz run (its own clang build, sanitized as well).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install_deps.sh --test
 
-if [ "${1:-}" = "--sanitize" ]; then
-  ./scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTANDRY_SANITIZE=ON -DTANDRY_BUILD_BENCH=OFF
-  cd build-asan
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --output-on-failure -j "$(nproc)" -LE 'x11|keyring|fuzz'
-  exit 0
-fi
-
-./scripts/build.sh build -DCMAKE_BUILD_TYPE=Debug
+./scripts/build.sh build -DCMAKE_BUILD_TYPE=Debug -DTANDRY_SANITIZE=ON
 cd build
-ctest --output-on-failure -j "$(nproc)"
+export UBSAN_OPTIONS=print_stacktrace=1
+status=0
+ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$(nproc)" -LE 'x11|keyring|wayland|package' || status=1
+ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$(nproc)" -L 'x11|keyring|wayland|package' || status=1
+exit $status
