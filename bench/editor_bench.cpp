@@ -13,7 +13,7 @@
 #include "state/app_mode_notifier.h"
 #include "state/app_settings_notifier.h"
 #include "state/app_state.h"
-#include "state/captured_text_notifier.h"
+#include "state/palette_working_text_notifier.h"
 #include "state/custom_presets_notifier.h"
 #include "state/expanded_groups_notifier.h"
 #include "state/filtered_transforms_notifier.h"
@@ -67,7 +67,7 @@ struct Editor {
 
     std::unique_ptr<AppState> state;
     std::unique_ptr<ThemeManager> theme;
-    CapturedTextNotifier captured;
+    PaletteWorkingTextNotifier captured;
     FakeEditorCollaborators fakes;
     std::unique_ptr<FullWindowController> controller;
     std::unique_ptr<FullWindowScreen> screen;

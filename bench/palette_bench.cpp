@@ -10,11 +10,9 @@
 #include "bench_support.h"
 
 #include "state/app_mode_notifier.h"
-#include "state/palette_expand_request_notifier.h"
-#include "state/palette_run_request_notifier.h"
-#include "state/palette_show_request_notifier.h"
 #include "state/app_state.h"
 #include "state/captured_text_notifier.h"
+#include "state/palette_working_text_notifier.h"
 #include "state/custom_presets_notifier.h"
 #include "state/app_settings_notifier.h"
 #include "state/all_transforms_notifier.h"
@@ -52,9 +50,8 @@ struct Palette {
         state = bench::makeAppState(dir);
         theme = bench::makeLightTheme(*state);
         controller = std::make_unique<PaletteController>(
-            PaletteController::Holders{state->paletteTransforms(), state->searchQuery(), captured,
-                                       state->appSettings(), state->appMode(), state->paletteShowRequest(),
-                                       state->paletteRunRequest(), state->paletteExpandRequest(),
+            PaletteController::Holders{state->paletteTransforms(), state->searchQuery(), state->capturedText(), state->paletteWorkingText(),
+                                       state->appSettings(), state->appMode(),
                                        state->selectedTransformId(), state->expandedGroups()},
             fakes);
         view = std::make_unique<CommandPaletteView>(*controller, state->paletteTransforms(), *theme);
@@ -64,14 +61,13 @@ struct Palette {
             std::printf("the palette was not exposed; figures include no painting\n");
     }
     void open(const QString& text) {
-        captured.set(text);
+        state->capturedText().set(text);
         state->appMode().setMode(AppMode::palette);
-        state->paletteShowRequest().request();
+        controller->openForCapture();
     }
 
     std::unique_ptr<AppState> state;
     std::unique_ptr<ThemeManager> theme;
-    CapturedTextNotifier captured;
     FakeCollaborators fakes;
     std::unique_ptr<PaletteController> controller;
     std::unique_ptr<CommandPaletteView> view;

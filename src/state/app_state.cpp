@@ -15,15 +15,14 @@
 #include "state/all_transforms_notifier.h"
 #include "state/app_mode_notifier.h"
 #include "state/app_settings_notifier.h"
+#include "state/captured_text_notifier.h"
 #include "state/custom_presets_notifier.h"
 #include "state/expanded_groups_notifier.h"
 #include "state/filtered_transforms_notifier.h"
 #include "state/hotkey_recording_notifier.h"
 #include "state/model_config_notifier.h"
-#include "state/palette_expand_request_notifier.h"
-#include "state/palette_run_request_notifier.h"
-#include "state/palette_show_request_notifier.h"
 #include "state/palette_transforms_notifier.h"
+#include "state/palette_working_text_notifier.h"
 #include "state/pinned_transforms_notifier.h"
 #include "state/recent_history_notifier.h"
 #include "state/search_query_notifier.h"
@@ -66,9 +65,8 @@ struct AppState::Holders {
     std::unique_ptr<TransformHotkeysNotifier> hotkeys;
     std::unique_ptr<HotkeyRecordingNotifier> recording;
     std::unique_ptr<AppModeNotifier> mode;
-    std::unique_ptr<PaletteShowRequestNotifier> showRequest;
-    std::unique_ptr<PaletteRunRequestNotifier> runRequest;
-    std::unique_ptr<PaletteExpandRequestNotifier> expandRequest;
+    std::unique_ptr<CapturedTextNotifier> capturedText;
+    std::unique_ptr<PaletteWorkingTextNotifier> workingText;
     std::unique_ptr<ModelConfigNotifier> modelConfig;
     std::unique_ptr<CredentialBackend> credentials;
     std::unique_ptr<ApiKeyStore> apiKeys;
@@ -204,16 +202,12 @@ AppModeNotifier& AppState::appMode() {
     return lazy(m_holders->mode, [] { return std::make_unique<AppModeNotifier>(); });
 }
 
-PaletteShowRequestNotifier& AppState::paletteShowRequest() {
-    return lazy(m_holders->showRequest, [] { return std::make_unique<PaletteShowRequestNotifier>(); });
+CapturedTextNotifier& AppState::capturedText() {
+    return lazy(m_holders->capturedText, [] { return std::make_unique<CapturedTextNotifier>(); });
 }
 
-PaletteRunRequestNotifier& AppState::paletteRunRequest() {
-    return lazy(m_holders->runRequest, [] { return std::make_unique<PaletteRunRequestNotifier>(); });
-}
-
-PaletteExpandRequestNotifier& AppState::paletteExpandRequest() {
-    return lazy(m_holders->expandRequest, [] { return std::make_unique<PaletteExpandRequestNotifier>(); });
+PaletteWorkingTextNotifier& AppState::paletteWorkingText() {
+    return lazy(m_holders->workingText, [] { return std::make_unique<PaletteWorkingTextNotifier>(); });
 }
 
 ModelConfigNotifier& AppState::modelConfig() {

@@ -19,10 +19,9 @@ class HistoryDao;
 class HotkeyRecordingNotifier;
 class ModelConfigNotifier;
 class ModelDiscoveryService;
-class PaletteExpandRequestNotifier;
-class PaletteRunRequestNotifier;
-class PaletteShowRequestNotifier;
+class CapturedTextNotifier;
 class PaletteTransformsNotifier;
+class PaletteWorkingTextNotifier;
 class PinnedTransformsNotifier;
 class PricingCatalog;
 class PricingCatalogSource;
@@ -87,9 +86,9 @@ public:
     HotkeyRecordingNotifier& hotkeyRecordingActive();
 
     AppModeNotifier& appMode();
-    PaletteShowRequestNotifier& paletteShowRequest();
-    PaletteRunRequestNotifier& paletteRunRequest();
-    PaletteExpandRequestNotifier& paletteExpandRequest();
+    // The last capture, and the text the palette has reached from it.
+    CapturedTextNotifier& capturedText();
+    PaletteWorkingTextNotifier& paletteWorkingText();
 
     ModelConfigNotifier& modelConfig();
     ApiKeyStore& apiKeys();

@@ -3,8 +3,7 @@
 CapturedTextNotifier::CapturedTextNotifier(QObject* parent) : StateNotifier(QString(), parent) {}
 
 void CapturedTextNotifier::set(const QString& text) {
-    // The palette writes its working text back on every edit; telling observers
-    // about unchanged text would only make them rebuild for nothing.
+    // Capturing the same selection twice is no change.
     if (text != value())
         setValue(text);
 }

@@ -4,9 +4,9 @@
 
 #include <QString>
 
-// The text of the current palette use. The
-// controller sets it to each capture, the palette replaces it as its working
-// text changes, and the full window takes it once as its input.
+// The text last captured from the source application. Only the capture writes
+// it (and empties it once a result was delivered without the palette); the
+// palette starts each use from it.
 class CapturedTextNotifier final : public StateNotifier<QString> {
     Q_OBJECT
 public:

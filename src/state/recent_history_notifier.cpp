@@ -36,3 +36,23 @@ QCoro::Task<void> RecentHistoryNotifier::refresh() {
     setValue(std::move(rows).value());
     Q_EMIT loadFinished();
 }
+
+QCoro::Task<int> RecentHistoryNotifier::record(QList<ChainStep> steps) {
+    if (steps.isEmpty())
+        co_return 0;
+    const QPointer<RecentHistoryNotifier> self(this);
+    // The DAO outlives every holder that reads it (both belong to the application state).
+    HistoryDao& history = m_history;
+    int stored = 0;
+    for (const ChainStep& step : std::as_const(steps)) {
+        const Result<qint64> row =
+            co_await history.insertRecord(step.inputText, step.outputText, step.transformId, step.transformName);
+        if (row)
+            ++stored;
+        else
+            qCWarning(lcRecentHistory).noquote() << "A history entry could not be stored:" << row.error();
+    }
+    if (self)
+        co_await self->refresh();
+    co_return stored;
+}

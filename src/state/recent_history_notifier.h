@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/daos/history_dao.h"
+#include "core/models/palette_chain.h"
 #include "core/utils/state_notifier.h"
 
 #include <QCoroTask>
@@ -9,8 +10,8 @@
 
 // The most recent history records (at most HistoryDao::kRecentLimit), newest
 // first. The rows are read on the database worker, never on the UI thread: the
-// value starts empty and is replaced when a read completes. Whoever inserts a
-// record calls refresh() once the insert has completed.
+// value starts empty and is replaced when a read completes. History is written
+// through record(), which reads the rows again itself once its inserts are done.
 class RecentHistoryNotifier final : public StateNotifier<QList<TransformHistoryData>> {
     Q_OBJECT
 public:
@@ -21,6 +22,11 @@ public:
     // newest one publishes, so an older answer can never replace a newer one.
     // A failed read keeps the rows shown so far and is remembered in lastError().
     QCoro::Task<void> refresh();
+
+    // Adds one history row per step, in order (lists sort by time), then reads
+    // the recent rows again. Answers how many rows were stored; a row that could
+    // not be stored is logged (without its text) and the rest still go in.
+    QCoro::Task<int> record(QList<ChainStep> steps);
 
     // Whether a read has completed successfully at least once.
     bool isLoaded() const { return m_loaded; }

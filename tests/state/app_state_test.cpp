@@ -5,9 +5,6 @@
 #include "state/app_settings_notifier.h"
 #include "state/app_state.h"
 #include "state/custom_presets_notifier.h"
-#include "state/palette_expand_request_notifier.h"
-#include "state/palette_run_request_notifier.h"
-#include "state/palette_show_request_notifier.h"
 #include "state/palette_transforms_notifier.h"
 #include "state/pinned_transforms_notifier.h"
 #include "support/test_app_state.h"
@@ -40,21 +37,6 @@ TEST(AppState, HoldersAreCreatedOnceAndShareOneStore) {
     state.customPresets().add(QStringLiteral("Shout"), QStringLiteral("Make it loud"), std::nullopt,
                               ModelTier::standard);
     EXPECT_EQ(state.allTransforms().value().size(), 62 + 1 + 1);
-}
-
-TEST(AppState, RequestCountersRaiseByOneAndRunRequestsCountSerials) {
-    QTemporaryDir dir;
-    AppState state(optionsIn(dir));
-    QSignalSpy shows(&state.paletteShowRequest(), &StateNotifierBase::changed);
-    EXPECT_EQ(state.paletteShowRequest().request(), 0);
-    EXPECT_EQ(state.paletteShowRequest().request(), 1);
-    EXPECT_EQ(shows.count(), 2);
-    EXPECT_FALSE(state.paletteRunRequest().value().has_value());
-    state.paletteRunRequest().request(QStringLiteral("case.upper"), true);
-    state.paletteRunRequest().request(QStringLiteral("case.upper"), true);
-    ASSERT_TRUE(state.paletteRunRequest().value().has_value());
-    EXPECT_EQ(state.paletteRunRequest().value()->serial, 2);
-    EXPECT_TRUE(state.paletteRunRequest().value()->skipPreview);
 }
 
 TEST(AppState, HandWrittenPreferencesAreReadBackExactly) {

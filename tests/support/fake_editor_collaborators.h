@@ -29,11 +29,10 @@ public:
         argumentPrompts.append({title, label, hint});
         co_return argumentAnswer;
     }
-    QCoro::Task<bool> recordHistory(QString input, QString output, QString id, QString name) override {
-        history.append({input, output, id, name});
+    QCoro::Task<bool> recordHistory(ChainStep step) override {
+        history.append({step.inputText, step.outputText, step.transformId, step.transformName});
         co_return historyStores;
     }
-    void historyChanged() override { ++historyReloads; }
     void copyToClipboard(const QString& text) override { clipboard.append(text); }
     void openPreferences() override { ++preferencesOpened; }
 
@@ -46,7 +45,6 @@ public:
     std::optional<QString> argumentAnswer;
     QList<HistoryEntry> history;
     bool historyStores = true;
-    int historyReloads = 0;
     QStringList clipboard;
     int preferencesOpened = 0;
 };

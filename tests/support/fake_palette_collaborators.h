@@ -30,19 +30,16 @@ public:
         ++hides;
         co_return;
     }
-    QCoro::Task<bool> pasteBack(QString text) override {
-        pasted.append(text);
-        co_return sourceWindowAlive;
+    QCoro::Task<DeliveryOutcome> deliver(QString result, QList<ChainStep> steps,
+                                         std::chrono::milliseconds settleDelay) override {
+        delivered.append(result);
+        settleDelays.append(settleDelay);
+        for (const ChainStep& step : steps)
+            history.append({step.inputText, step.outputText, step.transformId, step.transformName});
+        co_return outcome;
     }
-    void writeText(const QString& text) override { clipboard.append(text); }
     void showFullWindow() override { ++fullWindowShown; }
-    QCoro::Task<bool> recordHistory(QString input, QString output, QString id, QString name) override {
-        history.append({input, output, id, name});
-        co_return true;
-    }
-    void historyChanged() override { ++historyReloads; }
     void startWindowDrag() override { ++drags; }
-    void notify(const QString& title, const QString& message) override { notices.append(title + QStringLiteral(": ") + message); }
 
     FakeRunStream* lastRun() const { return runs.isEmpty() ? nullptr : runs.last().data(); }
 
@@ -50,13 +47,12 @@ public:
     QList<QStringList> argumentPrompts;
     std::optional<QString> argumentAnswer;
     int hides = 0;
-    QStringList pasted;
-    QStringList clipboard;
-    bool sourceWindowAlive = true;
+    // Results handed to the delivery path, with the delay each asked for.
+    QStringList delivered;
+    QList<std::chrono::milliseconds> settleDelays;
+    DeliveryOutcome outcome = DeliveryOutcome::pasted;
     int fullWindowShown = 0;
     QList<HistoryRow> history;
-    int historyReloads = 0;
     int drags = 0;
-    QStringList notices;
 };
 

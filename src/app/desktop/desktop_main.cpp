@@ -87,7 +87,7 @@ int runDesktopApp(int argc, char** argv) {
     // download refresh runs in the background.
     state.pricingCatalog();
 
-    TandryTextApp::Platform platform = TandryTextApp::Platform::forRunningSystem();
+    DesktopPlatform platform = DesktopPlatform::forRunningSystem();
     platform.throughXWayland = session.throughXWayland;
     TandryTextApp controller(state, QApplication::arguments(), std::move(platform));
     QObject::connect(&instance, &SingleInstance::showRequested, &controller, &TandryTextApp::showFullWindow);

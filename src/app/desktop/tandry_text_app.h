@@ -1,10 +1,8 @@
 #pragma once
 
-#include "core/models/transform_definition.h"
-#include "desktop/clipboard_manager.h"
+#include "app/desktop/desktop_platform.h"
 
 #include <QCoroTask>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -12,75 +10,39 @@
 #include <memory>
 #include <optional>
 
-class AccessibilityService;
 class AccessibilityStatusNotifier;
 class AppActions;
 class AppState;
+class CaptureFlow;
 class CapturedTextNotifier;
+class ClipboardManager;
 class CommandPaletteView;
 class DesktopEditorCollaborators;
 class FullWindowController;
 class FullWindowScreen;
 class DesktopPaletteCollaborators;
-class GlobalHotkey;
 class HotkeyService;
 class PaletteController;
+class ResultDelivery;
 class RootWindow;
-class ScreenInfo;
 class StartupEnabledNotifier;
-class StartupService;
 class StartupSupportedNotifier;
 class ThemeManager;
 class TrayService;
-class UrlOpener;
-class WindowHints;
 class WindowService;
 
-// The running tray application: owns the window, the capture and paste
-// managers, the hotkey service and the tray, turns hotkey presses into
-// captures, palette openings and headless runs, and keeps hotkeys, tray and
-// settings in step while it runs. Everything runs on the UI thread.
+// The running tray application, its composition root: builds the window, the
+// capture and paste managers, the result delivery, the capture flow, the
+// palette and the editor, the hotkey service and the tray, and wires them
+// together. Everything runs on the UI thread.
 class TandryTextApp final : public QObject {
     Q_OBJECT
 public:
-    // A palette hotkey press counts as "expand" only once the palette has been
-    // open this long; earlier presses are the same chord bouncing.
-    static constexpr qint64 kPaletteSettleMs = 350;
-    // Resizes this soon after opening come from showing the palette itself.
-    static constexpr qint64 kResizeQuietMs = 500;
-
     // The desktop facilities; tests hand in recording fakes.
-    struct Platform {
-        Platform();
-        ~Platform();
-        Platform(Platform&&) noexcept;
-        Platform& operator=(Platform&&) noexcept;
-
-        std::unique_ptr<GlobalHotkey> globalHotkey;
-        ClipboardManager::Backends captureBackends;
-        ClipboardManager::Backends pasteBackends;
-        ClipboardManager::Timing clipboardTiming;
-        std::unique_ptr<StartupService> startup;
-        std::unique_ptr<AccessibilityService> accessibility;
-        std::unique_ptr<ScreenInfo> screens;
-        std::unique_ptr<WindowHints> windowHints;
-        std::unique_ptr<UrlOpener> urls;
-        // No tray icon (tests without a tray host).
-        bool withTray = true;
-        // Running on XWayland in a Wayland session: hotkeys and synthetic
-        // keys reach X11 applications only, which the user is told once.
-        bool throughXWayland = false;
-
-        // The backends of the running window system.
-        static Platform forRunningSystem();
-    };
+    using Platform = DesktopPlatform;
 
     TandryTextApp(AppState& state, QStringList arguments, Platform platform, QObject* parent = nullptr);
     ~TandryTextApp() override;
-
-    // A notification from the tray comes this long after the start, once the
-    // tray host has had time to dock the icon it is shown beside.
-    static constexpr int kTrayNoticeDelayMs = 1000;
 
     // Controller start: tray, hotkeys, then (on the next event-loop turn, the
     // first frame) showing the window, the update schedule and reference files.
@@ -88,17 +50,8 @@ public:
     // Stops hotkeys and tray; the process may end afterwards.
     void dispose();
 
-    // The palette hotkey was pressed.
-    QCoro::Task<> onPaletteHotkey();
-    // A per-transform hotkey was pressed.
-    QCoro::Task<> onTransformHotkey(QString transformId);
-    // Runs a local transform without showing the window and delivers its
-    // result; false when the palette must take over.
-    QCoro::Task<bool> applyTransformHeadless(TransformDefinition transform, QString text);
     // Tray "open" and a second start of the program.
     void showFullWindow();
-
-    bool isPaletteSettled() const;
 
     RootWindow& window() { return *m_window; }
     WindowService& windowService() { return *m_windowService; }
@@ -107,7 +60,9 @@ public:
     AppActions& actions() { return *m_actions; }
     ClipboardManager& captureManager() { return *m_capture; }
     ClipboardManager& pasteManager() { return *m_paste; }
-    CapturedTextNotifier& capturedText() { return *m_capturedText; }
+    CapturedTextNotifier& capturedText();
+    CaptureFlow& captureFlow() { return *m_flow; }
+    ResultDelivery& delivery() { return *m_delivery; }
     StartupEnabledNotifier& startupEnabled() { return *m_startupEnabled; }
     StartupSupportedNotifier& startupSupported() { return *m_startupSupported; }
     ThemeManager& theme() { return *m_theme; }
@@ -119,31 +74,13 @@ public:
 Q_SIGNALS:
     // The tray's quit item: the process should end with exit code 0.
     void quitRequested();
-    // Each capture-and-open finished (tests and diagnostics).
-    void paletteOpened();
-    // A history entry was written (or failed to be) after a headless run.
-    void historyChanged();
-    // A headless run delivered its result.
-    void headlessRunDelivered(const QString& transformId);
-    // A result could not be pasted and was left on the clipboard; the notice
-    // is what the user was shown.
-    void resultLeftOnClipboard(const QString& notice);
 
 private:
-    void _initTray();
-    void _noticeXWaylandSession();
-    QCoro::Task<> _initHotkey();
-    QCoro::Task<> _showWindowWhenReady();
-    QCoro::Task<> _maybePromptLaunchAtLogin();
-    void _scheduleUpdateCheck();
-    void _warmUpReferenceFiles();
-    QCoro::Task<bool> _ensureAccessibility();
-    QCoro::Task<QString> _captureFromSourceApp();
-    void _openPaletteOnCapture();
-    void _tellResultIsOnClipboard();
-    void _onWindowResized(const QSize& size);
-    void _onWindowFocus();
-    qint64 _msSincePaletteOpened() const;
+    void buildPalette();
+    void buildEditor();
+    void initTray();
+    QCoro::Task<> initHotkey();
+    QCoro::Task<> explainAccessibility();
 
     AppState& m_state;
     QStringList m_arguments;
@@ -153,7 +90,8 @@ private:
     std::unique_ptr<WindowService> m_windowService;
     std::unique_ptr<ClipboardManager> m_capture;
     std::unique_ptr<ClipboardManager> m_paste;
-    std::unique_ptr<CapturedTextNotifier> m_capturedText;
+    std::unique_ptr<ResultDelivery> m_delivery;
+    std::unique_ptr<CaptureFlow> m_flow;
     std::unique_ptr<StartupSupportedNotifier> m_startupSupported;
     std::unique_ptr<StartupEnabledNotifier> m_startupEnabled;
     std::unique_ptr<AccessibilityStatusNotifier> m_accessibilityStatus;
@@ -167,15 +105,6 @@ private:
     std::unique_ptr<DesktopEditorCollaborators> m_editorCollaborators;
     std::unique_ptr<FullWindowController> m_editor;
     QPointer<FullWindowScreen> m_editorScreen;
-    std::optional<QDateTime> m_paletteOpenedAt;
-    // The hotkey backend (owned by the hotkey service) and the time stamp of
-    // the press that started the current capture.
-    GlobalHotkey* m_hotkeyBackend = nullptr;
-    std::optional<quint32> m_pressTime;
-    // Capture-path timing for the "tandry.perf" log: from the hotkey press,
-    // and from the moment the copied text was in hand.
-    QElapsedTimer m_sincePress;
-    QElapsedTimer m_sinceCaptured;
     // From a request to show the hidden editor to its first paint.
     QElapsedTimer m_sinceEditorRequested;
     bool m_disposed = false;

@@ -1,12 +1,10 @@
 #include "ui/editor/desktop_editor_collaborators.h"
 
-#include "core/database/daos/history_dao.h"
+#include "desktop/result_delivery.h"
+#include "state/recent_history_notifier.h"
 #include "transforms/transform_executor.h"
 #include "ui/dialogs/transform_argument_dialog.h"
 #include "ui/runs/executor_run_stream.h"
-
-#include <QClipboard>
-#include <QGuiApplication>
 
 DesktopEditorCollaborators::DesktopEditorCollaborators(Dependencies dependencies) : m_deps(std::move(dependencies)) {}
 
@@ -25,19 +23,15 @@ QCoro::Task<std::optional<QString>> DesktopEditorCollaborators::askArgument(QStr
     co_return co_await showTransformArgumentDialog(m_deps.window.data(), title, label, hint);
 }
 
-QCoro::Task<bool> DesktopEditorCollaborators::recordHistory(QString inputText, QString outputText, QString transformId,
-                                                           QString transformName) {
-    const Result<qint64> stored = co_await m_deps.history.insertRecord(inputText, outputText, transformId, transformName);
-    co_return bool(stored);
-}
-
-void DesktopEditorCollaborators::historyChanged() {
-    if (m_deps.onHistoryChanged)
-        m_deps.onHistoryChanged();
+QCoro::Task<bool> DesktopEditorCollaborators::recordHistory(ChainStep step) {
+    QList<ChainStep> steps;
+    steps.append(std::move(step));
+    const int stored = co_await m_deps.history.record(std::move(steps));
+    co_return stored == 1;
 }
 
 void DesktopEditorCollaborators::copyToClipboard(const QString& text) {
-    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+    m_deps.delivery.copyToClipboard(text);
 }
 
 void DesktopEditorCollaborators::openPreferences() {

@@ -6,20 +6,20 @@
 #include <QWidget>
 #include <functional>
 
-class HistoryDao;
+class RecentHistoryNotifier;
+class ResultDelivery;
 class TransformExecutor;
 
 // The editor's collaborators in the running application: the transform
-// executor, the argument dialog over the window, the history table, the
-// system clipboard and the preferences action.
+// executor, the argument dialog over the window, the history, the result
+// delivery and the preferences action.
 class DesktopEditorCollaborators final : public EditorCollaborators {
 public:
     struct Dependencies {
         const TransformExecutor& executor;
-        HistoryDao& history;
+        RecentHistoryNotifier& history;
+        ResultDelivery& delivery;
         QPointer<QWidget> window;
-        // History rows were added (history lists reload).
-        std::function<void()> onHistoryChanged;
         std::function<void()> onOpenPreferences;
     };
 
@@ -29,9 +29,7 @@ public:
                                                 const std::optional<QString>& argument) override;
     TransformRunPlan planFor(const TransformDefinition& definition) override;
     QCoro::Task<std::optional<QString>> askArgument(QString title, QString label, QString hint) override;
-    QCoro::Task<bool> recordHistory(QString inputText, QString outputText, QString transformId,
-                                    QString transformName) override;
-    void historyChanged() override;
+    QCoro::Task<bool> recordHistory(ChainStep step) override;
     void copyToClipboard(const QString& text) override;
     void openPreferences() override;
 

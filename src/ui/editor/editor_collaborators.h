@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/models/palette_chain.h"
 #include "core/models/transform_definition.h"
 #include "transforms/transform_executor.h"
 #include "ui/runs/transform_run_stream.h"
@@ -10,8 +11,8 @@
 #include <optional>
 
 // What the full-window editor asks of the rest of the application. The
-// desktop build wires the executor, the argument dialog, the clipboard, the
-// history table and the application actions in; tests hand in recording fakes.
+// desktop build wires the executor, the argument dialog, the result delivery,
+// the history and the application actions in; tests hand in recording fakes.
 class EditorCollaborators {
 public:
     virtual ~EditorCollaborators() = default;
@@ -24,11 +25,9 @@ public:
     // Asks for a transform's argument in a modal dialog: the trimmed text, or
     // none when the user cancelled.
     virtual QCoro::Task<std::optional<QString>> askArgument(QString title, QString label, QString hint) = 0;
-    // Adds one history row; false when it could not be stored.
-    virtual QCoro::Task<bool> recordHistory(QString inputText, QString outputText, QString transformId,
-                                            QString transformName) = 0;
-    // History rows were added: lists of recent history reload.
-    virtual void historyChanged() = 0;
+    // Adds one history row (lists of recent history follow); false when it
+    // could not be stored.
+    virtual QCoro::Task<bool> recordHistory(ChainStep step) = 0;
     // Places the text on the system clipboard.
     virtual void copyToClipboard(const QString& text) = 0;
     // Opens the preferences window.

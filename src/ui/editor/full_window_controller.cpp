@@ -6,7 +6,7 @@
 #include "core/utils/duration_format.h"
 #include "state/app_mode_notifier.h"
 #include "state/app_settings_notifier.h"
-#include "state/captured_text_notifier.h"
+#include "state/palette_working_text_notifier.h"
 #include "state/expanded_groups_notifier.h"
 #include "state/filtered_transforms_notifier.h"
 #include "state/pinned_transforms_notifier.h"
@@ -354,13 +354,14 @@ QCoro::Task<> FullWindowController::_recordHistory(TransformDefinition definitio
         co_return;
     QPointer<FullWindowController> self(this);
     EditorCollaborators& collaborators = m_collaborators;
-    const bool stored = co_await collaborators.recordHistory(input, output, definition.id, definition.name);
+    // A named step: GCC 12 destroys a braced temporary argument of a coroutine twice.
+    const ChainStep step{definition.id, definition.name, input, output};
+    const bool stored = co_await collaborators.recordHistory(step);
     if (!stored) {
         qCWarning(lcEditor) << "a history entry could not be stored";
         co_return;
     }
     qCInfo(lcEditor).noquote() << "editor history recorded:" << definition.id;
-    collaborators.historyChanged();
     if (self)
         Q_EMIT self->historyRecorded();
 }
@@ -397,11 +398,11 @@ void FullWindowController::openSettings() {
 }
 
 void FullWindowController::onEnteredEditor() {
-    const QString captured = m_holders.capturedText.value();
-    qCInfo(lcEditor).noquote() << "editor entered with" << captured.size() << "captured characters";
-    if (!captured.isEmpty()) {
-        Q_EMIT inputReplaced(captured);
-        m_clearCapturedAfterFrame = true;
+    const QString handedOver = m_holders.handedOverText.value();
+    qCInfo(lcEditor).noquote() << "editor entered with" << handedOver.size() << "captured characters";
+    if (!handedOver.isEmpty()) {
+        Q_EMIT inputReplaced(handedOver);
+        m_clearHandedOverAfterFrame = true;
     }
     // A transform chosen elsewhere (the palette's expand) is the one to show.
     if (const std::optional<QString> selected = m_holders.selectedTransformId.value()) {
@@ -419,8 +420,8 @@ void FullWindowController::onEnteredEditor() {
 void FullWindowController::onFirstFrameDrawn() {
     if (m_holders.settings.value().vimModeEnabled)
         Q_EMIT focusListRequested();
-    if (!m_clearCapturedAfterFrame)
+    if (!m_clearHandedOverAfterFrame)
         return;
-    m_clearCapturedAfterFrame = false;
-    m_holders.capturedText.clear();
+    m_clearHandedOverAfterFrame = false;
+    m_holders.handedOverText.clear();
 }

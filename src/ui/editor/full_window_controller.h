@@ -15,7 +15,7 @@
 
 class AppModeNotifier;
 class AppSettingsNotifier;
-class CapturedTextNotifier;
+class PaletteWorkingTextNotifier;
 class EditorCollaborators;
 class ExpandedGroupsNotifier;
 class FilteredTransformsNotifier;
@@ -39,7 +39,9 @@ public:
         PinnedTransformsNotifier& pinnedTransforms;
         SelectedTransformIdNotifier& selectedTransformId;
         AppSettingsNotifier& settings;
-        CapturedTextNotifier& capturedText;
+        // The palette's working text, taken once as the input when the palette
+        // hands over to the editor.
+        PaletteWorkingTextNotifier& handedOverText;
         AppModeNotifier& appMode;
     };
 
@@ -147,5 +149,5 @@ private:
     QPointer<TransformRunStream> m_run;
     // Counts runs: the handlers of a replaced run do nothing.
     int m_runSerial = 0;
-    bool m_clearCapturedAfterFrame = false;
+    bool m_clearHandedOverAfterFrame = false;
 };

@@ -108,7 +108,7 @@ void CommandPaletteView::_sync() {
     m_trail->setVisible(chain.isNotEmpty());
     if (chain.isNotEmpty())
         m_trail->setChain(chain.stepNames(), chain.cursor(), !m_controller.previewTransform().has_value());
-    m_source->setCapturedText(m_controller.capturedText());
+    m_source->setCapturedText(m_controller.workingText());
     m_search->setMode(m_controller.vimModeBadge());
     m_list->setSelectedIndex(m_controller.selectedIndex());
 

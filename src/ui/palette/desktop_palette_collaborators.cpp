@@ -1,7 +1,6 @@
 #include "ui/palette/desktop_palette_collaborators.h"
 
-#include "core/database/daos/history_dao.h"
-#include "desktop/clipboard_manager.h"
+#include "desktop/result_delivery.h"
 #include "transforms/transform_executor.h"
 #include "desktop/window_service.h"
 #include "ui/dialogs/transform_argument_dialog.h"
@@ -36,36 +35,17 @@ QCoro::Task<> DesktopPaletteCollaborators::hideWindow() {
     co_return;
 }
 
-QCoro::Task<bool> DesktopPaletteCollaborators::pasteBack(QString text) {
-    const ClipboardManager::PasteOutcome outcome = co_await m_deps.paste.pasteBack(text);
-    co_return outcome != ClipboardManager::PasteOutcome::leftOnClipboard;
-}
-
-void DesktopPaletteCollaborators::writeText(const QString& text) {
-    m_deps.paste.writeText(text);
+QCoro::Task<DeliveryOutcome> DesktopPaletteCollaborators::deliver(QString result, QList<ChainStep> steps,
+                                                                  std::chrono::milliseconds settleDelay) {
+    const Delivery delivery = co_await m_deps.delivery.deliver(std::move(result), std::move(steps), settleDelay);
+    co_return delivery.outcome;
 }
 
 void DesktopPaletteCollaborators::showFullWindow() {
     m_deps.windowService.showFullWindow();
 }
 
-QCoro::Task<bool> DesktopPaletteCollaborators::recordHistory(QString inputText, QString outputText,
-                                                            QString transformId, QString transformName) {
-    const Result<qint64> stored = co_await m_deps.history.insertRecord(inputText, outputText, transformId, transformName);
-    co_return bool(stored);
-}
-
-void DesktopPaletteCollaborators::historyChanged() {
-    if (m_deps.onHistoryChanged)
-        m_deps.onHistoryChanged();
-}
-
 void DesktopPaletteCollaborators::startWindowDrag() {
     if (m_deps.window && m_deps.window->windowHandle())
         m_deps.window->windowHandle()->startSystemMove();
-}
-
-void DesktopPaletteCollaborators::notify(const QString& title, const QString& message) {
-    if (m_deps.onNotify)
-        m_deps.onNotify(title, message);
 }

@@ -1,13 +1,8 @@
 #include "ui/palette/palette_controller.h"
 
 #include "state/app_mode_notifier.h"
-
-#include "state/palette_expand_request_notifier.h"
-
-#include "state/palette_run_request_notifier.h"
-
-#include "state/palette_show_request_notifier.h"
 #include "state/captured_text_notifier.h"
+#include "state/palette_working_text_notifier.h"
 #include "state/app_settings_notifier.h"
 #include "state/all_transforms_notifier.h"
 #include "state/expanded_groups_notifier.h"
@@ -53,11 +48,8 @@ PaletteController::PaletteController(Holders holders, PaletteCollaborators& coll
             [this] { m_holders.settings.setPalettePreviewHeight(m_previewHeight); });
 
     connect(&m_holders.transforms, &StateNotifierBase::changed, this, &PaletteController::stateChanged);
-    connect(&m_holders.capturedText, &StateNotifierBase::changed, this, &PaletteController::stateChanged);
+    connect(&m_holders.workingText, &StateNotifierBase::changed, this, &PaletteController::stateChanged);
     connect(&m_holders.settings, &StateNotifierBase::changed, this, &PaletteController::_onSettingsChanged);
-    connect(&m_holders.showRequest, &StateNotifierBase::changed, this, &PaletteController::_onShowRequest);
-    connect(&m_holders.runRequest, &StateNotifierBase::changed, this, &PaletteController::_onRunRequest);
-    connect(&m_holders.expandRequest, &StateNotifierBase::changed, this, &PaletteController::expandToFullWindow);
 }
 
 PaletteController::~PaletteController() {
@@ -70,8 +62,8 @@ const PaletteTransforms& PaletteController::paletteList() const {
     return m_holders.transforms.value();
 }
 
-QString PaletteController::capturedText() const {
-    return m_holders.capturedText.value();
+QString PaletteController::workingText() const {
+    return m_holders.workingText.value();
 }
 
 std::optional<PaletteVimMode> PaletteController::vimModeBadge() const {
@@ -167,13 +159,17 @@ bool PaletteController::handleKeyPress(int key, Qt::KeyboardModifiers modifiers,
 // --- selection and runs -----------------------------------------------------
 
 void PaletteController::onSelect(int index) {
+    _select(index, false);
+}
+
+void PaletteController::_select(int index, bool skipPreview) {
     if (!m_focusInside)
         _restoreFocus();
     const QList<TransformDefinition>& list = paletteList().transforms;
     if (index < 0 || index >= list.size())
         return;
     const TransformDefinition& definition = list[index];
-    const QString text = m_holders.capturedText.value();
+    const QString text = m_holders.workingText.value();
     if (text.isEmpty()) {
         m_selectedIndex = index;
         Q_EMIT stateChanged();
@@ -186,13 +182,12 @@ void PaletteController::onSelect(int index) {
         accept();
         return;
     }
-    _startRun(index, definition, text);
+    _startRun(index, definition, text, skipPreview);
 }
 
-QCoro::Task<> PaletteController::_startRun(int index, TransformDefinition definition, QString text) {
+QCoro::Task<> PaletteController::_startRun(int index, TransformDefinition definition, QString text,
+                                           bool skipPreview) {
     QPointer<PaletteController> self(this);
-    const bool skip = m_pendingSkipPreview;
-    m_pendingSkipPreview = false;
 
     std::optional<QString> argument;
     if (definition.requiresArgument) {
@@ -212,7 +207,7 @@ QCoro::Task<> PaletteController::_startRun(int index, TransformDefinition defini
     m_previewText.reset();
     m_previewError.reset();
     m_isStreaming = true;
-    m_applyWhenDone = skip;
+    m_applyWhenDone = skipPreview;
     Q_EMIT stateChanged();
     Q_EMIT previewTextChanged();
     _restoreFocus();
@@ -304,34 +299,23 @@ QCoro::Task<> PaletteController::accept() {
     m_accepting = true;
     const int use = m_useSerial;
     const bool fromPreview = canChain();
-    const QString captured = m_holders.capturedText.value();
+    const QString captured = m_holders.workingText.value();
     const QString result = fromPreview ? *m_previewText : captured;
 
     QList<ChainStep> rows = m_chain.appliedSteps();
     if (fromPreview)
         rows.append(ChainStep{m_previewTransform->id, m_previewTransform->name, captured, *m_previewText});
-    _recordHistory(rows);
 
     // Only locals from here to the end of the waits: the palette may be gone by then.
     PaletteCollaborators& collaborators = m_collaborators;
-    const bool autoPaste = m_holders.settings.value().autoPasteEnabled;
     co_await collaborators.hideWindow();
-    if (autoPaste) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(kPasteDelayMs));
-        const bool pasted = co_await collaborators.pasteBack(result);
-        qCDebug(lcPalette).noquote() << "accepted:" << result.size() << "chars"
-                                     << (pasted ? "pasted" : "left on the clipboard");
-        if (!pasted)
-            collaborators.notify(tr("Result copied"),
-                                 tr("The window the text came from is gone; the result is on the clipboard."));
-    } else {
-        collaborators.writeText(result);
-        qCDebug(lcPalette).noquote() << "accepted:" << result.size() << "chars on the clipboard";
-    }
+    const DeliveryOutcome outcome =
+        co_await collaborators.deliver(result, std::move(rows), std::chrono::milliseconds(kPasteDelayMs));
+    qCDebug(lcPalette).noquote() << "accepted:" << result.size() << "chars, outcome" << int(outcome);
     // A new capture while the result was on its way belongs to a new use.
     if (!self || self->m_useSerial != use)
         co_return;
-    m_holders.capturedText.clear();
+    m_holders.workingText.clear();
     m_holders.searchQuery.clear();
     _clearSearch();
     m_chain.clear();
@@ -342,27 +326,11 @@ QCoro::Task<> PaletteController::accept() {
     Q_EMIT accepted(result);
 }
 
-void PaletteController::_recordHistory(QList<ChainStep> rows) {
-    if (rows.isEmpty())
-        return;
-    // Written in order (history lists sort by time), without holding up the paste.
-    [](QPointer<PaletteController> self, PaletteCollaborators& collaborators,
-       QList<ChainStep> rows) -> QCoro::Task<> {
-        for (const ChainStep& row : rows) {
-            if (!co_await collaborators.recordHistory(row.inputText, row.outputText, row.transformId,
-                                                      row.transformName))
-                qCWarning(lcPalette) << "a history entry could not be stored";
-        }
-        if (self)
-            collaborators.historyChanged();
-    }(QPointer<PaletteController>(this), m_collaborators, std::move(rows));
-}
-
 void PaletteController::dismiss() {
     qCDebug(lcPalette) << "dismissed";
     _resetPreview();
     m_chain.clear();
-    m_holders.capturedText.clear();
+    m_holders.workingText.clear();
     m_holders.searchQuery.clear();
     _clearSearch();
     m_selectedIndex = 0;
@@ -373,7 +341,7 @@ void PaletteController::dismiss() {
 
 void PaletteController::expandToFullWindow() {
     // The editor takes over the text the chain has reached so far.
-    m_holders.capturedText.set(_workingTextForCursor());
+    m_holders.workingText.set(_workingTextForCursor());
     _resetPreview();
     const QList<TransformDefinition>& list = paletteList().transforms;
     if (m_selectedIndex >= 0 && m_selectedIndex < list.size()) {
@@ -404,13 +372,13 @@ QString PaletteController::_workingTextForCursor() const {
 void PaletteController::chainResult() {
     if (!canChain())
         return;
-    ChainStep step{m_previewTransform->id, m_previewTransform->name, m_holders.capturedText.value(), *m_previewText};
+    ChainStep step{m_previewTransform->id, m_previewTransform->name, m_holders.workingText.value(), *m_previewText};
     const QString output = step.outputText;
     m_chain.commit(std::move(step));
     qCDebug(lcPalette).noquote() << "chained: step" << m_chain.cursor();
     m_selectedIndex = 0;
     _resetPreview();
-    m_holders.capturedText.set(output);
+    m_holders.workingText.set(output);
     _clearSearch();
     m_holders.searchQuery.clear();
     Q_EMIT stateChanged();
@@ -428,7 +396,7 @@ bool PaletteController::undoChain() {
     m_chain.undo();
     m_selectedIndex = 0;
     _resetPreview();
-    m_holders.capturedText.set(_workingTextForCursor());
+    m_holders.workingText.set(_workingTextForCursor());
     Q_EMIT stateChanged();
     _restoreFocus();
     return true;
@@ -440,7 +408,7 @@ void PaletteController::redoChain() {
     m_chain.redo();
     m_selectedIndex = 0;
     _resetPreview();
-    m_holders.capturedText.set(_workingTextForCursor());
+    m_holders.workingText.set(_workingTextForCursor());
     Q_EMIT stateChanged();
     _restoreFocus();
 }
@@ -449,12 +417,12 @@ void PaletteController::jumpChainTo(qsizetype n) {
     m_chain.jumpTo(n);
     m_selectedIndex = 0;
     _resetPreview();
-    m_holders.capturedText.set(_workingTextForCursor());
+    m_holders.workingText.set(_workingTextForCursor());
     Q_EMIT stateChanged();
     _restoreFocus();
 }
 
-// --- requests ---------------------------------------------------------------
+// --- calls from the application -------------------------------------------
 
 void PaletteController::_clearSearch() {
     if (m_searchText.isEmpty())
@@ -463,8 +431,9 @@ void PaletteController::_clearSearch() {
     Q_EMIT searchTextChanged(m_searchText);
 }
 
-void PaletteController::_onShowRequest() {
+void PaletteController::openForCapture() {
     ++m_useSerial;
+    m_holders.workingText.set(m_holders.capturedText.value());
     _clearSearch();
     m_holders.searchQuery.clear();
     m_chain.clear();
@@ -475,20 +444,12 @@ void PaletteController::_onShowRequest() {
     _restoreFocus();
 }
 
-void PaletteController::_onRunRequest() {
-    if (const std::optional<PaletteRunRequest>& request = m_holders.runRequest.value())
-        _runFromRequest(*request);
-}
-
-void PaletteController::_runFromRequest(const PaletteRunRequest& request) {
+void PaletteController::run(const QString& transformId, bool skipPreview) {
     const QList<TransformDefinition>& list = paletteList().transforms;
-    const auto found = std::find_if(list.begin(), list.end(),
-                                    [&](const TransformDefinition& d) { return d.id == request.transformId; });
-    if (found == list.end())
-        return;
-    m_pendingSkipPreview = request.skipPreview;
-    onSelect(int(found - list.begin()));
-    m_pendingSkipPreview = false;
+    const auto found =
+        std::find_if(list.begin(), list.end(), [&](const TransformDefinition& d) { return d.id == transformId; });
+    if (found != list.end())
+        _select(int(found - list.begin()), skipPreview);
 }
 
 void PaletteController::_onSettingsChanged() {

@@ -15,15 +15,12 @@ class AppSettingsNotifier;
 class CapturedTextNotifier;
 class ExpandedGroupsNotifier;
 class PaletteCollaborators;
-class PaletteExpandRequestNotifier;
 class TransformRunStream;
-class PaletteRunRequestNotifier;
-class PaletteShowRequestNotifier;
 class PaletteTransformsNotifier;
+class PaletteWorkingTextNotifier;
 class QTimer;
 class SearchQueryNotifier;
 class SelectedTransformIdNotifier;
-struct PaletteRunRequest;
 
 // The vim-like keyboard modes; none while vim mode is off.
 enum class PaletteVimMode { normal, insert };
@@ -37,8 +34,8 @@ inline const QString accept = QStringLiteral("Ctrl+Enter");
 
 // The command palette's state and every operation on it: the key map, runs
 // with their streamed preview, chaining with undo/redo/jumps, accepting with
-// history and paste-back, dismissing, expanding into the full window, run
-// requests from transform hotkeys, and the preview height. No widgets: the
+// the result's delivery, dismissing, expanding into the full window, runs
+// asked for by transform hotkeys, and the preview height. No widgets: the
 // views draw what it holds, report user input to it, and follow its signals.
 // Everything runs on the UI thread.
 class PaletteController final : public QObject {
@@ -47,12 +44,10 @@ public:
     struct Holders {
         PaletteTransformsNotifier& transforms;
         SearchQueryNotifier& searchQuery;
-        CapturedTextNotifier& capturedText;
+        const CapturedTextNotifier& capturedText;
+        PaletteWorkingTextNotifier& workingText;
         AppSettingsNotifier& settings;
         AppModeNotifier& appMode;
-        PaletteShowRequestNotifier& showRequest;
-        PaletteRunRequestNotifier& runRequest;
-        PaletteExpandRequestNotifier& expandRequest;
         SelectedTransformIdNotifier& selectedTransformId;
         ExpandedGroupsNotifier& expandedGroups;
     };
@@ -77,7 +72,8 @@ public:
     bool applyWhenDone() const { return m_applyWhenDone; }
     const PaletteChain& chain() const { return m_chain; }
     const QString& searchText() const { return m_searchText; }
-    QString capturedText() const;
+    // The text the next run starts from (the capture, or the chain's current step).
+    QString workingText() const;
     bool vimMode() const { return m_vimMode; }
     std::optional<PaletteVimMode> vimModeBadge() const;
     double previewHeight() const { return m_previewHeight; }
@@ -93,6 +89,15 @@ public:
     static double maxPreviewFor(double availableHeight);
     // The preview's height at layout: the wanted height clamped to [80, maxPreview].
     double previewHeightFor(double availableHeight) const;
+
+    // --- calls from the application ----------------------------------------
+    // A new capture was taken and the palette is showing: a fresh use starts
+    // from the captured text.
+    void openForCapture();
+    // A transform hotkey asked for `transformId` while the palette is open (or
+    // just opened for it): selects and runs it; with `skipPreview` a finished,
+    // non-empty result is accepted at once. An id not in the list does nothing.
+    void run(const QString& transformId, bool skipPreview);
 
     // --- input from the views --------------------------------------------
     // The palette-wide key handler; true when the key was handled (an
@@ -131,19 +136,16 @@ Q_SIGNALS:
     void accepted(const QString& result);
 
 private:
-    QCoro::Task<> _startRun(int index, TransformDefinition definition, QString text);
+    void _select(int index, bool skipPreview);
+    QCoro::Task<> _startRun(int index, TransformDefinition definition, QString text, bool skipPreview);
     void _resetPreview();
     void _releaseStream();
     QString _workingTextForCursor() const;
     void _restoreFocus();
     void _enterNormalMode();
     void _enterInsertMode();
-    void _onShowRequest();
-    void _onRunRequest();
     void _onSettingsChanged();
     void _clearSearch();
-    void _runFromRequest(const PaletteRunRequest& request);
-    void _recordHistory(QList<ChainStep> rows);
 
     Holders m_holders;
     PaletteCollaborators& m_collaborators;
@@ -159,9 +161,8 @@ private:
     std::optional<QString> m_previewError;
     QPointer<TransformRunStream> m_stream;
     bool m_applyWhenDone = false;
-    bool m_pendingSkipPreview = false;
     bool m_accepting = false;
-    // Counts palette uses (show requests); an accept finishing late leaves a newer use alone.
+    // Counts palette uses (captures); an accept finishing late leaves a newer use alone.
     int m_useSerial = 0;
     PaletteChain m_chain;
     double m_previewHeight = 160;

@@ -6,6 +6,7 @@
 #include "support/x11_session.h"
 
 #include "app/desktop/tandry_text_app.h"
+#include "desktop/xwayland_notice.h"
 
 #include <QFile>
 #include <QProcess>
@@ -157,7 +158,7 @@ TEST_F(DesktopSessionEndToEnd, RunsOnXWaylandAndGivesTheNoticeOnce) {
     startInWaylandSession(QStringLiteral("wayland"));
     EXPECT_TRUE(m_output.contains(QStringLiteral("QT_QPA_PLATFORM=wayland set aside"))) << m_output.toStdString();
     EXPECT_EQ(m_output.count(kNotice), 0) << m_output.toStdString();
-    QTest::qWait(TandryTextApp::kTrayNoticeDelayMs + 1500);
+    QTest::qWait(XWaylandNotice::kTrayDelayMs + 1500);
     EXPECT_FALSE(notificationShown());
     EXPECT_EQ(m_output.count(kNotice), 0) << m_output.toStdString();
     EXPECT_EQ(m_app->state(), QProcess::Running);

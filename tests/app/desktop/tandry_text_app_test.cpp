@@ -17,20 +17,20 @@
 #include "app/desktop/tandry_text_app.h"
 #include "core/database/daos/history_dao.h"
 #include "state/app_mode_notifier.h"
-#include "state/palette_expand_request_notifier.h"
-#include "state/palette_run_request_notifier.h"
-#include "state/palette_show_request_notifier.h"
 #include "state/app_state.h"
 #include "state/captured_text_notifier.h"
 #include "state/recent_history_notifier.h"
 #include "state/app_settings_notifier.h"
 #include "state/transform_hotkeys_notifier.h"
 #include "desktop/app_actions.h"
+#include "desktop/capture_flow.h"
+#include "desktop/result_delivery.h"
 #include "desktop/hotkey_service.h"
 #include "platform/window_hints.h"
 #include "desktop/window_service.h"
 #include "ui/shell/root_window.h"
 #include "ui/palette/command_palette_view.h"
+#include "ui/palette/palette_controller.h"
 #include "ui/palette/palette_source_strip.h"
 #include "ui/dialogs/update_check_dialogs.h"
 
@@ -268,32 +268,35 @@ TEST_F(TandryTextAppTest, XWaylandNoticeIsGivenOnceAndOnlyInWaylandSessions) {
 TEST_F(TandryTextAppTest, PaletteHotkeyCapturesAndOpensThePaletteThenExpandsOnceSettled) {
     launch({QStringLiteral("--autostart")});
     selectInSourceApp(QStringLiteral("picked text"));
-    QSignalSpy opened(m_app.get(), &TandryTextApp::paletteOpened);
+    QSignalSpy opened(&m_app->captureFlow(), &CaptureFlow::paletteOpened);
     ASSERT_TRUE(pressPalette());
     ASSERT_TRUE(opened.wait(2000));
     EXPECT_EQ(m_state->appMode().value(), AppMode::palette);
     EXPECT_TRUE(m_app->window().isVisible());
     EXPECT_EQ(m_app->capturedText().value(), QStringLiteral("picked text"));
     EXPECT_EQ(m_app->paletteView().sourceStrip()->shownText(), QStringLiteral("picked text"));
-    EXPECT_EQ(m_state->paletteShowRequest().value(), 1);
+    EXPECT_EQ(m_app->palette().workingText(), QStringLiteral("picked text"));
     // The earlier clipboard content is back.
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("earlier clipboard"));
 
+    QSignalSpy expands(&m_app->captureFlow(), &CaptureFlow::expandRequested);
     m_clock->advance(200ms);
     pressPalette();
     QTest::qWait(10);
-    EXPECT_EQ(m_state->paletteExpandRequest().value(), 0);
+    EXPECT_EQ(expands.count(), 0);
+    EXPECT_EQ(m_state->appMode().value(), AppMode::palette);
     m_clock->advance(200ms);
     pressPalette();
     QTest::qWait(10);
-    EXPECT_EQ(m_state->paletteExpandRequest().value(), 1);
+    EXPECT_EQ(expands.count(), 1);
+    EXPECT_EQ(m_state->appMode().value(), AppMode::fullWindow) << "the palette handed over to the editor";
     EXPECT_EQ(m_simulator->copies(), 1); // no capture while the palette is open
 }
 
 TEST_F(TandryTextAppTest, ResizesRightAfterOpeningAreNotSavedAsPaletteSize) {
     launch({QStringLiteral("--autostart")});
     selectInSourceApp(QStringLiteral("x"));
-    QSignalSpy opened(m_app.get(), &TandryTextApp::paletteOpened);
+    QSignalSpy opened(&m_app->captureFlow(), &CaptureFlow::paletteOpened);
     pressPalette();
     ASSERT_TRUE(opened.wait(2000));
     const PaletteSize original = m_state->appSettings().value().paletteSize;
@@ -317,14 +320,14 @@ TEST_F(TandryTextAppTest, SkipPreviewLocalTransformRunsHeadlessAndPastesBack) {
     selectInSourceApp(QStringLiteral("make me loud"));
     QString pasted;
     m_pasteSimulator->onPaste = [&pasted] { pasted = QGuiApplication::clipboard()->text(); };
-    QSignalSpy delivered(m_app.get(), &TandryTextApp::headlessRunDelivered);
-    QSignalSpy history(m_app.get(), &TandryTextApp::historyChanged);
+    QSignalSpy delivered(&m_app->captureFlow(), &CaptureFlow::headlessRunDelivered);
     ASSERT_EQ(m_hotkeys->press(chord), 1);
     ASSERT_TRUE(delivered.wait(3000));
     EXPECT_EQ(pasted, QStringLiteral("MAKE ME LOUD"));
     EXPECT_FALSE(m_app->window().isVisible());
     EXPECT_EQ(m_app->capturedText().value(), QString());
-    ASSERT_TRUE(history.size() > 0 || history.wait(3000));
+    // The recent list follows the write by itself.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_state->recentHistory().value().size() == 1; }, 3000));
     const auto rows = awaitTask(m_state->history().recentHistory());
     ASSERT_TRUE(rows.isOk());
     ASSERT_EQ(rows.value().size(), 1);
@@ -367,8 +370,10 @@ TEST_F(TandryTextAppTest, SkipPreviewHotkeyOverATerminalNeverSendsCtrlCOrCtrlV) 
         m_capturePrimary->content = QStringLiteral("make me loud");
         QString pastedFromPrimary;
         m_pasteSimulator->onTerminalShortcut = [&](TerminalShortcut) { pastedFromPrimary = m_pastePrimary->content; };
-        QSignalSpy delivered(m_app.get(), &TandryTextApp::headlessRunDelivered);
-        QSignalSpy told(m_app.get(), &TandryTextApp::resultLeftOnClipboard);
+        QSignalSpy delivered(&m_app->captureFlow(), &CaptureFlow::headlessRunDelivered);
+        int told = 0;
+        QObject::connect(&m_app->delivery(), &ResultDelivery::delivered, m_app.get(),
+                         [&told](const Delivery& delivery) { told += delivery.notice.isEmpty() ? 0 : 1; });
 
         ASSERT_EQ(m_hotkeys->press(chord), 1);
         // Without a paste the whole run may be over before press() returns.
@@ -376,7 +381,7 @@ TEST_F(TandryTextAppTest, SkipPreviewHotkeyOverATerminalNeverSendsCtrlCOrCtrlV) 
         QTest::qWait(60); // the restore delay
         EXPECT_TRUE(m_simulator->sent().isEmpty()) << m_simulator->sent().join(u' ').toStdString();
         EXPECT_EQ(m_pasteSimulator->sent(), c.pasteKeys);
-        EXPECT_EQ(told.size(), c.userTold ? 1 : 0);
+        EXPECT_EQ(told, c.userTold ? 1 : 0);
         if (!c.pasteKeys.isEmpty()) {
             EXPECT_EQ(pastedFromPrimary, QStringLiteral("MAKE ME LOUD"));
         }
@@ -405,13 +410,18 @@ TEST_F(TandryTextAppTest, TransformHotkeysFallBackToThePalette) {
         m_state->transformHotkeys().setFor(TransformHotkey{c.transformId, chord, c.skipPreview});
         QTest::qWait(30);
         selectInSourceApp(c.selection);
-        QSignalSpy opened(m_app.get(), &TandryTextApp::paletteOpened);
+        QSignalSpy opened(&m_app->captureFlow(), &CaptureFlow::paletteOpened);
+        QSignalSpy runs(&m_app->captureFlow(), &CaptureFlow::runRequested);
         ASSERT_EQ(m_hotkeys->press(chord), 1);
         ASSERT_TRUE(opened.wait(3000));
         QTest::qWait(5);
-        ASSERT_TRUE(m_state->paletteRunRequest().value().has_value());
-        EXPECT_EQ(m_state->paletteRunRequest().value()->transformId, c.transformId);
-        EXPECT_EQ(m_state->paletteRunRequest().value()->skipPreview, c.skipPreview);
+        ASSERT_EQ(runs.count(), 1);
+        EXPECT_EQ(runs[0][0].toString(), c.transformId);
+        EXPECT_EQ(runs[0][1].toBool(), c.skipPreview);
+        // The palette selected it (and previews it when there is text).
+        const auto& list = m_app->palette().paletteList().transforms;
+        ASSERT_LT(m_app->palette().selectedIndex(), list.size());
+        EXPECT_EQ(list[m_app->palette().selectedIndex()].id, c.transformId);
         EXPECT_EQ(m_state->appMode().value(), AppMode::palette);
         EXPECT_EQ(m_pasteSimulator->pastes(), 0);
     }
@@ -420,16 +430,19 @@ TEST_F(TandryTextAppTest, TransformHotkeysFallBackToThePalette) {
 TEST_F(TandryTextAppTest, TransformHotkeyOnAVisiblePaletteRunsThereWithoutCapturing) {
     launch({QStringLiteral("--autostart")});
     selectInSourceApp(QStringLiteral("x"));
-    QSignalSpy opened(m_app.get(), &TandryTextApp::paletteOpened);
+    QSignalSpy opened(&m_app->captureFlow(), &CaptureFlow::paletteOpened);
     pressPalette();
     ASSERT_TRUE(opened.wait(2000));
     const HotkeyChord chord = chordFor(0x10);
     m_state->transformHotkeys().setFor(TransformHotkey{QStringLiteral("case.title"), chord, false});
     QTest::qWait(30);
+    QSignalSpy runs(&m_app->captureFlow(), &CaptureFlow::runRequested);
     ASSERT_EQ(m_hotkeys->press(chord), 1);
     QTest::qWait(10);
-    ASSERT_TRUE(m_state->paletteRunRequest().value().has_value());
-    EXPECT_EQ(m_state->paletteRunRequest().value()->transformId, QStringLiteral("case.title"));
+    ASSERT_EQ(runs.count(), 1);
+    EXPECT_EQ(runs[0][0].toString(), QStringLiteral("case.title"));
+    ASSERT_TRUE(m_app->palette().previewTransform());
+    EXPECT_EQ(m_app->palette().previewTransform()->id, QStringLiteral("case.title"));
     EXPECT_EQ(m_simulator->copies(), 1);
 }
 
@@ -453,7 +466,7 @@ TEST_F(TandryTextAppTest, AHeadlessRunRefreshesTheRecentHistory) {
     m_state->transformHotkeys().setFor(TransformHotkey{QStringLiteral("case.upper"), chord, true});
     QTest::qWait(30);
     selectInSourceApp(QStringLiteral("quiet words"));
-    QSignalSpy delivered(m_app.get(), &TandryTextApp::headlessRunDelivered);
+    QSignalSpy delivered(&m_app->captureFlow(), &CaptureFlow::headlessRunDelivered);
     ASSERT_EQ(m_hotkeys->press(chord), 1);
     // The record written by the run shows up in the holder without anyone asking for it.
     ASSERT_TRUE(QTest::qWaitFor([&recent] { return recent.value().size() == 1; }, 5000));
@@ -509,7 +522,7 @@ TEST_F(TandryTextAppTest, OpeningThePaletteClosesEveryOpenDialog) {
     ASSERT_EQ(dialogs.size(), 2);
 
     selectInSourceApp(QStringLiteral("some text"));
-    QSignalSpy opened(m_app.get(), &TandryTextApp::paletteOpened);
+    QSignalSpy opened(&m_app->captureFlow(), &CaptureFlow::paletteOpened);
     ASSERT_TRUE(pressPalette());
     ASSERT_TRUE(opened.wait(2000));
     EXPECT_EQ(m_state->appMode().value(), AppMode::palette);

@@ -1,8 +1,9 @@
 // A skip-preview hotkey pressed over a terminal, end to end: the real binary
 // on a private X11 desktop (Xvfb, openbox, trayer), with xterm (no copy key,
 // Shift+Insert pastes PRIMARY) and lxterminal (VTE: Ctrl+Shift+C and
-// Ctrl+Shift+V). The job in the terminal's foreground traps SIGINT and leaves
-// a marker file when it gets one, so an interrupt cannot go unnoticed.
+// Ctrl+Shift+V), and the palette's accept in a terminal that has no paste key.
+// The job in the terminal's foreground traps SIGINT and leaves a marker file
+// when it gets one, so an interrupt cannot go unnoticed.
 
 #include "support/x11_session.h"
 
@@ -52,6 +53,16 @@ const Terminal kLxterminal{"lxterminal", QStringLiteral("lxterminal"), QStringLi
                                return QStringList{QStringLiteral("--no-remote"), QStringLiteral("--geometry=100x20"),
                                                   QStringLiteral("-e"), script};
                            }};
+
+// xterm calling itself 9term: a terminal with no keyboard copy or paste, so a
+// result can only be left on the clipboard for the user to paste.
+const Terminal kNoPasteKeyTerminal{"no_paste_key", QStringLiteral("xterm"), QStringLiteral("^9term$"),
+                                   [](const QString& script) {
+                                       return QStringList{QStringLiteral("-name"),     QStringLiteral("9term"),
+                                                          QStringLiteral("-class"),    QStringLiteral("9term"),
+                                                          QStringLiteral("-geometry"), QStringLiteral("100x20"),
+                                                          QStringLiteral("-e"),        script};
+                                   }};
 
 class TerminalEndToEnd : public ::testing::TestWithParam<Terminal> {
 protected:
@@ -308,6 +319,47 @@ TEST_P(TerminalEndToEnd, HotkeyAtAShellPromptPastesTheResultThereAndPutsTheClipb
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalEndToEnd, ::testing::Values(kXterm, kLxterminal),
+                         [](const ::testing::TestParamInfo<Terminal>& info) { return std::string(info.param.name); });
+
+using TerminalWithoutPasteKey = TerminalEndToEnd;
+
+// The palette's accept takes the same way out as a skip-preview hotkey: with
+// no paste key to send, the result stays on the clipboard and the user is told.
+TEST_P(TerminalWithoutPasteKey, ThePalettesAcceptLeavesTheResultOnTheClipboardAndSaysSo) {
+    writePreferences(true);
+    startApp();
+    startJobInTerminal();
+    const QString selected = selectStartOfFirstLine();
+    ASSERT_TRUE(QString::fromUtf8(kShownText).startsWith(selected) && selected.size() > 5) << selected.toStdString();
+
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+comma")});
+    QByteArray log;
+    ASSERT_TRUE(X11Session::waitUntil(
+        [&] {
+            log += m_app->readAll();
+            return log.contains("palette on screen");
+        },
+        10s));
+    QTest::qWait(500); // the palette takes the focus
+    type(QStringLiteral("uppercase"));
+    QTest::qWait(300);
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    QTest::qWait(500);
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+
+    const bool accepted = X11Session::waitUntil([&] { return historyRows() == 1; }, 10s);
+    QTest::qWait(800);
+    log += m_app->readAll();
+    ASSERT_TRUE(accepted) << log.toStdString();
+    EXPECT_TRUE(X11Session::waitUntil([&] { return clipboard() == selected.toUpper(); }, 5s))
+        << clipboard().toStdString();
+    EXPECT_TRUE(log.contains("the result was left on the clipboard; the user was told")) << log.toStdString();
+    EXPECT_FALSE(interrupted()) << "the job got SIGINT";
+    // Nothing was typed into the job.
+    EXPECT_TRUE(readFile(workFile("received")).isEmpty()) << readFile(workFile("received")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalWithoutPasteKey, ::testing::Values(kNoPasteKeyTerminal),
                          [](const ::testing::TestParamInfo<Terminal>& info) { return std::string(info.param.name); });
 
 } // namespace

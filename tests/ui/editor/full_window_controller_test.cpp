@@ -11,7 +11,7 @@
 #include "state/app_mode_notifier.h"
 #include "state/app_settings_notifier.h"
 #include "state/app_state.h"
-#include "state/captured_text_notifier.h"
+#include "state/palette_working_text_notifier.h"
 #include "state/expanded_groups_notifier.h"
 #include "state/filtered_transforms_notifier.h"
 #include "state/pinned_transforms_notifier.h"
@@ -78,7 +78,7 @@ protected:
 
     QTemporaryDir m_dir;
     std::unique_ptr<AppState> m_state;
-    CapturedTextNotifier m_captured;
+    PaletteWorkingTextNotifier m_captured;
     FakeEditorCollaborators m_fakes;
     std::unique_ptr<FullWindowController> m_controller;
     QString m_input;
@@ -296,7 +296,7 @@ TEST_F(FullWindowControllerTest, AiRunShowsLiveStatisticsAndALaterLocalRunClears
     EXPECT_FALSE(m_controller->isRunning());
     ASSERT_TRUE(m_controller->runStats()->elapsed());
     EXPECT_GE(m_controller->runStats()->elapsed()->count(), 20);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_fakes.historyReloads == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_fakes.history.size() == 1; }, 2000));
     EXPECT_EQ(m_fakes.history, (QList<FakeEditorCollaborators::HistoryEntry>{
                                    {"please", "Kindly proceed.", "tone.formal", "Make Formal"}}));
 

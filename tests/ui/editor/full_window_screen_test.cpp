@@ -9,7 +9,7 @@
 #include "state/app_mode_notifier.h"
 #include "state/app_settings_notifier.h"
 #include "state/app_state.h"
-#include "state/captured_text_notifier.h"
+#include "state/palette_working_text_notifier.h"
 #include "state/expanded_groups_notifier.h"
 #include "state/filtered_transforms_notifier.h"
 #include "state/pinned_transforms_notifier.h"
@@ -86,7 +86,7 @@ protected:
     QTemporaryDir m_dir;
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<ThemeManager> m_theme;
-    CapturedTextNotifier m_captured;
+    PaletteWorkingTextNotifier m_captured;
     FakeEditorCollaborators m_fakes;
     std::unique_ptr<FullWindowController> m_controller;
     std::unique_ptr<FullWindowScreen> m_screen;

@@ -8,13 +8,11 @@
 
 #include "state/app_mode_notifier.h"
 
-#include "state/palette_expand_request_notifier.h"
 
-#include "state/palette_run_request_notifier.h"
 
-#include "state/palette_show_request_notifier.h"
 #include "state/app_state.h"
 #include "state/captured_text_notifier.h"
+#include "state/palette_working_text_notifier.h"
 #include "state/app_settings_notifier.h"
 #include "state/all_transforms_notifier.h"
 #include "state/expanded_groups_notifier.h"
@@ -59,9 +57,8 @@ protected:
         m_theme = std::make_unique<ThemeManager>(m_state->appSettings(), [] { return false; });
         m_theme->applyToApplication();
         m_controller = std::make_unique<PaletteController>(
-            PaletteController::Holders{m_state->paletteTransforms(), m_state->searchQuery(), m_captured,
-                                       m_state->appSettings(), m_state->appMode(), m_state->paletteShowRequest(),
-                                       m_state->paletteRunRequest(), m_state->paletteExpandRequest(),
+            PaletteController::Holders{m_state->paletteTransforms(), m_state->searchQuery(), m_state->capturedText(), m_state->paletteWorkingText(),
+                                       m_state->appSettings(), m_state->appMode(),
                                        m_state->selectedTransformId(), m_state->expandedGroups()},
             m_fakes);
         m_view = std::make_unique<CommandPaletteView>(*m_controller, m_state->paletteTransforms(), *m_theme);
@@ -77,9 +74,9 @@ protected:
     }
 
     void open(const QString& text) {
-        m_captured.set(text);
+        m_state->capturedText().set(text);
         m_state->appMode().setMode(AppMode::palette);
-        m_state->paletteShowRequest().request();
+        m_controller->openForCapture();
     }
 
     QLineEdit* search() const { return m_view->searchField()->lineEdit(); }
@@ -87,7 +84,6 @@ protected:
     QTemporaryDir m_dir;
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<ThemeManager> m_theme;
-    CapturedTextNotifier m_captured;
     FakeCollaborators m_fakes;
     std::unique_ptr<PaletteController> m_controller;
     std::unique_ptr<CommandPaletteView> m_view;
@@ -147,9 +143,9 @@ TEST_F(CommandPaletteViewTest, ChainTrailChipsAndHints) {
     // A click on the first chip jumps back to it.
     QTest::mouseClick(m_view->chainTrail()->chips()[0], Qt::LeftButton);
     EXPECT_EQ(m_controller->chain().cursor(), 1);
-    EXPECT_EQ(m_captured.value(), QStringLiteral("HELLO WORLD"));
+    EXPECT_EQ(m_state->paletteWorkingText().value(), QStringLiteral("HELLO WORLD"));
     QTest::mouseClick(m_view->chainTrail()->backButton(), Qt::LeftButton);
-    EXPECT_EQ(m_captured.value(), QStringLiteral("hello world"));
+    EXPECT_EQ(m_state->paletteWorkingText().value(), QStringLiteral("hello world"));
 }
 
 TEST_F(CommandPaletteViewTest, PreviewShowsGeneratingThenTextThenErrorOnly) {
@@ -226,8 +222,8 @@ TEST_F(CommandPaletteViewTest, AHugeResultShowsItsBeginningAndAcceptsTheWhole) {
     EXPECT_EQ(m_view->preview()->shownText().size(), StreamingTextView::kMaxShownUnits);
     EXPECT_TRUE(m_view->preview()->truncationLabel()->isVisible());
     QTest::keyClick(search(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_fakes.pasted.isEmpty(); }, 2000));
-    EXPECT_EQ(m_fakes.pasted.last().size(), huge.size()) << "accepting pastes all of it";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_fakes.delivered.isEmpty(); }, 2000));
+    EXPECT_EQ(m_fakes.delivered.last().size(), huge.size()) << "accepting pastes all of it";
 }
 
 TEST_F(CommandPaletteViewTest, SelectionScrollsIntoViewAndClicksSelect) {

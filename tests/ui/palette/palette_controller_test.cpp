@@ -7,11 +7,9 @@
 
 #include "core/models/app_settings.h"
 #include "state/app_mode_notifier.h"
-#include "state/palette_expand_request_notifier.h"
-#include "state/palette_run_request_notifier.h"
-#include "state/palette_show_request_notifier.h"
 #include "state/app_state.h"
 #include "state/captured_text_notifier.h"
+#include "state/palette_working_text_notifier.h"
 #include "state/app_settings_notifier.h"
 #include "state/all_transforms_notifier.h"
 #include "state/expanded_groups_notifier.h"
@@ -41,9 +39,8 @@ protected:
     void makeController() {
         m_controller.reset();
         m_controller = std::make_unique<PaletteController>(
-            PaletteController::Holders{m_state->paletteTransforms(), m_state->searchQuery(), m_captured,
-                                       m_state->appSettings(), m_state->appMode(), m_state->paletteShowRequest(),
-                                       m_state->paletteRunRequest(), m_state->paletteExpandRequest(),
+            PaletteController::Holders{m_state->paletteTransforms(), m_state->searchQuery(), m_state->capturedText(), m_state->paletteWorkingText(),
+                                       m_state->appSettings(), m_state->appMode(),
                                        m_state->selectedTransformId(), m_state->expandedGroups()},
             m_fakes);
         m_controller->setFocusState(true, true);
@@ -53,9 +50,9 @@ protected:
 
     // A new capture of `text`, as the application controller opens the palette.
     void open(const QString& text) {
-        m_captured.set(text);
+        m_state->capturedText().set(text);
         m_state->appMode().setMode(AppMode::palette);
-        m_state->paletteShowRequest().request();
+        m_controller->openForCapture();
     }
 
     int indexOf(const QString& id) const {
@@ -87,7 +84,6 @@ protected:
 
     QTemporaryDir m_dir;
     std::unique_ptr<AppState> m_state;
-    CapturedTextNotifier m_captured;
     FakeCollaborators m_fakes;
     std::unique_ptr<PaletteController> m_controller;
     int m_accepts = 0;
@@ -104,12 +100,13 @@ TEST_F(PaletteControllerTest, SearchRunPreviewAcceptPastesAndRecordsOneHistoryRo
     press(Qt::Key_Return); // Enter again on the finished preview accepts
     waitForAccept();
     EXPECT_EQ(m_fakes.hides, 1);
-    EXPECT_EQ(m_fakes.pasted, QStringList{QStringLiteral("hello_world")});
-    EXPECT_TRUE(m_fakes.clipboard.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_fakes.historyReloads == 1; }, 2000));
+    EXPECT_EQ(m_fakes.delivered, QStringList{QStringLiteral("hello_world")});
+    EXPECT_EQ(m_fakes.settleDelays, (QList<std::chrono::milliseconds>{
+                                        std::chrono::milliseconds(PaletteController::kPasteDelayMs)}))
+        << "the hidden palette hands the focus back before the paste";
     EXPECT_EQ(m_fakes.history, (QList<HistoryRow>{{"hello world", "hello_world", "case.snake", "snake_case"}}));
     // Reset for the next use.
-    EXPECT_EQ(m_captured.value(), QString());
+    EXPECT_EQ(m_state->paletteWorkingText().value(), QString());
     EXPECT_EQ(m_state->searchQuery().value(), QString());
     EXPECT_FALSE(m_controller->previewTransform());
     EXPECT_FALSE(m_controller->chain().isNotEmpty());
@@ -119,7 +116,7 @@ TEST_F(PaletteControllerTest, ChainUndoAndAcceptPastesTheFirstStepAndRecordsOnly
     open(QStringLiteral("hello world"));
     runByName(QStringLiteral("uppercase"), QStringLiteral("case.upper"));
     EXPECT_TRUE(press(Qt::Key_Tab));
-    EXPECT_EQ(m_captured.value(), QStringLiteral("HELLO WORLD"));
+    EXPECT_EQ(m_state->paletteWorkingText().value(), QStringLiteral("HELLO WORLD"));
     EXPECT_EQ(m_controller->searchText(), QString()) << "the full list returns for the next step";
     runByName(QStringLiteral("snake"), QStringLiteral("case.snake"));
     EXPECT_EQ(*m_controller->previewText(), QStringLiteral("hello_world"));
@@ -129,11 +126,10 @@ TEST_F(PaletteControllerTest, ChainUndoAndAcceptPastesTheFirstStepAndRecordsOnly
 
     EXPECT_TRUE(press(Qt::Key_Z, Qt::ControlModifier));
     EXPECT_EQ(m_controller->chain().cursor(), 1);
-    EXPECT_EQ(m_captured.value(), QStringLiteral("HELLO WORLD"));
+    EXPECT_EQ(m_state->paletteWorkingText().value(), QStringLiteral("HELLO WORLD"));
     press(Qt::Key_Return, Qt::ControlModifier);
     waitForAccept();
-    EXPECT_EQ(m_fakes.pasted, QStringList{QStringLiteral("HELLO WORLD")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_fakes.historyReloads == 1; }, 2000));
+    EXPECT_EQ(m_fakes.delivered, QStringList{QStringLiteral("HELLO WORLD")});
     EXPECT_EQ(m_fakes.history, (QList<HistoryRow>{{"hello world", "HELLO WORLD", "case.upper", "UPPERCASE"}}));
 }
 
@@ -144,8 +140,7 @@ TEST_F(PaletteControllerTest, AcceptWithAReadyPreviewOnAChainRecordsTheStepsAndT
     runByName(QStringLiteral("snake"), QStringLiteral("case.snake"));
     press(Qt::Key_Return, Qt::ControlModifier);
     waitForAccept();
-    EXPECT_EQ(m_fakes.pasted, QStringList{QStringLiteral("a_b")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_fakes.historyReloads == 1; }, 2000));
+    EXPECT_EQ(m_fakes.delivered, QStringList{QStringLiteral("a_b")});
     EXPECT_EQ(m_fakes.history, (QList<HistoryRow>{{"a b", "A B", "case.upper", "UPPERCASE"},
                                                  {"A B", "a_b", "case.snake", "snake_case"}}));
 }
@@ -172,9 +167,9 @@ TEST_F(PaletteControllerTest, UndoDiscardsAPreviewFirstAndIsIgnoredWithNothingTo
     press(Qt::Key_Z, Qt::ControlModifier); // drop the preview, then redo works
     EXPECT_TRUE(press(Qt::Key_Y, Qt::ControlModifier));
     EXPECT_EQ(m_controller->chain().cursor(), 1);
-    EXPECT_EQ(m_captured.value(), QStringLiteral("TEXT"));
+    EXPECT_EQ(m_state->paletteWorkingText().value(), QStringLiteral("TEXT"));
     m_controller->jumpChainTo(0);
-    EXPECT_EQ(m_captured.value(), QStringLiteral("text"));
+    EXPECT_EQ(m_state->paletteWorkingText().value(), QStringLiteral("text"));
     EXPECT_TRUE(press(Qt::Key_Z, Qt::MetaModifier | Qt::ShiftModifier)) << "Meta counts as command";
     EXPECT_EQ(m_controller->chain().cursor(), 1);
 }
@@ -199,7 +194,7 @@ TEST_F(PaletteControllerTest, TabDoesNothingWithAStreamingFailedOrEmptyPreview) 
         c.drive(*m_fakes.lastRun());
         EXPECT_TRUE(press(Qt::Key_Tab)) << c.name;
         EXPECT_FALSE(m_controller->chain().isNotEmpty()) << c.name;
-        EXPECT_EQ(m_captured.value(), QStringLiteral("text")) << c.name;
+        EXPECT_EQ(m_state->paletteWorkingText().value(), QStringLiteral("text")) << c.name;
     }
 }
 
@@ -216,7 +211,7 @@ TEST_F(PaletteControllerTest, StreamedPreviewReplacesItsTextAndAFailureShowsTheE
     EXPECT_EQ(*m_controller->previewText(), QStringLiteral("Dear Sir"));
     press(Qt::Key_Return, Qt::ControlModifier);
     QTest::qWait(200);
-    EXPECT_TRUE(m_fakes.pasted.isEmpty()) << "Ctrl+Enter while streaming does nothing";
+    EXPECT_TRUE(m_fakes.delivered.isEmpty()) << "Ctrl+Enter while streaming does nothing";
 
     Q_EMIT run->failed(QStringLiteral("Connection closed"));
     EXPECT_EQ(*m_controller->previewError(), QStringLiteral("Connection closed"));
@@ -224,7 +219,7 @@ TEST_F(PaletteControllerTest, StreamedPreviewReplacesItsTextAndAFailureShowsTheE
     EXPECT_TRUE(m_controller->previewShown());
     press(Qt::Key_Return, Qt::ControlModifier);
     QTest::qWait(200);
-    EXPECT_TRUE(m_fakes.pasted.isEmpty()) << "a half result is never offered";
+    EXPECT_TRUE(m_fakes.delivered.isEmpty()) << "a half result is never offered";
     // Enter on the failed row starts it again.
     press(Qt::Key_Return);
     EXPECT_NE(m_fakes.lastRun(), run);
@@ -266,9 +261,9 @@ TEST_F(PaletteControllerTest, ApplyWhenDoneAcceptsOnlyANonEmptyErrorFreeResult) 
                           {"empty", QString(), false, false},
                           {"error", QStringLiteral("Hi"), true, false}};
     for (const Case& c : cases) {
-        m_fakes.pasted.clear();
+        m_fakes.delivered.clear();
         open(QStringLiteral("hey"));
-        m_state->paletteRunRequest().request(QStringLiteral("tone.formal"), true);
+        m_controller->run(QStringLiteral("tone.formal"), true);
         FakeRunStream* run = m_fakes.lastRun();
         ASSERT_TRUE(run) << c.name;
         EXPECT_TRUE(m_controller->applyWhenDone()) << c.name;
@@ -279,7 +274,7 @@ TEST_F(PaletteControllerTest, ApplyWhenDoneAcceptsOnlyANonEmptyErrorFreeResult) 
         else
             Q_EMIT run->finished();
         QTest::qWait(250);
-        EXPECT_EQ(m_fakes.pasted, c.accepted ? QStringList{c.output} : QStringList()) << c.name;
+        EXPECT_EQ(m_fakes.delivered, c.accepted ? QStringList{c.output} : QStringList()) << c.name;
     }
 }
 
@@ -287,16 +282,16 @@ TEST_F(PaletteControllerTest, RunRequestsIgnoreUnknownIdsAndPickThePinnedRowFirs
     m_state->pinnedTransforms().toggle(QStringLiteral("case.snake"));
     open(QStringLiteral("a b"));
     ASSERT_EQ(m_controller->paletteList().pinnedCount, 1);
-    m_state->paletteRunRequest().request(QStringLiteral("no.such.transform"), false);
+    m_controller->run(QStringLiteral("no.such.transform"), false);
     EXPECT_TRUE(m_fakes.runs.isEmpty());
     EXPECT_FALSE(m_controller->previewTransform());
 
-    m_state->paletteRunRequest().request(QStringLiteral("case.snake"), false);
+    m_controller->run(QStringLiteral("case.snake"), false);
     EXPECT_EQ(m_controller->selectedIndex(), 0);
     EXPECT_EQ(*m_controller->previewText(), QStringLiteral("a_b"));
     EXPECT_FALSE(m_controller->applyWhenDone());
     QTest::qWait(250);
-    EXPECT_TRUE(m_fakes.pasted.isEmpty()) << "without skip-preview the user accepts";
+    EXPECT_TRUE(m_fakes.delivered.isEmpty()) << "without skip-preview the user accepts";
 }
 
 TEST_F(PaletteControllerTest, EmptyCaptureOnlyMovesTheSelection) {
@@ -307,7 +302,7 @@ TEST_F(PaletteControllerTest, EmptyCaptureOnlyMovesTheSelection) {
     press(Qt::Key_Return, Qt::ControlModifier);
     QTest::qWait(200);
     EXPECT_EQ(m_fakes.hides, 0);
-    EXPECT_TRUE(m_fakes.pasted.isEmpty());
+    EXPECT_TRUE(m_fakes.delivered.isEmpty());
     m_controller->onSelect(-1);
     m_controller->onSelect(100000); // stale clicks
     EXPECT_EQ(m_controller->selectedIndex(), 3);
@@ -333,24 +328,6 @@ TEST_F(PaletteControllerTest, ArgumentDialogCancelKeepsThePreviousPreviewAndAnAn
     ASSERT_TRUE(m_fakes.lastRun());
     EXPECT_EQ(m_fakes.lastRun()->argument, QStringLiteral("Make it French"));
     EXPECT_EQ(m_controller->previewTransform()->id, QStringLiteral("custom.instruction"));
-}
-
-TEST_F(PaletteControllerTest, AutoPasteOffOnlyFillsTheClipboardAndAGoneWindowIsReported) {
-    m_state->appSettings().setAutoPaste(false);
-    open(QStringLiteral("abc"));
-    runByName(QStringLiteral("uppercase"), QStringLiteral("case.upper"));
-    press(Qt::Key_Return);
-    waitForAccept();
-    EXPECT_EQ(m_fakes.clipboard, QStringList{QStringLiteral("ABC")});
-    EXPECT_TRUE(m_fakes.pasted.isEmpty());
-
-    m_state->appSettings().setAutoPaste(true);
-    m_fakes.sourceWindowAlive = false;
-    open(QStringLiteral("abc"));
-    runByName(QStringLiteral("uppercase"), QStringLiteral("case.upper"));
-    press(Qt::Key_Return);
-    waitForAccept();
-    EXPECT_EQ(m_fakes.notices.size(), 1);
 }
 
 // The key map where cases share a shape: state, key, whether it is handled, what it did.
@@ -413,28 +390,28 @@ TEST_F(PaletteControllerTest, EscapeTwiceInVimInsertModeDismisses) {
     press(Qt::Key_Escape);
     EXPECT_EQ(m_state->appMode().value(), AppMode::fullWindow);
     EXPECT_EQ(m_fakes.hides, 1);
-    EXPECT_EQ(m_captured.value(), QString());
-    EXPECT_TRUE(m_fakes.pasted.isEmpty());
+    EXPECT_EQ(m_state->paletteWorkingText().value(), QString());
+    EXPECT_TRUE(m_fakes.delivered.isEmpty());
 }
 
 TEST_F(PaletteControllerTest, ExpandSelectsTheTransformAndUnfoldsItsGroup) {
     open(QStringLiteral("text"));
     search(QStringLiteral("snake"));
-    m_state->paletteExpandRequest().request();
+    m_controller->expandToFullWindow();
     EXPECT_EQ(m_state->selectedTransformId().value(), QStringLiteral("case.snake"));
     EXPECT_TRUE(m_state->expandedGroups().value().contains(QStringLiteral("caseConversion")));
     EXPECT_EQ(m_state->searchQuery().value(), QString());
     EXPECT_EQ(m_fakes.fullWindowShown, 1);
     EXPECT_EQ(m_state->appMode().value(), AppMode::fullWindow);
-    EXPECT_EQ(m_captured.value(), QStringLiteral("text")) << "the full window takes the working text";
+    EXPECT_EQ(m_state->paletteWorkingText().value(), QStringLiteral("text")) << "the full window takes the working text";
 }
 
 TEST_F(PaletteControllerTest, ExpandHandsTheChainsWorkingTextToTheEditor) {
     open(QStringLiteral("text"));
     runByName(QStringLiteral("uppercase"), QStringLiteral("case.upper"));
     m_controller->chainResult();
-    m_state->paletteExpandRequest().request();
-    EXPECT_EQ(m_captured.value(), QStringLiteral("TEXT"));
+    m_controller->expandToFullWindow();
+    EXPECT_EQ(m_state->paletteWorkingText().value(), QStringLiteral("TEXT"));
 }
 
 TEST_F(PaletteControllerTest, PreviewHeightIsClampedAndSavedOnceAfterTheDragSettles) {
@@ -462,10 +439,10 @@ TEST_F(PaletteControllerTest, AnAcceptFinishingAfterANewCaptureLeavesTheNewUseAl
     runByName(QStringLiteral("uppercase"), QStringLiteral("case.upper"));
     press(Qt::Key_Return); // accepting: hidden, the paste follows 150 ms later
     open(QStringLiteral("second"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_fakes.pasted.isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_fakes.delivered.isEmpty(); }, 2000));
     QTest::qWait(50);
-    EXPECT_EQ(m_fakes.pasted, QStringList{QStringLiteral("FIRST")});
-    EXPECT_EQ(m_captured.value(), QStringLiteral("second"));
+    EXPECT_EQ(m_fakes.delivered, QStringList{QStringLiteral("FIRST")});
+    EXPECT_EQ(m_state->paletteWorkingText().value(), QStringLiteral("second"));
     runByName(QStringLiteral("uppercase"), QStringLiteral("case.upper"));
     EXPECT_EQ(*m_controller->previewText(), QStringLiteral("SECOND")) << "the new use works as usual";
 }

@@ -24,8 +24,6 @@ struct DesktopDialogsContext {
     // Made once the application starts; null before that.
     std::function<HotkeyService*()> hotkeys;
     std::function<TrayService*()> tray;
-    // Told after the dialogs wrote a history record.
-    std::function<void()> historyChanged;
     // Opens the system's accessibility settings (the permission card's "Grant access").
     std::function<QCoro::Task<>()> openAccessibilitySettings;
 };

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "desktop/clipboard_manager.h"
+
+#include <memory>
+
+class AccessibilityService;
+class GlobalHotkey;
+class ScreenInfo;
+class StartupService;
+class UrlOpener;
+class WindowHints;
+
+// The desktop facilities the tray application runs on; tests hand in
+// recording fakes.
+struct DesktopPlatform {
+    DesktopPlatform();
+    ~DesktopPlatform();
+    DesktopPlatform(DesktopPlatform&&) noexcept;
+    DesktopPlatform& operator=(DesktopPlatform&&) noexcept;
+
+    std::unique_ptr<GlobalHotkey> globalHotkey;
+    ClipboardManager::Backends captureBackends;
+    ClipboardManager::Backends pasteBackends;
+    ClipboardManager::Timing clipboardTiming;
+    std::unique_ptr<StartupService> startup;
+    std::unique_ptr<AccessibilityService> accessibility;
+    std::unique_ptr<ScreenInfo> screens;
+    std::unique_ptr<WindowHints> windowHints;
+    std::unique_ptr<UrlOpener> urls;
+    // No tray icon (tests without a tray host).
+    bool withTray = true;
+    // Running on XWayland in a Wayland session: hotkeys and synthetic
+    // keys reach X11 applications only, which the user is told once.
+    bool throughXWayland = false;
+
+    // The backends of the running window system.
+    static DesktopPlatform forRunningSystem();
+};

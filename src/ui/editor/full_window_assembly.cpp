@@ -1,0 +1,36 @@
+#include "ui/editor/full_window_assembly.h"
+
+#include <QMenu>
+
+#include "ui/editor/full_window_app_bar.h"
+#include "ui/editor/full_window_controller.h"
+#include "ui/editor/full_window_screen.h"
+#include "ui/editor/history_view.h"
+#include "ui/widgets/model_tier_selector.h"
+#include "ui/widgets/update_banner.h"
+
+FullWindowScreen* buildFullWindowScreen(const FullWindowSources& sources) {
+    FullWindowController* editor = &sources.controller;
+    auto* screen = new FullWindowScreen(*editor, sources.theme, sources.offersUpdateCheck);
+
+    auto* tierSelector = new ModelTierSelector(sources.settings, sources.modelConfig, sources.theme);
+    const auto describeHighlighted = [tierSelector, editor] { tierSelector->setTransform(editor->highlightedTransform()); };
+    QObject::connect(editor, &FullWindowController::highlightChanged, tierSelector, describeHighlighted);
+    QObject::connect(editor, &FullWindowController::rowsChanged, tierSelector, describeHighlighted);
+    describeHighlighted();
+    screen->appBar()->setTierSelector(tierSelector);
+
+    auto* banner = new UpdateBanner(sources.updates, sources.theme);
+    QObject::connect(banner, &UpdateBanner::changelogRequested, banner, [open = sources.openChangelog] {
+        if (open)
+            open();
+    });
+    screen->setUpdateBanner(banner);
+
+    auto* history = new HistoryView(sources.history, sources.theme);
+    QObject::connect(history, &HistoryView::recordChosen, editor, [editor](const TransformHistoryData& record) {
+        editor->loadRecord(record.inputText, record.outputText);
+    });
+    screen->setHistoryView(history);
+    return screen;
+}

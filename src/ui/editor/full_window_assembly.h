@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+
+class AppSettingsNotifier;
+class FullWindowController;
+class FullWindowScreen;
+class ModelConfigNotifier;
+class RecentHistoryNotifier;
+class ThemeManager;
+class UpdateScheduler;
+
+// What the full-window editor shows besides its controller's state: the model
+// tier selector in the app bar, the update banner and the history list.
+struct FullWindowSources {
+    FullWindowController& controller;
+    AppSettingsNotifier& settings;
+    ModelConfigNotifier& modelConfig;
+    UpdateScheduler& updates;
+    RecentHistoryNotifier& history;
+    const ThemeManager& theme;
+    // The direct update channel: the app bar offers "Check for Updates…".
+    bool offersUpdateCheck = false;
+    // The banner's "What's new" link.
+    std::function<void()> openChangelog;
+};
+
+// Builds the editor screen with every part in place and bound: the tier
+// selector follows the highlighted transform, the banner follows the update
+// schedule, and a chosen history record is loaded into the panes.
+FullWindowScreen* buildFullWindowScreen(const FullWindowSources& sources);
