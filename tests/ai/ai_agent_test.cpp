@@ -3,8 +3,8 @@
 #include "support/local_http_server.h"
 
 #include "ai/ai_agent.h"
-#include "ai/clients/chat_client.h"
 #include "ai/clients/anthropic_client.h"
+#include "ai/clients/chat_client.h"
 #include "ai/clients/chat_provider_factory.h"
 #include "ai/clients/gemini_client.h"
 #include "ai/clients/ollama_client.h"

@@ -89,22 +89,27 @@ template <typename Field, typename... Inner> struct AppSettingRow {
 
     // The stored value inside `settings` (const or not).
     template <typename Settings> auto& in(Settings& settings) const {
-        return std::apply([&](auto... members) -> auto& { return ((settings.*field) .* ... .* members); }, inner);
+        return std::apply(
+            [&](auto... members) -> auto& { return reach(settings.*field, members...); }, inner);
     }
 
     // Whether this row keeps (a part of) `member`.
-    template <typename T> constexpr bool stores(T AppSettings::*member) const {
+    template <typename T> constexpr bool stores([[maybe_unused]] T AppSettings::*member) const {
         if constexpr (std::is_same_v<T, Field>)
             return field == member;
         else
             return false;
     }
+
+private:
+    static auto& reach(auto& value) { return value; }
+    static auto& reach(auto& object, auto member, auto... rest) { return reach(object.*member, rest...); }
 };
 
-// Every stored general preference, in the order of a fresh file. Loading,
-// saving and comparing for a write all walk this table (see AppSettingsStore);
-// the value's format follows from the member's type (see PreferenceCodec).
-// The keys are those of existing preference files: never rename one.
+// Every stored general preference. Loading and saving walk this table (see
+// AppSettingsStore); how a value is written follows from the member's type
+// (see preference_codec.h). The keys are those of existing preference files:
+// never rename one. A new setting is its field above and one row here.
 inline constexpr auto kAppSettingRows = std::tuple{
     AppSettingRow{"auto_paste_enabled", &AppSettings::autoPasteEnabled},
     AppSettingRow{"theme_mode", &AppSettings::themeMode},
