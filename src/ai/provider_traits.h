@@ -43,6 +43,12 @@ struct ProviderTraits {
     // and the vendor SDK's environment variable that replaces it (nullptr: none).
     const char* vendorEndpoint;
     const char* endpointVariable;
+    // What the vendor's model list puts before the identifiers that requests
+    // and the catalogue use (Gemini lists "models/<id>"); nullptr: nothing.
+    const char* listedModelPrefix;
+    // The server may sell any vendor's models, so a price is looked up by the
+    // model's identifier across the whole pricing catalogue when its own has none.
+    bool pricedAcrossVendors;
     // The catalogue's recommendations per tier, for text & vision and for images.
     TierModelIds textVisionModels;
     TierModelIds imageModels;
@@ -64,6 +70,8 @@ inline constexpr ProviderTraits kProviderTraits[] = {
      .defaultBaseUrl = nullptr,
      .vendorEndpoint = "https://api.openai.com/v1",
      .endpointVariable = "OPENAI_BASE_URL",
+     .listedModelPrefix = nullptr,
+     .pricedAcrossVendors = false,
      .textVisionModels = {"gpt-4.1-nano", "gpt-4.1-mini", "gpt-4.1"},
      .imageModels = {}},
     {.provider = AiProvider::anthropic,
@@ -79,6 +87,8 @@ inline constexpr ProviderTraits kProviderTraits[] = {
      .defaultBaseUrl = nullptr,
      .vendorEndpoint = "https://api.anthropic.com",
      .endpointVariable = "ANTHROPIC_BASE_URL",
+     .listedModelPrefix = nullptr,
+     .pricedAcrossVendors = false,
      .textVisionModels = {"claude-haiku-4-5", "claude-sonnet-4-5", "claude-opus-4-8"},
      .imageModels = {}},
     {.provider = AiProvider::gemini,
@@ -94,6 +104,8 @@ inline constexpr ProviderTraits kProviderTraits[] = {
      .defaultBaseUrl = nullptr,
      .vendorEndpoint = "https://generativelanguage.googleapis.com",
      .endpointVariable = "GOOGLE_GEMINI_BASE_URL",
+     .listedModelPrefix = "models/",
+     .pricedAcrossVendors = false,
      .textVisionModels = {"gemini-3.1-flash-lite", "gemini-3.5-flash", "gemini-3.1-pro-preview"},
      .imageModels = {"gemini-3.1-flash-lite-image", "gemini-3.1-flash-image", "gemini-3-pro-image"}},
     {.provider = AiProvider::grok,
@@ -109,6 +121,8 @@ inline constexpr ProviderTraits kProviderTraits[] = {
      .defaultBaseUrl = nullptr,
      .vendorEndpoint = "https://api.x.ai/v1",
      .endpointVariable = "XAI_BASE_URL",
+     .listedModelPrefix = nullptr,
+     .pricedAcrossVendors = false,
      .textVisionModels = {"grok-4.20-0309-non-reasoning", "grok-4.3", "grok-4.5"},
      .imageModels = {}},
     {.provider = AiProvider::openrouter,
@@ -124,6 +138,8 @@ inline constexpr ProviderTraits kProviderTraits[] = {
      .defaultBaseUrl = "https://openrouter.ai/api/v1",
      .vendorEndpoint = nullptr,
      .endpointVariable = nullptr,
+     .listedModelPrefix = nullptr,
+     .pricedAcrossVendors = false,
      .textVisionModels = {},
      .imageModels = {}},
     {.provider = AiProvider::ollama,
@@ -139,6 +155,8 @@ inline constexpr ProviderTraits kProviderTraits[] = {
      .defaultBaseUrl = "http://127.0.0.1:11434",
      .vendorEndpoint = nullptr,
      .endpointVariable = nullptr,
+     .listedModelPrefix = nullptr,
+     .pricedAcrossVendors = false,
      .textVisionModels = {},
      .imageModels = {}},
     {.provider = AiProvider::lmstudio,
@@ -154,6 +172,8 @@ inline constexpr ProviderTraits kProviderTraits[] = {
      .defaultBaseUrl = "http://127.0.0.1:1234/v1",
      .vendorEndpoint = nullptr,
      .endpointVariable = nullptr,
+     .listedModelPrefix = nullptr,
+     .pricedAcrossVendors = false,
      .textVisionModels = {},
      .imageModels = {}},
     {.provider = AiProvider::llamacpp,
@@ -169,6 +189,8 @@ inline constexpr ProviderTraits kProviderTraits[] = {
      .defaultBaseUrl = "http://127.0.0.1:8080/v1",
      .vendorEndpoint = nullptr,
      .endpointVariable = nullptr,
+     .listedModelPrefix = nullptr,
+     .pricedAcrossVendors = false,
      .textVisionModels = {},
      .imageModels = {}},
     // Any OpenAI-compatible server the user names. Without one the client
@@ -187,6 +209,8 @@ inline constexpr ProviderTraits kProviderTraits[] = {
      .defaultBaseUrl = nullptr,
      .vendorEndpoint = "https://api.openai.com/v1",
      .endpointVariable = "OPENAI_BASE_URL",
+     .listedModelPrefix = nullptr,
+     .pricedAcrossVendors = true,
      .textVisionModels = {},
      .imageModels = {}},
 };
