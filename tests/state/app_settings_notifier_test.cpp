@@ -284,9 +284,8 @@ TEST_F(SettingsProviderTest, GenericSetSkipsAnEqualValueAndOverwriteDoesNot) {
     notifier.set(&AppSettings::paletteSize, PaletteSize{700, 460});
     store.flush();
     EXPECT_EQ(changed.count(), 2);
-    EXPECT_EQ(readFile().dump(),
-              R"({"translation_languages":[],"has_completed_onboarding":false,)"
-              R"("palette_window_width":700.0,"palette_window_height":460.0})");
+    EXPECT_EQ(readFile().dump(), R"({"translation_languages":[],"has_completed_onboarding":false,)"
+                                 R"("palette_window_width":700.0,"palette_window_height":460.0})");
 }
 
 TEST_F(SettingsProviderTest, PaletteSizeIsClampedAndComparedAfterClamping) {
