@@ -89,13 +89,16 @@ TEST(AiProviderTest, EveryTraitsRowIsUsable) {
         EXPECT_TRUE(traits.vendorEndpoint || traits.defaultBaseUrl);
         // A vendor endpoint comes with the SDK variable that replaces it, and only then.
         EXPECT_EQ(traits.endpointVariable != nullptr, traits.vendorEndpoint != nullptr);
-        if (traits.vendorEndpoint)
-            EXPECT_TRUE(QUrl(QString::fromLatin1(traits.vendorEndpoint), QUrl::StrictMode).scheme() ==
-                        QStringLiteral("https"));
-        if (traits.requiresApiKey)
+        if (traits.vendorEndpoint) {
+            EXPECT_EQ(QUrl(QString::fromLatin1(traits.vendorEndpoint), QUrl::StrictMode).scheme(),
+                      QStringLiteral("https"));
+        }
+        if (traits.requiresApiKey) {
             EXPECT_TRUE(traits.acceptsApiKey);
-        if (traits.isLocal)
+        }
+        if (traits.isLocal) {
             EXPECT_FALSE(traits.requiresApiKey);
+        }
         // A tier list is whole or empty.
         for (const TierModelIds& models : {traits.textVisionModels, traits.imageModels}) {
             const bool any = models.light || models.standard || models.advanced;
