@@ -6,6 +6,7 @@
 // The AI services this program can talk to, in the order the provider
 // drop-down lists them. The key (aiProviderKey) is how a provider is stored
 // everywhere: model configuration, credential store entries, usage events.
+// What is fixed about each one is its row in kProviderTraits (provider_traits.h).
 enum class AiProvider { openai, anthropic, gemini, grok, openrouter, ollama, lmstudio, llamacpp, other };
 
 inline constexpr AiProvider kAllAiProviders[] = {

@@ -1,34 +1,18 @@
 #include "ai/model_catalog.h"
 
+#include "ai/provider_traits.h"
+
 namespace {
 
-QList<CatalogModel> tiered(const char* light, const char* standard, const char* advanced) {
-    return {
-        {QString::fromLatin1(light), ModelTier::light},
-        {QString::fromLatin1(standard), ModelTier::standard},
-        {QString::fromLatin1(advanced), ModelTier::advanced},
-    };
-}
-
-QList<CatalogModel> textVisionModels(AiProvider provider) {
-    switch (provider) {
-    case AiProvider::openai:
-        return tiered("gpt-4.1-nano", "gpt-4.1-mini", "gpt-4.1");
-    case AiProvider::anthropic:
-        return tiered("claude-haiku-4-5", "claude-sonnet-4-5", "claude-opus-4-8");
-    case AiProvider::gemini:
-        return tiered("gemini-3.1-flash-lite", "gemini-3.5-flash", "gemini-3.1-pro-preview");
-    case AiProvider::grok:
-        return tiered("grok-4.20-0309-non-reasoning", "grok-4.3", "grok-4.5");
-    default:
-        return {};
+QList<CatalogModel> tiered(const TierModelIds& ids) {
+    const std::pair<const char*, ModelTier> entries[] = {
+        {ids.light, ModelTier::light}, {ids.standard, ModelTier::standard}, {ids.advanced, ModelTier::advanced}};
+    QList<CatalogModel> models;
+    for (const auto& [id, tier] : entries) {
+        if (id)
+            models.append({QString::fromLatin1(id), tier});
     }
-}
-
-QList<CatalogModel> imageModels(AiProvider provider) {
-    if (provider == AiProvider::gemini)
-        return tiered("gemini-3.1-flash-lite-image", "gemini-3.1-flash-image", "gemini-3-pro-image");
-    return {};
+    return models;
 }
 
 } // namespace
@@ -46,7 +30,8 @@ std::optional<ModelTierGroup> modelTierGroupFromKey(const QString& key) {
 }
 
 QList<CatalogModel> ModelCatalog::modelsFor(AiProvider provider, ModelTierGroup group) {
-    return group == ModelTierGroup::image ? imageModels(provider) : textVisionModels(provider);
+    const ProviderTraits& traits = providerTraits(provider);
+    return tiered(group == ModelTierGroup::image ? traits.imageModels : traits.textVisionModels);
 }
 
 QList<CatalogModel> ModelCatalog::modelsForTier(AiProvider provider, ModelTier tier, ModelTierGroup group) {

@@ -24,8 +24,9 @@ struct CatalogModel {
     bool operator==(const CatalogModel&) const = default;
 };
 
-// The built-in recommendations per provider, tier and group. Providers whose
-// models come from the user or from model discovery have no entries.
+// The built-in recommendations per provider, tier and group, as the
+// provider's row in kProviderTraits lists them. Providers whose models come
+// from the user or from model discovery have no entries.
 class ModelCatalog final {
 public:
     ModelCatalog() = delete;

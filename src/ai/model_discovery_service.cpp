@@ -1,5 +1,7 @@
 #include "ai/model_discovery_service.h"
 
+#include "ai/provider_traits.h"
+
 #include "core/utils/ecma_text.h"
 
 #include <QLoggingCategory>
@@ -14,8 +16,6 @@ namespace {
 Q_LOGGING_CATEGORY(lcDiscovery, "tandry.ai.discovery")
 
 using Json = nlohmann::ordered_json;
-
-const QString kGeminiModelPrefix = QStringLiteral("models/");
 
 QString missingKeyMessage(AiProvider provider) {
     return QStringLiteral("A ") + aiProviderLabel(provider) + QStringLiteral(" API key is required to list models.");
@@ -62,9 +62,10 @@ QList<DiscoveredModel> toDiscovered(AiProvider provider, const QList<ListedModel
     QList<DiscoveredModel> models;
     for (const ListedModel& model : listed) {
         QString id = model.id;
-        // Gemini lists "models/<id>", while requests and the catalogue use the bare id.
-        if (provider == AiProvider::gemini && id.startsWith(kGeminiModelPrefix))
-            id = id.mid(kGeminiModelPrefix.size());
+        // Requests and the catalogue use the bare id, without the list's prefix.
+        if (const char* prefix = providerTraits(provider).listedModelPrefix;
+            prefix && id.startsWith(QLatin1String(prefix)))
+            id = id.mid(qsizetype(qstrlen(prefix)));
         if (!keptInGroup(model, id, group))
             continue;
         const bool named = model.displayName && !ecmaTrim(*model.displayName).isEmpty();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/models/app_settings.h"
+#include "core/preferences/app_settings_store.h"
 #include "core/utils/state_notifier.h"
 
 #include <QString>
 #include <optional>
+#include <utility>
 
 class PreferenceStore;
 
@@ -26,6 +28,22 @@ public:
     // Replaces deprecated language codes by their current ones: iw->he,
     // in->id, ji->yi, jw->jv, mo->ro; other codes are returned unchanged.
     static QString canonicalLanguageCode(const QString& code);
+
+    // Replaces one field and writes its keys; nothing happens when the field
+    // already holds `newValue`. A setting needs no setter of its own:
+    // settings.set(&AppSettings::vimModeEnabled, true).
+    template <typename T, typename V> void set(T AppSettings::*field, V&& newValue) {
+        T next(std::forward<V>(newValue));
+        if (value().*field == next)
+            return;
+        overwrite(field, std::move(next));
+    }
+    // Replaces one field and writes its keys even when the value is equal
+    // (observers are told as well).
+    template <typename T, typename V> void overwrite(T AppSettings::*field, V&& newValue) {
+        setValue(value().with(field, std::forward<V>(newValue)));
+        AppSettingsStore::saveField(m_store, value(), field);
+    }
 
     // Always replace and write.
     void setAutoPaste(bool enabled);
@@ -51,9 +69,6 @@ public:
 
 private:
     static AppSettings _load(PreferenceStore& store, const QString& systemLanguageCode);
-    static QStringList _initialTranslationLanguages(PreferenceStore& store, const QString& systemLanguageCode);
-    static std::optional<HotkeyChord> _readHotkey(const PreferenceStore& store);
-    static std::optional<ModelTier> _readTierOverride(const PreferenceStore& store);
 
     PreferenceStore& m_store;
 };

@@ -3,8 +3,12 @@
 #include "support/local_http_server.h"
 
 #include "ai/ai_agent.h"
+#include "ai/clients/anthropic_client.h"
 #include "ai/clients/chat_client.h"
 #include "ai/clients/chat_provider_factory.h"
+#include "ai/clients/gemini_client.h"
+#include "ai/clients/ollama_client.h"
+#include "ai/clients/openai_compatible_client.h"
 #include "ai/pricing/pricing_catalog.h"
 #include "ai/usage/usage_recorder.h"
 
@@ -211,6 +215,43 @@ TEST_F(ChatProviderFactoryTest, VendorEnvironmentVariablesReplaceTheCloudEndpoin
     // Providers whose address the settings decide do not listen to them.
     EXPECT_EQ(createChatProvider(AiProvider::lmstudio, std::nullopt, std::nullopt, m_network)->baseUrl(),
               QUrl(QStringLiteral("http://127.0.0.1:1234/v1")));
+}
+
+TEST_F(ChatProviderFactoryTest, EachProviderGetsTheClientOfItsProtocol) {
+    enum class Kind { openAi, anthropic, gemini, ollama };
+    struct Case {
+        AiProvider provider;
+        Kind kind;
+        const char* providerName; // OpenAI-compatible clients only
+        const char* displayName;
+    };
+    const Case cases[] = {
+        {AiProvider::openai, Kind::openAi, "openai", "OpenAI"},
+        {AiProvider::anthropic, Kind::anthropic, nullptr, nullptr},
+        {AiProvider::gemini, Kind::gemini, nullptr, nullptr},
+        {AiProvider::grok, Kind::openAi, "xai", "xAI"},
+        {AiProvider::openrouter, Kind::openAi, "openrouter", "OpenRouter"},
+        {AiProvider::ollama, Kind::ollama, nullptr, nullptr},
+        {AiProvider::lmstudio, Kind::openAi, "lmstudio", "LM Studio"},
+        {AiProvider::llamacpp, Kind::openAi, "llamacpp", "llama.cpp"},
+        {AiProvider::other, Kind::openAi, "openai-compatible", "Other (OpenAI-compatible)"},
+    };
+    ASSERT_EQ(std::size(cases), std::size(kAllAiProviders));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(aiProviderKey(c.provider).toStdString());
+        const std::unique_ptr<ChatClient> client =
+            createChatProvider(c.provider, QStringLiteral("k"), std::nullopt, m_network);
+        ChatClient* raw = client.get();
+        EXPECT_EQ(dynamic_cast<AnthropicClient*>(raw) != nullptr, c.kind == Kind::anthropic);
+        EXPECT_EQ(dynamic_cast<GeminiClient*>(raw) != nullptr, c.kind == Kind::gemini);
+        EXPECT_EQ(dynamic_cast<OllamaClient*>(raw) != nullptr, c.kind == Kind::ollama);
+        auto* openAi = dynamic_cast<OpenAiCompatibleClient*>(raw);
+        ASSERT_EQ(openAi != nullptr, c.kind == Kind::openAi);
+        if (openAi) {
+            EXPECT_EQ(openAi->providerName(), QString::fromLatin1(c.providerName));
+            EXPECT_EQ(openAi->displayName(), QString::fromLatin1(c.displayName));
+        }
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "ai/ai_provider.h"
+#include "ai/provider_traits.h"
 
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -79,6 +80,32 @@ TEST(AiProviderTest, FromKeyMatchesExactlyAndCaseSensitively) {
     EXPECT_EQ(aiProviderFromKey(QStringLiteral("openai ")), std::nullopt);
     EXPECT_EQ(aiProviderFromKey(QStringLiteral("google")), std::nullopt);
     EXPECT_EQ(aiProviderFromKey(QString()), std::nullopt);
+}
+
+TEST(AiProviderTest, EveryTraitsRowIsUsable) {
+    for (const ProviderTraits& traits : kProviderTraits) {
+        SCOPED_TRACE(traits.key);
+        // Somewhere to send requests when the user stored no address.
+        EXPECT_TRUE(traits.vendorEndpoint || traits.defaultBaseUrl);
+        // A vendor endpoint comes with the SDK variable that replaces it, and only then.
+        EXPECT_EQ(traits.endpointVariable != nullptr, traits.vendorEndpoint != nullptr);
+        if (traits.vendorEndpoint) {
+            EXPECT_EQ(QUrl(QString::fromLatin1(traits.vendorEndpoint), QUrl::StrictMode).scheme(),
+                      QStringLiteral("https"));
+        }
+        if (traits.requiresApiKey) {
+            EXPECT_TRUE(traits.acceptsApiKey);
+        }
+        if (traits.isLocal) {
+            EXPECT_FALSE(traits.requiresApiKey);
+        }
+        // A tier list is whole or empty.
+        for (const TierModelIds& models : {traits.textVisionModels, traits.imageModels}) {
+            const bool any = models.light || models.standard || models.advanced;
+            const bool all = models.light && models.standard && models.advanced;
+            EXPECT_EQ(any, all);
+        }
+    }
 }
 
 } // namespace

@@ -263,6 +263,31 @@ TEST_F(SettingsProviderTest, ConditionalSettersIgnoreAnEqualValue) {
     EXPECT_EQ(changed.count(), 0);
 }
 
+TEST_F(SettingsProviderTest, GenericSetSkipsAnEqualValueAndOverwriteDoesNot) {
+    PreferenceStore store(path());
+    AppSettingsNotifier notifier(store, "xx");
+    store.flush();
+    QFile::remove(path());
+    QSignalSpy changed(&notifier, &StateNotifierBase::changed);
+
+    notifier.set(&AppSettings::hasCompletedOnboarding, false);
+    store.flush();
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_FALSE(QFile::exists(path()));
+
+    notifier.overwrite(&AppSettings::hasCompletedOnboarding, false);
+    store.flush();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(readFile()["has_completed_onboarding"], false);
+
+    // A field kept under two keys writes both, in table order.
+    notifier.set(&AppSettings::paletteSize, PaletteSize{700, 460});
+    store.flush();
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(readFile().dump(), R"({"translation_languages":[],"has_completed_onboarding":false,)"
+                                 R"("palette_window_width":700.0,"palette_window_height":460.0})");
+}
+
 TEST_F(SettingsProviderTest, PaletteSizeIsClampedAndComparedAfterClamping) {
     PreferenceStore store(path());
     AppSettingsNotifier notifier(store, "xx");

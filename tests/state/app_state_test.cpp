@@ -8,6 +8,7 @@
 #include "state/palette_transforms_notifier.h"
 #include "state/pinned_transforms_notifier.h"
 #include "support/test_app_state.h"
+#include "transforms/transform_registry.h"
 #include "updates/update_config.h"
 
 #include <QFile>
@@ -36,7 +37,7 @@ TEST(AppState, HoldersAreCreatedOnceAndShareOneStore) {
     // A preset added through the state shows in the catalogue it hands out.
     state.customPresets().add(QStringLiteral("Shout"), QStringLiteral("Make it loud"), std::nullopt,
                               ModelTier::standard);
-    EXPECT_EQ(state.allTransforms().value().size(), 62 + 1 + 1);
+    EXPECT_EQ(state.allTransforms().value().size(), state.transformRegistry().all().size() + 1 + 1);
 }
 
 TEST(AppState, HandWrittenPreferencesAreReadBackExactly) {
@@ -64,7 +65,8 @@ TEST(AppState, HandWrittenPreferencesAreReadBackExactly) {
     EXPECT_EQ(state.customPresets().value()[0].referenceFile, QStringLiteral("/tmp/g.md"));
     EXPECT_EQ(state.paletteTransforms().value().pinnedCount, 2);
     const QList<TransformDefinition>& all = state.allTransforms().value();
-    ASSERT_EQ(all.size(), 62 + 1 + 2);
-    EXPECT_EQ(all[62].id, QStringLiteral("custom.preset.7"));
-    EXPECT_EQ(all[64].id, QStringLiteral("translate.zh-Hans"));
+    const qsizetype builtIns = state.transformRegistry().all().size();
+    ASSERT_EQ(all.size(), builtIns + 1 + 2);
+    EXPECT_EQ(all[builtIns].id, QStringLiteral("custom.preset.7"));
+    EXPECT_EQ(all[builtIns + 2].id, QStringLiteral("translate.zh-Hans"));
 }

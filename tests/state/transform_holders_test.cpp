@@ -16,6 +16,11 @@
 
 namespace {
 
+// How many built-ins come before the presets and favourites.
+qsizetype builtInCount() {
+    return TransformRegistry().all().size();
+}
+
 QStringList idsOf(const QList<TransformDefinition>& transforms) {
     QStringList ids;
     for (const TransformDefinition& transform : transforms)
@@ -58,11 +63,12 @@ TEST_F(TransformProvidersTest, AllTransformsAreBuiltInsThenPresetsThenFavourites
     h.settings.setTranslationLanguages({QStringLiteral("ja"), QStringLiteral("xx"), QStringLiteral("de")});
 
     const QStringList ids = idsOf(h.all.value());
-    ASSERT_EQ(ids.size(), 62 + 1 + 2);
-    EXPECT_EQ(ids[61], QStringLiteral("custom.instruction"));
-    EXPECT_EQ(ids[62], preset.id);
-    EXPECT_EQ(ids[63], QStringLiteral("translate.ja"));
-    EXPECT_EQ(ids[64], QStringLiteral("translate.de"));
+    const qsizetype builtIns = builtInCount();
+    ASSERT_EQ(ids.size(), builtIns + 1 + 2);
+    EXPECT_EQ(ids[builtIns - 1], QStringLiteral("custom.instruction"));
+    EXPECT_EQ(ids[builtIns], preset.id);
+    EXPECT_EQ(ids[builtIns + 1], QStringLiteral("translate.ja"));
+    EXPECT_EQ(ids[builtIns + 2], QStringLiteral("translate.de"));
     EXPECT_EQ(idsOf(h.filtered.value()), ids);
 
     h.presets.remove(preset.id);
@@ -154,11 +160,12 @@ TEST_F(TransformProvidersTest, EveryIdNamesOneTransformEvenInHandEditedData) {
     }
     Holders h(path());
     const QStringList ids = idsOf(h.all.value());
-    EXPECT_EQ(ids.mid(62), QStringList({"custom.preset.5", "translate.de", "translate.ja"}));
+    const qsizetype builtIns = builtInCount();
+    EXPECT_EQ(ids.mid(builtIns), QStringList({"custom.preset.5", "translate.de", "translate.ja"}));
     EXPECT_EQ(ids.size(), QSet<QString>(ids.begin(), ids.end()).size());
     // The first of each keeps the id: the first preset, and the preset before the favourite.
-    EXPECT_EQ(h.all.value()[62].name, QStringLiteral("Custom: One"));
-    EXPECT_EQ(h.all.value()[63].name, QStringLiteral("Custom: Three"));
+    EXPECT_EQ(h.all.value()[builtIns].name, QStringLiteral("Custom: One"));
+    EXPECT_EQ(h.all.value()[builtIns + 1].name, QStringLiteral("Custom: Three"));
 }
 
 TEST_F(TransformProvidersTest, PresetClaimingABuiltInIdGetsAFreshOne) {
@@ -183,7 +190,7 @@ TEST_F(TransformProvidersTest, PresetClaimingABuiltInIdGetsAFreshOne) {
     AllTransformsNotifier all(registry, presets, settings);
     const QStringList ids = idsOf(all.value());
     EXPECT_EQ(ids.count(QStringLiteral("case.upper")), 1);
-    EXPECT_EQ(ids.mid(62), QStringList({"case.upper.3", "case.upper.2"}));
+    EXPECT_EQ(ids.mid(builtIns.size()), QStringList({"case.upper.3", "case.upper.2"}));
     // Reading wrote nothing: the fresh id reaches the file with the next change.
     store.flush();
     QFile file(path());

@@ -29,6 +29,8 @@ TEST(TransformRegistry, HoldsTheBuiltInsInCatalogueOrder) {
     for (const TransformDefinition& transform : TransformRegistry().all())
         ids.append(transform.id);
     EXPECT_EQ(ids, kBuiltInIds);
+    // The shipped catalogue's size is a product fact; every other test reads it from the registry.
+    EXPECT_EQ(ids.size(), 62);
 }
 
 TEST(TransformRegistry, EveryDefinitionKeepsItsInvariants) {

@@ -4,20 +4,26 @@
 #include "ai/clients/gemini_client.h"
 #include "ai/clients/ollama_client.h"
 #include "ai/clients/openai_compatible_client.h"
+#include "ai/provider_traits.h"
 
 #include <QtGlobal>
 
 namespace {
 
-const QString kOpenAiEndpoint = QStringLiteral("https://api.openai.com/v1");
-const QString kAnthropicEndpoint = QStringLiteral("https://api.anthropic.com");
-const QString kGeminiEndpoint = QStringLiteral("https://generativelanguage.googleapis.com");
-const QString kXaiEndpoint = QStringLiteral("https://api.x.ai/v1");
-
 // The vendor's public endpoint, unless its SDK's environment variable names another.
-QUrl vendorEndpoint(const char* variable, const QString& fallback) {
-    const QString fromEnvironment = qEnvironmentVariable(variable).trimmed();
-    return QUrl(fromEnvironment.isEmpty() ? fallback : fromEnvironment);
+QUrl vendorEndpoint(const ProviderTraits& traits) {
+    if (!traits.vendorEndpoint)
+        return QUrl();
+    const QString fromEnvironment =
+        traits.endpointVariable ? qEnvironmentVariable(traits.endpointVariable).trimmed() : QString();
+    return QUrl(fromEnvironment.isEmpty() ? QString::fromLatin1(traits.vendorEndpoint) : fromEnvironment);
+}
+
+// The settings decide the address of local servers, of services with a fixed
+// default address and of the user's own server; the cloud vendors' clients
+// keep the vendor's endpoint whatever is stored.
+bool settingsDecideAddress(const ProviderTraits& traits) {
+    return traits.supportsBaseUrl || traits.defaultBaseUrl;
 }
 
 // The user's override when it holds more than blanks, else the provider's default (may be none).
@@ -31,39 +37,32 @@ std::optional<QString> effectiveAddress(AiProvider provider, const std::optional
 
 std::unique_ptr<ChatClient> createChatProvider(AiProvider provider, const std::optional<QString>& apiKey,
                                                const std::optional<QString>& baseUrl, QNetworkAccessManager& network) {
-    const std::optional<QString> address = effectiveAddress(provider, baseUrl);
-    switch (provider) {
-    case AiProvider::openai:
-        return std::make_unique<OpenAiCompatibleClient>(network, vendorEndpoint("OPENAI_BASE_URL", kOpenAiEndpoint),
-                                                        apiKey, QStringLiteral("openai"), QStringLiteral("OpenAI"));
-    case AiProvider::anthropic:
-        return std::make_unique<AnthropicClient>(network, vendorEndpoint("ANTHROPIC_BASE_URL", kAnthropicEndpoint),
-                                                 apiKey);
-    case AiProvider::gemini:
-        return std::make_unique<GeminiClient>(network, vendorEndpoint("GOOGLE_GEMINI_BASE_URL", kGeminiEndpoint),
-                                              apiKey);
-    case AiProvider::grok:
-        return std::make_unique<OpenAiCompatibleClient>(network, vendorEndpoint("XAI_BASE_URL", kXaiEndpoint), apiKey,
-                                                        QStringLiteral("xai"), QStringLiteral("xAI"));
-    case AiProvider::openrouter:
-        return std::make_unique<OpenAiCompatibleClient>(network, QUrl(address.value_or(QString())), apiKey,
-                                                        QStringLiteral("openrouter"), QStringLiteral("OpenRouter"));
-    case AiProvider::ollama:
-        return std::make_unique<OllamaClient>(network, QUrl(address.value_or(QString())));
-    case AiProvider::lmstudio:
-    case AiProvider::llamacpp:
-        return std::make_unique<OpenAiCompatibleClient>(network, QUrl(address.value_or(QString())), std::nullopt,
-                                                        aiProviderPricingId(provider), aiProviderLabel(provider));
-    case AiProvider::other:
-        if (!address) {
-            // No server named: the client's default endpoint is OpenAI's, and a
-            // key stored for some other server must not travel there.
-            return std::make_unique<OpenAiCompatibleClient>(network, vendorEndpoint("OPENAI_BASE_URL", kOpenAiEndpoint),
-                                                            std::nullopt, aiProviderPricingId(provider),
-                                                            aiProviderLabel(provider));
-        }
-        return std::make_unique<OpenAiCompatibleClient>(network, QUrl(*address), apiKey, aiProviderPricingId(provider),
-                                                        aiProviderLabel(provider));
+    const ProviderTraits& traits = providerTraits(provider);
+    QUrl endpoint;
+    std::optional<QString> key;
+    const std::optional<QString> address =
+        settingsDecideAddress(traits) ? effectiveAddress(provider, baseUrl) : std::nullopt;
+    if (address) {
+        endpoint = QUrl(*address);
+        if (traits.acceptsApiKey)
+            key = apiKey;
+    } else {
+        endpoint = vendorEndpoint(traits);
+        // Only the vendor's own provider sends its key there: a key kept for a
+        // server the user names must not reach the fallback endpoint.
+        if (!settingsDecideAddress(traits))
+            key = apiKey;
+    }
+    switch (traits.client) {
+    case ChatClientKind::openAiCompatible:
+        return std::make_unique<OpenAiCompatibleClient>(network, endpoint, key, QString::fromLatin1(traits.pricingId),
+                                                        QString::fromUtf8(traits.clientName));
+    case ChatClientKind::anthropic:
+        return std::make_unique<AnthropicClient>(network, endpoint, key);
+    case ChatClientKind::gemini:
+        return std::make_unique<GeminiClient>(network, endpoint, key);
+    case ChatClientKind::ollama:
+        return std::make_unique<OllamaClient>(network, endpoint);
     }
     Q_UNREACHABLE();
     return nullptr;

@@ -1,4 +1,6 @@
 #include "ai/pricing/pricing_catalog.h"
+
+#include "ai/provider_traits.h"
 #include "core/utils/stored_json.h"
 
 #include "core/utils/ecma_text.h"
@@ -95,7 +97,7 @@ std::optional<ModelRate> PricingCatalog::rateFor(AiProvider provider, const QStr
         if (rate != models->cend())
             return *rate;
     }
-    if (provider == AiProvider::other)
+    if (providerTraits(provider).pricedAcrossVendors)
         return _uniqueGlobalRate(modelId);
     return std::nullopt;
 }

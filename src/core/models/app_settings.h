@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 // Light, dark, or follow the system; stored as its index 0..2.
 enum class ThemeMode { system, light, dark };
@@ -41,7 +44,8 @@ struct PaletteSize {
     bool operator==(const PaletteSize&) const = default;
 };
 
-// The general preferences, as one immutable value.
+// The general preferences, as one immutable value. A field's initializer is
+// its default; kAppSettingRows below says where each field is stored.
 struct AppSettings {
     bool autoPasteEnabled = true;
     ThemeMode themeMode = ThemeMode::system;
@@ -61,50 +65,71 @@ struct AppSettings {
     // and capture reach X11 applications only.
     bool xwaylandNoticeShown = false;
 
-    // Fields to replace in copyWith; unset ones keep their value. The clear
-    // flags win over a value given for the same field. A skipped version can
-    // be replaced but not cleared.
-    struct Changes {
-        std::optional<bool> autoPasteEnabled{};
-        std::optional<ThemeMode> themeMode{};
-        std::optional<QStringList> translationLanguages{};
-        std::optional<HotkeyChord> hotkey{};
-        bool clearHotkey = false;
-        std::optional<bool> hasCompletedOnboarding{};
-        std::optional<qint64> launchAtLoginPromptCount{};
-        std::optional<bool> launchAtLoginPromptDismissed{};
-        std::optional<PaletteSize> paletteSize{};
-        std::optional<PalettePosition> palettePosition{};
-        std::optional<double> palettePreviewHeight{};
-        std::optional<bool> autoUpdateCheckEnabled{};
-        std::optional<QString> skippedUpdateVersion{};
-        std::optional<bool> vimModeEnabled{};
-        std::optional<ModelTier> modelTierOverride{};
-        bool clearModelTierOverride = false;
-        std::optional<bool> xwaylandNoticeShown{};
-    };
-
-    AppSettings copyWith(const Changes& changes) const;
+    // A copy with one field replaced: settings.with(&AppSettings::vimModeEnabled, true).
+    // An optional field is cleared by passing std::nullopt.
+    template <typename T, typename V> AppSettings with(T AppSettings::*field, V&& value) const {
+        AppSettings next = *this;
+        next.*field = std::forward<V>(value);
+        return next;
+    }
 
     bool operator==(const AppSettings&) const = default;
 };
 
-// Preference keys of the general settings.
-namespace AppSettingsKeys {
-inline constexpr const char* autoPasteEnabled = "auto_paste_enabled";
-inline constexpr const char* themeMode = "theme_mode";
-inline constexpr const char* translationLanguages = "translation_languages";
-inline constexpr const char* hotkey = "global_hotkey";
-inline constexpr const char* hasCompletedOnboarding = "has_completed_onboarding";
-inline constexpr const char* launchAtLoginPromptCount = "launch_at_login_prompt_count";
-inline constexpr const char* launchAtLoginPromptDismissed = "launch_at_login_prompt_dismissed";
-inline constexpr const char* paletteWidth = "palette_window_width";
-inline constexpr const char* paletteHeight = "palette_window_height";
-inline constexpr const char* palettePosition = "palette_window_position";
-inline constexpr const char* palettePreviewHeight = "palette_preview_height";
-inline constexpr const char* autoUpdateCheckEnabled = "auto_update_check_enabled";
-inline constexpr const char* skippedUpdateVersion = "skipped_update_version";
-inline constexpr const char* vimModeEnabled = "vim_mode_enabled";
-inline constexpr const char* modelTierOverride = "model_tier_override";
-inline constexpr const char* xwaylandNoticeShown = "xwayland_notice_shown";
-} // namespace AppSettingsKeys
+// One stored preference: its key in preferences.json and the path of members
+// that leads from AppSettings to the value kept under it (one member for most
+// settings; the palette size is kept as two keys, one per dimension).
+template <typename Field, typename... Inner> struct AppSettingRow {
+    const char* key;
+    Field AppSettings::*field;
+    std::tuple<Inner...> inner;
+
+    constexpr AppSettingRow(const char* key, Field AppSettings::*field, Inner... inner)
+        : key(key), field(field), inner(inner...) {}
+
+    // The stored value inside `settings` (const or not).
+    template <typename Settings> auto& in(Settings& settings) const {
+        return std::apply(
+            [&](auto... members) -> auto& { return reach(settings.*field, members...); }, inner);
+    }
+
+    // Whether this row keeps (a part of) `member`.
+    template <typename T> constexpr bool stores([[maybe_unused]] T AppSettings::*member) const {
+        if constexpr (std::is_same_v<T, Field>)
+            return field == member;
+        else
+            return false;
+    }
+
+private:
+    static auto& reach(auto& value) { return value; }
+    static auto& reach(auto& object, auto member, auto... rest) { return reach(object.*member, rest...); }
+};
+
+// Every stored general preference. Loading and saving walk this table (see
+// AppSettingsStore); how a value is written follows from the member's type
+// (see preference_codec.h). The keys are those of existing preference files:
+// never rename one. A new setting is its field above and one row here.
+inline constexpr auto kAppSettingRows = std::tuple{
+    AppSettingRow{"auto_paste_enabled", &AppSettings::autoPasteEnabled},
+    AppSettingRow{"theme_mode", &AppSettings::themeMode},
+    AppSettingRow{"translation_languages", &AppSettings::translationLanguages},
+    AppSettingRow{"global_hotkey", &AppSettings::hotkey},
+    AppSettingRow{"has_completed_onboarding", &AppSettings::hasCompletedOnboarding},
+    AppSettingRow{"launch_at_login_prompt_count", &AppSettings::launchAtLoginPromptCount},
+    AppSettingRow{"launch_at_login_prompt_dismissed", &AppSettings::launchAtLoginPromptDismissed},
+    AppSettingRow{"palette_window_width", &AppSettings::paletteSize, &PaletteSize::width},
+    AppSettingRow{"palette_window_height", &AppSettings::paletteSize, &PaletteSize::height},
+    AppSettingRow{"palette_window_position", &AppSettings::palettePosition},
+    AppSettingRow{"palette_preview_height", &AppSettings::palettePreviewHeight},
+    AppSettingRow{"auto_update_check_enabled", &AppSettings::autoUpdateCheckEnabled},
+    AppSettingRow{"skipped_update_version", &AppSettings::skippedUpdateVersion},
+    AppSettingRow{"vim_mode_enabled", &AppSettings::vimModeEnabled},
+    AppSettingRow{"model_tier_override", &AppSettings::modelTierOverride},
+    AppSettingRow{"xwayland_notice_shown", &AppSettings::xwaylandNoticeShown},
+};
+
+// Calls `visit(row)` for every row of kAppSettingRows, in table order.
+template <typename Visit> constexpr void forEachAppSettingRow(Visit&& visit) {
+    std::apply([&](const auto&... rows) { (visit(rows), ...); }, kAppSettingRows);
+}

@@ -65,7 +65,7 @@ GeneralSettingsView::GeneralSettingsView(AppSettingsNotifier& settings, StartupS
     segments->setAccessibleName(tr("Theme"));
     group(tr("Appearance"), themeRow, true);
 
-    m_autoPaste = makeSwitch(this);
+    m_autoPaste = bindSwitch(&AppSettings::autoPasteEnabled);
     group(tr("Clipboard"),
           preferences_ui::settingRow(tr("Auto-paste back"),
                                      tr("Automatically paste the result back into the original application"),
@@ -81,7 +81,7 @@ GeneralSettingsView::GeneralSettingsView(AppSettingsNotifier& settings, StartupS
                                         "to keep it clear of the text you're working on."),
                                      m_position, this));
 
-    m_vimMode = makeSwitch(this);
+    m_vimMode = bindSwitch(&AppSettings::vimModeEnabled);
     group(tr("Keyboard"),
           preferences_ui::settingRow(tr("Vim mode"),
                                      tr("Navigate with j/k, press i to search, Enter to apply, and Esc to step back "
@@ -90,32 +90,20 @@ GeneralSettingsView::GeneralSettingsView(AppSettingsNotifier& settings, StartupS
     m_startupInsertIndex = m_layout->count();
 
     if (updates.channel() == UpdateChannel::direct) {
-        m_updateCheck = makeSwitch(this);
+        m_updateCheck = bindSwitch(&AppSettings::autoUpdateCheckEnabled);
         group(tr("Updates"),
               preferences_ui::settingRow(tr("Automatically check for updates"),
                                          tr("Check for new versions in the background (about once a day) and show a "
                                             "subtle notice when one is available. You can always check manually from "
                                             "the menu."),
                                          m_updateCheck, this));
-        connect(m_updateCheck, &QAbstractButton::toggled, this, [this](bool on) {
-            if (on != m_settings.value().autoUpdateCheckEnabled)
-                m_settings.setAutoUpdateCheckEnabled(on);
-        });
     }
     m_layout->addStretch(1);
 
     connect(m_theme, &QButtonGroup::idClicked, this, [this](int id) { m_settings.setThemeMode(ThemeMode(id)); });
-    connect(m_autoPaste, &QAbstractButton::toggled, this, [this](bool on) {
-        if (on != m_settings.value().autoPasteEnabled)
-            m_settings.setAutoPaste(on);
-    });
     connect(m_position, &QComboBox::activated, this, [this](int index) {
         if (index >= 0)
             m_settings.setPalettePosition(PalettePosition(m_position->itemData(index).toInt()));
-    });
-    connect(m_vimMode, &QAbstractButton::toggled, this, [this](bool on) {
-        if (on != m_settings.value().vimModeEnabled)
-            m_settings.setVimModeEnabled(on);
     });
     connect(&m_settings, &StateNotifierBase::changed, this, &GeneralSettingsView::_sync);
     connect(&m_startupSupported, &StateNotifierBase::changed, this, &GeneralSettingsView::_syncStartup);
@@ -128,15 +116,18 @@ void GeneralSettingsView::_sync() {
     const AppSettings& s = m_settings.value();
     if (QAbstractButton* button = m_theme->button(int(s.themeMode)); button && !button->isChecked())
         button->setChecked(true);
-    const QSignalBlocker blockPaste(m_autoPaste);
-    m_autoPaste->setChecked(s.autoPasteEnabled);
     m_position->setCurrentIndex(m_position->findData(int(s.palettePosition)));
-    const QSignalBlocker blockVim(m_vimMode);
-    m_vimMode->setChecked(s.vimModeEnabled);
-    if (m_updateCheck) {
-        const QSignalBlocker blockUpdates(m_updateCheck);
-        m_updateCheck->setChecked(s.autoUpdateCheckEnabled);
+    for (const auto& [button, field] : m_switches) {
+        const QSignalBlocker block(button);
+        button->setChecked(s.*field);
     }
+}
+
+QAbstractButton* GeneralSettingsView::bindSwitch(bool AppSettings::*field) {
+    QAbstractButton* button = makeSwitch(this);
+    connect(button, &QAbstractButton::toggled, this, [this, field](bool on) { m_settings.set(field, on); });
+    m_switches.append({button, field});
+    return button;
 }
 
 void GeneralSettingsView::_syncStartup() {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
+#include <utility>
 
 class AppSettingsNotifier;
+struct AppSettings;
 class QButtonGroup;
 class QAbstractButton;
 class QComboBox;
@@ -32,6 +35,8 @@ public:
 private:
     void _sync();
     void _syncStartup();
+    // A switch that shows one boolean setting and writes it when toggled.
+    QAbstractButton* bindSwitch(bool AppSettings::*field);
 
     AppSettingsNotifier& m_settings;
     StartupSupportedNotifier& m_startupSupported;
@@ -45,4 +50,5 @@ private:
     QAbstractButton* m_launchAtLogin = nullptr;
     QAbstractButton* m_updateCheck = nullptr;
     int m_startupInsertIndex = 0;
+    QList<std::pair<QAbstractButton*, bool AppSettings::*>> m_switches;
 };

@@ -11,9 +11,16 @@
 
 #include <sys/stat.h>
 
+#include "transforms/transform_registry.h"
+
 namespace {
 
 constexpr int kBoundMs = 60000;
+
+// The lines `list` prints for the built-ins alone.
+qsizetype builtInCount() {
+    return TransformRegistry().all().size();
+}
 
 struct CliRun {
     bool finished = false;
@@ -100,7 +107,7 @@ TEST(CliStoredFiles, BrokenPreferenceFilesAreKeptAsideAndTheProgramRuns) {
         const CliRun run = profile.run({QStringLiteral("list")});
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-        EXPECT_EQ(run.lines().size(), 62);
+        EXPECT_EQ(run.lines().size(), builtInCount());
         const QStringList broken = profile.brokenFiles(profile.configDir());
         ASSERT_EQ(broken.size(), 1);
         EXPECT_EQ(Profile::read(profile.configDir() + u'/' + broken[0]), content);
@@ -118,7 +125,7 @@ TEST(CliStoredFiles, PreferenceFileThatIsNoRegularFileIsLeftAloneAndNothingHangs
         const CliRun list = profile->run({QStringLiteral("list")});
         ASSERT_TRUE(list.finished) << "a FIFO must not block the start";
         EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
-        EXPECT_EQ(list.lines().size(), 62);
+        EXPECT_EQ(list.lines().size(), builtInCount());
         const CliRun upper = profile->run({QStringLiteral("transform"), QStringLiteral("case.upper")}, "ok");
         ASSERT_TRUE(upper.finished);
         EXPECT_EQ(upper.exitCode, 0);
@@ -155,7 +162,7 @@ TEST(CliStoredFiles, OddEntriesAreReadTolerantlyAndTheFileIsNotRewritten) {
               QStringList{QStringLiteral("custom.preset.7\tCustom: Seven\tCustom\tai")});
     EXPECT_EQ(lines.filter(QStringLiteral("translate.fr\t")).size(), 1);
     EXPECT_EQ(lines.filter(QStringLiteral("translate.ja\t")).size(), 1);
-    EXPECT_EQ(lines.size(), 62 + 2 + 2);
+    EXPECT_EQ(lines.size(), builtInCount() + 2 + 2);
     // A read-only command leaves the user's file byte for byte.
     EXPECT_EQ(Profile::read(profile.preferencesPath()), content);
     EXPECT_TRUE(profile.brokenFiles(profile.configDir()).isEmpty());
@@ -171,7 +178,7 @@ TEST(CliStoredFiles, DeeplyNestedStoredTextsGiveDefaultsForTheirEntryOnly) {
         const CliRun list = profile.run({QStringLiteral("list")});
         ASSERT_TRUE(list.finished);
         EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
-        EXPECT_EQ(list.lines().size(), 62);
+        EXPECT_EQ(list.lines().size(), builtInCount());
         const CliRun upper = profile.run({QStringLiteral("transform"), QStringLiteral("case.upper")}, "ok");
         ASSERT_TRUE(upper.finished);
         EXPECT_EQ(upper.out, "OK");

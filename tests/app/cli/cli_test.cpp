@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "transforms/transform_registry.h"
+
 namespace {
 
 struct CliRun {
@@ -105,10 +107,11 @@ TEST(Cli, ListPrintsTheCatalogueAsTabSeparatedLines) {
     const CliRun run = runCli({QStringLiteral("list")});
     ASSERT_EQ(run.exitCode, 0);
     const QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_GE(lines.size(), 62);
+    const qsizetype builtIns = TransformRegistry().all().size();
+    ASSERT_GE(lines.size(), builtIns);
     EXPECT_EQ(lines.first(), QStringLiteral("case.upper\tUPPERCASE\tCase Conversion\tlocal"));
     EXPECT_EQ(lines[43], QStringLiteral("tone.professional\tMake Professional\tTone & Style\tai"));
-    EXPECT_EQ(lines[61], QStringLiteral("custom.instruction\tCustom Instruction\tCustom\tai"));
+    EXPECT_EQ(lines[builtIns - 1], QStringLiteral("custom.instruction\tCustom Instruction\tCustom\tai"));
     for (const QString& line : lines)
         EXPECT_EQ(line.count(u'\t'), 3) << line.toStdString();
 }
@@ -164,8 +167,9 @@ TEST(Cli, ListShowsPresetsAndFavouritesFromThePreferenceFile) {
     const CliRun run = runCli({QStringLiteral("list")}, {}, env);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 65);
-    EXPECT_EQ(lines[62], QStringLiteral("custom.preset.1\tCustom: Email Reply\tCustom\tai"));
-    EXPECT_EQ(lines[63], QStringLiteral("translate.de\tTranslate to German\tTranslation\tai"));
-    EXPECT_EQ(lines[64], QStringLiteral("translate.ja\tTranslate to Japanese\tTranslation\tai"));
+    const qsizetype builtIns = TransformRegistry().all().size();
+    ASSERT_EQ(lines.size(), builtIns + 3);
+    EXPECT_EQ(lines[builtIns], QStringLiteral("custom.preset.1\tCustom: Email Reply\tCustom\tai"));
+    EXPECT_EQ(lines[builtIns + 1], QStringLiteral("translate.de\tTranslate to German\tTranslation\tai"));
+    EXPECT_EQ(lines[builtIns + 2], QStringLiteral("translate.ja\tTranslate to Japanese\tTranslation\tai"));
 }

@@ -1,6 +1,7 @@
 #include "core/models/app_settings.h"
 
 #include <gtest/gtest.h>
+#include <type_traits>
 
 TEST(AppSettingsTest, DefaultsOfAnEmptyRecord) {
     const AppSettings settings;
@@ -21,37 +22,65 @@ TEST(AppSettingsTest, DefaultsOfAnEmptyRecord) {
     EXPECT_FALSE(settings.xwaylandNoticeShown);
 }
 
-TEST(AppSettingsTest, CopyWithReplacesOnlyGivenFields) {
+TEST(AppSettingsTest, WithReplacesOnlyTheGivenField) {
     const AppSettings base;
-    const AppSettings changed = base.copyWith({.themeMode = ThemeMode::dark, .paletteSize = PaletteSize{600, 500}});
+    const AppSettings changed =
+        base.with(&AppSettings::themeMode, ThemeMode::dark).with(&AppSettings::paletteSize, PaletteSize{600, 500});
     EXPECT_EQ(changed.themeMode, ThemeMode::dark);
     EXPECT_EQ(changed.paletteSize, (PaletteSize{600, 500}));
     AppSettings expected = base;
     expected.themeMode = ThemeMode::dark;
     expected.paletteSize = {600, 500};
     EXPECT_EQ(changed, expected);
-    EXPECT_EQ(base.copyWith({}), base);
+    EXPECT_EQ(base.with(&AppSettings::vimModeEnabled, base.vimModeEnabled), base);
+    EXPECT_NE(changed, base);
 }
 
-TEST(AppSettingsTest, ClearFlagsWinOverGivenValues) {
+TEST(AppSettingsTest, OptionalFieldsAreClearedWithNone) {
     const HotkeyChord chord = HotkeyChord::defaultChord();
-    const AppSettings withBoth = AppSettings().copyWith({.hotkey = chord, .modelTierOverride = ModelTier::light});
+    const AppSettings withBoth =
+        AppSettings().with(&AppSettings::hotkey, chord).with(&AppSettings::modelTierOverride, ModelTier::light);
     EXPECT_EQ(withBoth.hotkey, chord);
     EXPECT_EQ(withBoth.modelTierOverride, ModelTier::light);
 
-    const AppSettings cleared = withBoth.copyWith({.hotkey = chord,
-                                                   .clearHotkey = true,
-                                                   .modelTierOverride = ModelTier::advanced,
-                                                   .clearModelTierOverride = true});
+    const AppSettings cleared =
+        withBoth.with(&AppSettings::hotkey, std::nullopt).with(&AppSettings::modelTierOverride, std::nullopt);
     EXPECT_EQ(cleared.hotkey, std::nullopt);
     EXPECT_EQ(cleared.modelTierOverride, std::nullopt);
+    EXPECT_EQ(cleared, AppSettings());
 }
 
-TEST(AppSettingsTest, SkippedVersionIsReplacedButNeverCleared) {
-    const AppSettings skipped = AppSettings().copyWith({.skippedUpdateVersion = QStringLiteral("1.2.0")});
+TEST(AppSettingsTest, SkippedVersionIsReplacedAndKeptByOtherChanges) {
+    const AppSettings skipped = AppSettings().with(&AppSettings::skippedUpdateVersion, QStringLiteral("1.2.0"));
     EXPECT_EQ(skipped.skippedUpdateVersion, "1.2.0");
-    EXPECT_EQ(skipped.copyWith({}).skippedUpdateVersion, "1.2.0");
-    EXPECT_EQ(skipped.copyWith({.skippedUpdateVersion = QStringLiteral("1.3.0")}).skippedUpdateVersion, "1.3.0");
+    EXPECT_EQ(skipped.with(&AppSettings::vimModeEnabled, true).skippedUpdateVersion, "1.2.0");
+    EXPECT_EQ(skipped.with(&AppSettings::skippedUpdateVersion, QStringLiteral("1.3.0")).skippedUpdateVersion, "1.3.0");
+}
+
+TEST(AppSettingsTest, RowsHaveDistinctKeysAndReachTheirFields) {
+    QStringList keys;
+    AppSettings settings;
+    forEachAppSettingRow([&](const auto& row) {
+        const QString key = QString::fromLatin1(row.key);
+        EXPECT_FALSE(keys.contains(key)) << row.key;
+        EXPECT_FALSE(key.isEmpty());
+        keys.append(key);
+        EXPECT_TRUE(row.stores(row.field)) << row.key;
+    });
+    // The palette size is kept under two keys that reach its two dimensions.
+    int sizeRows = 0;
+    forEachAppSettingRow([&](const auto& row) {
+        if constexpr (std::is_same_v<std::remove_cv_t<decltype(row.field)>, PaletteSize AppSettings::*>) {
+            EXPECT_TRUE(row.stores(&AppSettings::paletteSize));
+            ++sizeRows;
+            row.in(settings) = 1000 + sizeRows;
+        } else {
+            EXPECT_FALSE(row.stores(&AppSettings::paletteSize));
+        }
+    });
+    EXPECT_EQ(sizeRows, 2);
+    EXPECT_EQ(settings.paletteSize, (PaletteSize{1001, 1002}));
+    EXPECT_FALSE(std::get<0>(kAppSettingRows).stores(&AppSettings::vimModeEnabled));
 }
 
 TEST(AppSettingsTest, PalettePositionNamesLabelsAndOrder) {
