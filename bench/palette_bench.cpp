@@ -57,7 +57,7 @@ struct Palette {
                                        state->paletteRunRequest(), state->paletteExpandRequest(),
                                        state->selectedTransformId(), state->expandedGroups()},
             fakes);
-        view = std::make_unique<CommandPaletteView>(*controller, state->paletteTransforms(), *theme);
+        view = std::make_unique<CommandPaletteView>(*controller, state->paletteTransforms());
         view->resize(550, 450);
         view->show();
         if (!QTest::qWaitForWindowExposed(view.get()))

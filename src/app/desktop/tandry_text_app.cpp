@@ -139,7 +139,7 @@ TandryTextApp::TandryTextApp(AppState& state, QStringList arguments, Platform pl
         AppActions::Dependencies{*m_windowService, m_state.appMode(), m_state.appSettings(), *m_platform.urls,
                                  [window = QPointer<QWidget>(m_window.get())]() -> QWidget* { return window.data(); }});
     m_actions->setDialogs(makeDesktopDialogs(DesktopDialogsContext{
-        m_state, *m_actions, *m_theme, *m_startupSupported, *m_startupEnabled, *m_accessibilityStatus,
+        m_state, *m_actions, *m_startupSupported, *m_startupEnabled, *m_accessibilityStatus,
         [this] { return m_hotkeys.get(); }, [this] { return m_tray.get(); },
         [self = QPointer<TandryTextApp>(this)] {
             if (self)
@@ -168,7 +168,7 @@ TandryTextApp::TandryTextApp(AppState& state, QStringList arguments, Platform pl
                                    m_state.paletteRunRequest(), m_state.paletteExpandRequest(),
                                    m_state.selectedTransformId(), m_state.expandedGroups()},
         *m_paletteCollaborators);
-    m_paletteView = new CommandPaletteView(*m_palette, m_state.paletteTransforms(), *m_theme);
+    m_paletteView = new CommandPaletteView(*m_palette, m_state.paletteTransforms());
     m_window->setPaletteScreen(m_paletteView);
 
     m_editorCollaborators = std::make_unique<DesktopEditorCollaborators>(DesktopEditorCollaborators::Dependencies{
@@ -186,10 +186,9 @@ TandryTextApp::TandryTextApp(AppState& state, QStringList arguments, Platform pl
                                       m_state.pinnedTransforms(), m_state.selectedTransformId(), m_state.appSettings(),
                                       *m_capturedText, m_state.appMode()},
         *m_editorCollaborators);
-    m_editorScreen =
-        new FullWindowScreen(*m_editor, *m_theme, m_state.updateConfig().channel() == UpdateChannel::direct);
+    m_editorScreen = new FullWindowScreen(*m_editor, m_state.updateConfig().channel() == UpdateChannel::direct);
     connect(m_editorScreen->appBar(), &FullWindowAppBar::commandChosen, m_actions.get(), &AppActions::trigger);
-    auto* tierSelector = new ModelTierSelector(m_state.appSettings(), m_state.modelConfig(), *m_theme);
+    auto* tierSelector = new ModelTierSelector(m_state.appSettings(), m_state.modelConfig());
     const auto describeHighlighted = [tierSelector, editor = m_editor.get()] {
         tierSelector->setTransform(editor->highlightedTransform());
     };
@@ -197,10 +196,10 @@ TandryTextApp::TandryTextApp(AppState& state, QStringList arguments, Platform pl
     connect(m_editor.get(), &FullWindowController::rowsChanged, tierSelector, describeHighlighted);
     describeHighlighted();
     m_editorScreen->appBar()->setTierSelector(tierSelector);
-    auto* banner = new UpdateBanner(m_state.updateScheduler(), *m_theme);
+    auto* banner = new UpdateBanner(m_state.updateScheduler());
     connect(banner, &UpdateBanner::changelogRequested, m_actions.get(), &AppActions::openChangelog);
     m_editorScreen->setUpdateBanner(banner);
-    auto* history = new HistoryView(m_state.recentHistory(), *m_theme);
+    auto* history = new HistoryView(m_state.recentHistory());
     connect(history, &HistoryView::recordChosen, m_editor.get(),
             [editor = m_editor.get()](const TransformHistoryData& record) {
                 editor->loadRecord(record.inputText, record.outputText);

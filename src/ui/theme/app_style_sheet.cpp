@@ -20,8 +20,9 @@ QString appStyleSheet(const ColorScheme& scheme) {
     const auto c = [&scheme](SchemeRole role) { return hex(scheme.color(role)); };
     QString s;
     // Menus, tooltips, dialogs, cards, dividers.
-    s += QStringLiteral("QMenu { background: %1; border: 1px solid %2; border-radius: 8px; padding: 4px; color: %3; }\n")
-             .arg(c(SchemeRole::surfaceContainer), c(SchemeRole::outlineVariant), c(SchemeRole::onSurface));
+    s +=
+        QStringLiteral("QMenu { background: %1; border: 1px solid %2; border-radius: 8px; padding: 4px; color: %3; }\n")
+            .arg(c(SchemeRole::surfaceContainer), c(SchemeRole::outlineVariant), c(SchemeRole::onSurface));
     s += QStringLiteral("QMenu::item { padding: 6px 16px; border-radius: 4px; }\n"
                         "QMenu::item:selected { background: %1; }\n")
              .arg(c(SchemeRole::surfaceContainerHigh));
@@ -31,8 +32,9 @@ QString appStyleSheet(const ColorScheme& scheme) {
     s += QStringLiteral("QDialog { background: %1; }\n").arg(c(SchemeRole::surfaceContainer));
     s += QStringLiteral("QFrame[card=\"true\"] { background: %1; border: 1px solid %2; border-radius: 8px; }\n")
              .arg(c(SchemeRole::surfaceContainer), c(SchemeRole::outlineVariant));
-    s += QStringLiteral("QFrame[divider=\"true\"] { background: %1; border: none; min-height: 1px; max-height: 1px; }\n")
-             .arg(c(SchemeRole::outlineVariant));
+    s +=
+        QStringLiteral("QFrame[divider=\"true\"] { background: %1; border: none; min-height: 1px; max-height: 1px; }\n")
+            .arg(c(SchemeRole::outlineVariant));
     // Buttons: text buttons by default, filled for the main action.
     s += QStringLiteral("QPushButton { background: transparent; color: %1; border: none; border-radius: 6px; "
                         "padding: 6px 14px; font-size: 13px; font-weight: 500; }\n"
@@ -58,12 +60,13 @@ QString appStyleSheet(const ColorScheme& scheme) {
              .arg(c(SchemeRole::outline), c(SchemeRole::onSurface), c(SchemeRole::primary));
     s += QStringLiteral("QLabel[fieldLabel=\"true\"] { color: %1; font-size: 12px; }\n").arg(c(SchemeRole::primary));
     // Scroll bars: thin and quiet.
-    s += QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }\n"
-                        "QScrollBar:horizontal { background: transparent; height: 6px; margin: 0; }\n"
-                        "QScrollBar::handle { background: %1; border-radius: 3px; min-height: 24px; min-width: 24px; }\n"
-                        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n"
-                        "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
-             .arg(rgba(scheme.color(SchemeRole::onSurfaceVariant), 0.35));
+    s +=
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }\n"
+                       "QScrollBar:horizontal { background: transparent; height: 6px; margin: 0; }\n"
+                       "QScrollBar::handle { background: %1; border-radius: 3px; min-height: 24px; min-width: 24px; }\n"
+                       "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
+            .arg(rgba(scheme.color(SchemeRole::onSurfaceVariant), 0.35));
     // The command palette.
     s += QStringLiteral("#commandPalette { background: %1; }\n").arg(c(SchemeRole::surface));
     s += QStringLiteral("#commandPalette QLineEdit#paletteSearchField { background: transparent; border: none; "
@@ -75,6 +78,7 @@ QString appStyleSheet(const ColorScheme& scheme) {
              .arg(c(SchemeRole::surfaceContainerLow), c(SchemeRole::errorContainer));
     s += QStringLiteral("#paletteChainTrail { background: %1; border-left: 2px solid %2; }\n")
              .arg(rgba(scheme.color(SchemeRole::primaryContainer), 0.35), c(SchemeRole::primary));
+    s += QStringLiteral("#paletteChainScroll, #paletteChainScroll QWidget { background: transparent; }\n");
     s += QStringLiteral("#paletteResultPreview { background: %1; }\n"
                         "#paletteResultPreview[failed=\"true\"] { background: %2; }\n")
              .arg(c(SchemeRole::surfaceContainerLow), c(SchemeRole::errorContainer));
@@ -85,22 +89,24 @@ QString appStyleSheet(const ColorScheme& scheme) {
                         "#editorAppBar { background: %2; border-bottom: 1px solid %3; }\n"
                         "#editorDivider { background: %3; }\n")
              .arg(c(SchemeRole::surface), c(SchemeRole::surfaceContainer), c(SchemeRole::outlineVariant));
-    s += QStringLiteral("QLineEdit#navigatorSearch { background: transparent; border: 1px solid %1; border-radius: 8px; "
-                        "padding: 5px 6px; font-size: 13px; color: %2; }\n"
-                        "QLineEdit#navigatorSearch:focus { border: 2px solid %3; padding: 4px 5px; }\n")
-             .arg(c(SchemeRole::outline), c(SchemeRole::onSurface), c(SchemeRole::primary));
-    s += QStringLiteral("#navigatorList { background: transparent; border: none; outline: none; }\n");
+    s +=
+        QStringLiteral("QLineEdit#navigatorSearch { background: transparent; border: 1px solid %1; border-radius: 8px; "
+                       "padding: 5px 6px; font-size: 13px; color: %2; }\n"
+                       "QLineEdit#navigatorSearch:focus { border: 2px solid %3; padding: 4px 5px; }\n")
+            .arg(c(SchemeRole::outline), c(SchemeRole::onSurface), c(SchemeRole::primary));
+    s += QStringLiteral("#navigatorList, #historyList { background: transparent; border: none; outline: none; }\n");
     s += QStringLiteral("QPlainTextEdit#inputEditor { background: %1; border: 1px solid %2; border-radius: 8px; "
                         "padding: 6px; color: %3; }\n"
                         "QPlainTextEdit#inputEditor:focus { border: 2px solid %4; padding: 5px; }\n")
              .arg(c(SchemeRole::surfaceContainerHighest), c(SchemeRole::outlineVariant), c(SchemeRole::onSurface),
                   c(SchemeRole::primary));
-    s += QStringLiteral("#outputBox { background: %1; border: 1px solid %2; border-radius: 8px; }\n"
-                        "#outputBox[failed=\"true\"] { background: %3; border-color: %3; }\n"
-                        "#outputBox QPlainTextEdit { background: transparent; border: none; padding: 6px; color: %4; }\n"
-                        "#outputBox QStackedWidget, #outputBox QLabel { background: transparent; }\n")
-             .arg(c(SchemeRole::surfaceContainerLow), c(SchemeRole::outlineVariant), c(SchemeRole::errorContainer),
-                  c(SchemeRole::onSurface));
+    s +=
+        QStringLiteral("#outputBox { background: %1; border: 1px solid %2; border-radius: 8px; }\n"
+                       "#outputBox[failed=\"true\"] { background: %3; border-color: %3; }\n"
+                       "#outputBox QPlainTextEdit { background: transparent; border: none; padding: 6px; color: %4; }\n"
+                       "#outputBox QStackedWidget, #outputBox QLabel { background: transparent; }\n")
+            .arg(c(SchemeRole::surfaceContainerLow), c(SchemeRole::outlineVariant), c(SchemeRole::errorContainer),
+                 c(SchemeRole::onSurface));
     // The preferences window and the dialogs opened from it.
     s += QStringLiteral("#preferencesDialog { background: %1; }\n").arg(c(SchemeRole::surface));
     s += QStringLiteral("#preferencesSidebar { background: %1; border-right: 1px solid %2; }\n")
@@ -120,7 +126,8 @@ QString appStyleSheet(const ColorScheme& scheme) {
              .arg(c(SchemeRole::surface));
     s += QStringLiteral("QLabel[sectionHeading=\"true\"] { color: %1; font-size: 13px; font-weight: 600; }\n")
              .arg(c(SchemeRole::primary));
-    s += QStringLiteral("QLabel[settingTitle=\"true\"] { color: %1; font-size: 14px; }\n").arg(c(SchemeRole::onSurface));
+    s +=
+        QStringLiteral("QLabel[settingTitle=\"true\"] { color: %1; font-size: 14px; }\n").arg(c(SchemeRole::onSurface));
     s += QStringLiteral("QPushButton[outlined=\"true\"] { border: 1px solid %1; color: %2; padding: 6px 14px; }\n")
              .arg(c(SchemeRole::outline), c(SchemeRole::primary));
     s += QStringLiteral("QPushButton[textButton=\"true\"] { color: %1; padding: 4px 8px; }\n"
@@ -160,6 +167,28 @@ QString appStyleSheet(const ColorScheme& scheme) {
                         "QListWidget#languagePickerList::item:selected, QListWidget#languagePickerList::item:hover "
                         "{ background: %2; }\n")
              .arg(c(SchemeRole::onSurface), rgba(scheme.color(SchemeRole::onSurfaceVariant), 0.10));
+    s += QStringLiteral("QPushButton#testConnectionButton { border: 1px solid %1; border-radius: 18px; "
+                        "padding: 7px 16px; color: %2; background: transparent; }\n"
+                        "QPushButton#testConnectionButton:hover { background: %3; }\n"
+                        "QPushButton#testConnectionButton:disabled { color: %4; border-color: %4; }\n")
+             .arg(c(SchemeRole::outline), c(SchemeRole::primary), c(SchemeRole::surfaceContainerHigh),
+                  rgba(scheme.color(SchemeRole::onSurface), 0.38));
+    s += QStringLiteral("QPushButton[fieldButton=\"true\"] { text-align: left; padding: 9px 10px; color: %1; "
+                        "background: transparent; border: 1px solid %2; border-radius: 8px; }\n"
+                        "QPushButton[fieldButton=\"true\"]:hover { border-color: %1; }\n"
+                        "QPushButton[fieldButton=\"true\"]:focus { border: 2px solid %3; padding: 8px 9px; }\n")
+             .arg(c(SchemeRole::onSurface), c(SchemeRole::outline), c(SchemeRole::primary));
+    // The first-run window: its middle part scrolls on the dialog's own background.
+    s += QStringLiteral("QScrollArea#onboardingScroll { background: transparent; }\n");
+    s += QStringLiteral("#onboardingHotkeyPanel { background: %1; border: 1px solid %2; border-radius: 12px; }\n"
+                        "#onboardingKeyCap { background: %3; color: %4; border: 1px solid %2; border-radius: 6px; "
+                        "padding: 6px 10px; }\n")
+             .arg(c(SchemeRole::primaryContainer), c(SchemeRole::outlineVariant), c(SchemeRole::surface),
+                  c(SchemeRole::onSurface));
+    // The update banner draws its own secondary-container background; its texts take that container's ink.
+    s += QStringLiteral("#updateBanner QLabel { color: %1; }\n"
+                        "#updateBanner QPushButton { color: %1; font-weight: 600; padding: 4px 10px; }\n")
+             .arg(c(SchemeRole::onSecondaryContainer));
     // Text tones (setTextTone); last, so a tone wins over a widget's own text colour above.
     const QString tone = QStringLiteral("QLabel[tone=\"%1\"], QAbstractButton[tone=\"%1\"] { color: %2; }\n");
     s += tone.arg(QStringLiteral("secondary"), c(SchemeRole::onSurfaceVariant));

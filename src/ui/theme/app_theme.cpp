@@ -29,6 +29,7 @@ QPalette AppTheme::palette() const {
     set(QPalette::HighlightedText, c(SchemeRole::onPrimary));
     set(QPalette::Link, c(SchemeRole::primary));
     set(QPalette::LinkVisited, c(SchemeRole::tertiary));
+    // Also how themeRoleColor() tells the scheme of a palette (theme_role_color.h).
     set(QPalette::Light, c(SchemeRole::surfaceBright));
     set(QPalette::Midlight, c(SchemeRole::surfaceContainerHigh));
     set(QPalette::Mid, c(SchemeRole::outlineVariant));
@@ -59,14 +60,30 @@ QFont AppTheme::font(TextStyle style) {
     };
     Look look{13, QFont::Normal, 0};
     switch (style) {
-    case TextStyle::titleMedium: look = {16, QFont::DemiBold, 0}; break;
-    case TextStyle::titleSmall: look = {14, QFont::DemiBold, 0}; break;
-    case TextStyle::bodyLarge: look = {14, QFont::Normal, 0}; break;
-    case TextStyle::bodyMedium: look = {13, QFont::Normal, 0}; break;
-    case TextStyle::bodySmall: look = {12, QFont::Normal, 0}; break;
-    case TextStyle::labelLarge: look = {13, QFont::Medium, 0}; break;
-    case TextStyle::labelMedium: look = {12, QFont::Medium, 0.5}; break;
-    case TextStyle::labelSmall: look = {11, QFont::Medium, 0}; break;
+    case TextStyle::titleMedium:
+        look = {16, QFont::DemiBold, 0};
+        break;
+    case TextStyle::titleSmall:
+        look = {14, QFont::DemiBold, 0};
+        break;
+    case TextStyle::bodyLarge:
+        look = {14, QFont::Normal, 0};
+        break;
+    case TextStyle::bodyMedium:
+        look = {13, QFont::Normal, 0};
+        break;
+    case TextStyle::bodySmall:
+        look = {12, QFont::Normal, 0};
+        break;
+    case TextStyle::labelLarge:
+        look = {13, QFont::Medium, 0};
+        break;
+    case TextStyle::labelMedium:
+        look = {12, QFont::Medium, 0.5};
+        break;
+    case TextStyle::labelSmall:
+        look = {11, QFont::Medium, 0};
+        break;
     }
     QFont font(fontFamily());
     font.setPixelSize(look.px);

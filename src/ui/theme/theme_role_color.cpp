@@ -3,14 +3,15 @@
 #include <QPalette>
 
 Brightness paletteBrightness(const QPalette& palette) {
-    // Style rules such as "background: transparent" leave a clear window
-    // colour behind; the text colour still tells the two schemes apart.
-    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base}) {
-        const QColor background = palette.color(role);
-        if (background.alpha() >= 128)
-            return background.lightness() < 128 ? Brightness::dark : Brightness::light;
-    }
-    return palette.color(QPalette::WindowText).lightness() >= 128 ? Brightness::dark : Brightness::light;
+    // The Light role carries the scheme's surfaceBright, and no style rule
+    // touches it. Backgrounds and text colours would mislead: a rule such as
+    // "background: transparent" clears the window colour, and a filled button
+    // has a dark background in the light scheme.
+    return palette.color(QPalette::Light).lightness() < 128 ? Brightness::dark : Brightness::light;
+}
+
+ColorScheme themeScheme(const QPalette& palette) {
+    return ColorScheme::generated(paletteBrightness(palette));
 }
 
 QColor themeRoleColor(const QPalette& palette, SchemeRole role) {

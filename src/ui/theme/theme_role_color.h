@@ -14,9 +14,12 @@ class QPalette;
 // option's palette) and ask here for the rest, so whatever they paint follows
 // a theme switch together with the palette, with no theme object in hand.
 
-// Which of the two schemes `palette` was made from: told by the window colour,
-// or by the text colour when a style rule made the background translucent.
+// Which of the two schemes `palette` was made from (AppTheme::palette() puts
+// the scheme's surfaceBright in QPalette::Light, which style rules leave alone).
 Brightness paletteBrightness(const QPalette& palette);
+
+// The whole scheme `palette` was made from, for code that draws with several roles.
+ColorScheme themeScheme(const QPalette& palette);
 
 // The colour of `role` in the scheme `palette` was made from.
 QColor themeRoleColor(const QPalette& palette, SchemeRole role);
