@@ -42,6 +42,7 @@ LanguagePickerDialog::LanguagePickerDialog(QSet<QString> chosenCodes, QWidget* p
     m_empty = new QLabel(tr("No matching languages"), content);
     m_empty->setAlignment(Qt::AlignCenter);
     setTextTone(m_empty, TextTone::secondary);
+    m_empty->setFont(AppTheme::font(TextStyle::bodySmall));
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(m_search);
