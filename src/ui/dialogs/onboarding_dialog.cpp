@@ -10,6 +10,7 @@
 #include "ui/widgets/app_icons.h"
 
 #include <QCoroSignal>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>

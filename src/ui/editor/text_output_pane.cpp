@@ -9,6 +9,7 @@
 #include "ui/widgets/run_stats_line.h"
 #include "ui/widgets/streaming_text_view.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -16,7 +16,7 @@ class QVariantAnimation;
 class StepChip final : public QAbstractButton {
     Q_OBJECT
 public:
-    StepChip(const QString& label, QWidget* parent = nullptr);
+    explicit StepChip(const QString& label, QWidget* parent = nullptr);
     void setState(bool applied, bool current);
     bool isApplied() const { return m_applied; }
     bool isCurrent() const { return m_current; }

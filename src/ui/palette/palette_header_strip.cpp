@@ -5,6 +5,7 @@
 #include "ui/widgets/app_icons.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QToolButton>

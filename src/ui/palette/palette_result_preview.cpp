@@ -8,6 +8,7 @@
 #include "ui/widgets/busy_indicator.h"
 #include "ui/widgets/streaming_text_view.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>

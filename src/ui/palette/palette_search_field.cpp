@@ -5,6 +5,7 @@
 #include "ui/widgets/app_icons.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>

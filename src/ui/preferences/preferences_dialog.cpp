@@ -8,6 +8,7 @@
 #include "ui/widgets/app_icons.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>

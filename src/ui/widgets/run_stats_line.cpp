@@ -8,6 +8,7 @@
 #include "ui/widgets/app_icons.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 

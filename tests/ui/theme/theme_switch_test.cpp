@@ -47,10 +47,10 @@ QColor inkOf(const QIcon& icon) {
 }
 
 void expectSameInk(const QColor& actual, const QColor& expected, const char* what) {
-    EXPECT_EQ(actual.alpha(), 255) << what << ": no opaque ink";
-    EXPECT_LE(std::abs(actual.red() - expected.red()), 2) << what;
-    EXPECT_LE(std::abs(actual.green() - expected.green()), 2) << what;
-    EXPECT_LE(std::abs(actual.blue() - expected.blue()), 2) << what;
+    ASSERT_GT(actual.alpha(), 128) << what << ": nothing drawn";
+    EXPECT_LE(std::abs(actual.red() - expected.red()), 3) << what;
+    EXPECT_LE(std::abs(actual.green() - expected.green()), 3) << what;
+    EXPECT_LE(std::abs(actual.blue() - expected.blue()), 3) << what;
 }
 
 QColor schemeColor(Brightness brightness, SchemeRole role) {

@@ -7,6 +7,7 @@
 #include "ui/widgets/app_icons.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QCoroSignal>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>

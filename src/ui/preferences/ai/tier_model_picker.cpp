@@ -8,6 +8,7 @@
 #include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>

@@ -7,6 +7,7 @@
 #include "ui/widgets/app_icons.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
