@@ -20,13 +20,10 @@ namespace {
 class PaletteEventCounter final : public QObject {
 public:
     explicit PaletteEventCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int applicationPaletteChanges = 0;
     int paletteChanges = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::ApplicationPaletteChange)
-            ++applicationPaletteChanges;
         if (event->type() == QEvent::PaletteChange)
             ++paletteChanges;
         return QObject::eventFilter(watched, event);
@@ -61,7 +58,8 @@ class ThemeSwitchTest : public UiTestFixture {};
 
 TEST_F(ThemeSwitchTest, ASwitchReachesTheApplicationOnceAfterAboutToChange) {
     useTheme(ThemeMode::light);
-    QWidget probe;
+    QWidget probe; // a window on screen: the application's palette reaches it through its window
+    probe.show();
     PaletteEventCounter counter(&probe);
     QSignalSpy before(&theme(), &ThemeManager::aboutToChange);
     QSignalSpy changed(&theme(), &ThemeManager::themeChanged);
@@ -74,20 +72,20 @@ TEST_F(ThemeSwitchTest, ASwitchReachesTheApplicationOnceAfterAboutToChange) {
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(windowAtAboutToChange, schemeColor(Brightness::light, SchemeRole::surface))
         << "windows take their picture while the old look is still on";
-    EXPECT_EQ(counter.applicationPaletteChanges, 1);
+    EXPECT_EQ(counter.paletteChanges, 1) << "one palette change per widget, not one per step of a fade";
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), schemeColor(Brightness::dark, SchemeRole::surface));
     EXPECT_EQ(qApp->styleSheet(), theme().dark().styleSheet());
 
     // Nothing trickles in afterwards: the window's picture covers the change, not a fade of the colours.
     QTest::qWait(ThemeManager::kCrossFadeMs + 100);
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(counter.applicationPaletteChanges, 1);
+    EXPECT_EQ(counter.paletteChanges, 1);
 
     // Storing the mode that is already on changes nothing.
     state().appSettings().setThemeMode(ThemeMode::dark);
     EXPECT_EQ(before.count(), 1);
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(counter.applicationPaletteChanges, 1);
+    EXPECT_EQ(counter.paletteChanges, 1);
 }
 
 TEST_F(ThemeSwitchTest, TonedTextTakesItsColourFromTheOneSheetInBothThemes) {
