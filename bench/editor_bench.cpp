@@ -56,7 +56,7 @@ struct Editor {
                                           state->pinnedTransforms(), state->selectedTransformId(),
                                           state->appSettings(), captured, state->appMode()},
             fakes);
-        screen = std::make_unique<FullWindowScreen>(*controller, *theme, true);
+        screen = std::make_unique<FullWindowScreen>(*controller, true);
         screen->resize(1000, 700);
         screen->show();
         if (!QTest::qWaitForWindowExposed(screen.get()))

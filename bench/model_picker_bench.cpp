@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     request.apiKey = QStringLiteral("unused");
     request.currentModel = QStringLiteral("vendor-3/model-3-instruct");
     ModelPickerController controller(discovery, pricing, request);
-    ModelPickerDialog dialog(controller, *theme);
+    ModelPickerDialog dialog(controller);
     dialog.show();
     if (!QTest::qWaitForWindowExposed(&dialog))
         std::printf("the picker was not exposed; figures include no painting\n");

@@ -54,7 +54,7 @@ struct Palette {
                                        state->appSettings(), state->appMode(),
                                        state->selectedTransformId(), state->expandedGroups()},
             fakes);
-        view = std::make_unique<CommandPaletteView>(*controller, state->paletteTransforms(), *theme);
+        view = std::make_unique<CommandPaletteView>(*controller, state->paletteTransforms());
         view->resize(550, 450);
         view->show();
         if (!QTest::qWaitForWindowExposed(view.get()))

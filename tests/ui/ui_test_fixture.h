@@ -37,10 +37,9 @@ protected:
     AppState& state() { return *m_state; }
     ThemeManager& theme() { return *m_theme; }
 
-    // Switches the stored theme mode and waits for the cross-fade to end.
+    // Switches the stored theme mode (applied at once) and lets the widgets repaint.
     void useTheme(ThemeMode mode) {
         m_state->appSettings().setThemeMode(mode);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_theme->isFading(); }, 5000));
         QCoreApplication::processEvents();
     }
 

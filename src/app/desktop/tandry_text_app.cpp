@@ -66,7 +66,7 @@ TandryTextApp::TandryTextApp(AppState& state, QStringList arguments, Platform pl
         AppActions::Dependencies{*m_windowService, m_state.appMode(), m_state.appSettings(), *m_platform.urls,
                                  [window = QPointer<QWidget>(m_window.get())]() -> QWidget* { return window.data(); }});
     m_actions->setDialogs(makeDesktopDialogs(DesktopDialogsContext{
-        m_state, *m_actions, *m_theme, *m_startupSupported, *m_startupEnabled, *m_accessibilityStatus,
+        m_state, *m_actions, *m_startupSupported, *m_startupEnabled, *m_accessibilityStatus,
         [this] { return m_hotkeys.get(); }, [this] { return m_tray.get(); },
         [this]() -> QCoro::Task<> { return m_platform.accessibility->openSettings(); }}));
 
@@ -104,7 +104,7 @@ void TandryTextApp::buildPalette() {
                                    m_state.paletteWorkingText(), m_state.appSettings(), m_state.appMode(),
                                    m_state.selectedTransformId(), m_state.expandedGroups()},
         *m_paletteCollaborators);
-    m_paletteView = new CommandPaletteView(*m_palette, m_state.paletteTransforms(), *m_theme);
+    m_paletteView = new CommandPaletteView(*m_palette, m_state.paletteTransforms());
     m_window->setPaletteScreen(m_paletteView);
     connect(m_flow.get(), &CaptureFlow::paletteOpened, m_palette.get(), &PaletteController::openForCapture);
     connect(m_flow.get(), &CaptureFlow::runRequested, m_palette.get(), &PaletteController::run);
@@ -125,7 +125,7 @@ void TandryTextApp::buildEditor() {
         *m_editorCollaborators);
     m_editorScreen = buildFullWindowScreen(FullWindowSources{
         *m_editor, m_state.appSettings(), m_state.modelConfig(), m_state.updateScheduler(), m_state.recentHistory(),
-        *m_theme, m_state.updateConfig().channel() == UpdateChannel::direct,
+        m_state.updateConfig().channel() == UpdateChannel::direct,
         [actions = QPointer<AppActions>(m_actions.get())] {
             if (actions)
                 actions->openChangelog();

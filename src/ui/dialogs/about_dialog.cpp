@@ -1,7 +1,9 @@
 #include "ui/dialogs/about_dialog.h"
 
 #include "ui/dialogs/dialog_end.h"
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/text_tone.h"
+#include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
 
 #include <QCoroSignal>
@@ -12,8 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-AboutDialog::AboutDialog(std::optional<QString> version, ThemeManager& theme, Links links, QWidget* parent)
-    : QDialog(parent) {
+AboutDialog::AboutDialog(std::optional<QString> version, Links links, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("aboutDialog"));
     setWindowTitle(tr("About Tandry Text"));
     setAccessibleName(tr("About Tandry Text"));
@@ -26,16 +27,16 @@ AboutDialog::AboutDialog(std::optional<QString> version, ThemeManager& theme, Li
     title->setFont(AppTheme::font(TextStyle::titleMedium));
     m_version = new QLabel(this);
     m_version->setObjectName(QStringLiteral("aboutVersion"));
-    m_version->setProperty("muted", true);
+    setTextTone(m_version, TextTone::secondary);
     auto* notice = new QLabel(tr("© 2026 Korvane Software. All rights reserved.\n"
                                  "Tandry Text is a trademark of Korvane Software."),
                               this);
     notice->setObjectName(QStringLiteral("aboutNotice"));
     notice->setAlignment(Qt::AlignHCenter);
-    notice->setProperty("muted", true);
+    setTextTone(notice, TextTone::secondary);
     notice->setFont(AppTheme::font(TextStyle::bodySmall));
 
-    const AppTheme& look = theme.current();
+    const ColorScheme look = themeScheme(palette());
     m_documentation =
         new QPushButton(appIcon(AppIcon::book, look.color(SchemeRole::primary)), tr("Documentation"), this);
     m_documentation->setObjectName(QStringLiteral("aboutDocumentation"));
@@ -83,9 +84,8 @@ void AboutDialog::setVersion(const std::optional<QString>& version) {
     m_version->setText(version && !version->isEmpty() ? QStringLiteral("v") + *version : tr("Korvane Software"));
 }
 
-QCoro::Task<> showAboutAppDialog(QWidget* parent, std::optional<QString> version, ThemeManager& theme,
-                                 AboutDialog::Links links) {
-    QPointer<AboutDialog> dialog = new AboutDialog(std::move(version), theme, std::move(links), parent);
+QCoro::Task<> showAboutAppDialog(QWidget* parent, std::optional<QString> version, AboutDialog::Links links) {
+    QPointer<AboutDialog> dialog = new AboutDialog(std::move(version), std::move(links), parent);
     dialog->open();
     QCoro::Task<std::optional<int>> ending = awaitDialogEnd(dialog.data());
     co_await std::move(ending);

@@ -7,7 +7,6 @@
 
 class QLabel;
 class QPushButton;
-class ThemeManager;
 
 // The about box: icon, name, version, the maker's notice, "Documentation",
 // "Website" and "Close".
@@ -19,7 +18,7 @@ public:
         std::function<void()> openWebsite;
     };
 
-    AboutDialog(std::optional<QString> version, ThemeManager& theme, Links links, QWidget* parent = nullptr);
+    AboutDialog(std::optional<QString> version, Links links, QWidget* parent = nullptr);
 
     // "v" + version once known; the maker's name until then.
     void setVersion(const std::optional<QString>& version);
@@ -35,5 +34,4 @@ private:
     QPushButton* m_close;
 };
 
-QCoro::Task<> showAboutAppDialog(QWidget* parent, std::optional<QString> version, ThemeManager& theme,
-                                 AboutDialog::Links links);
+QCoro::Task<> showAboutAppDialog(QWidget* parent, std::optional<QString> version, AboutDialog::Links links);

@@ -1,18 +1,20 @@
 #include "ui/dialogs/accessibility_permission_card.h"
 
 #include "desktop/accessibility_status_notifier.h"
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-AccessibilityPermissionCard::AccessibilityPermissionCard(AccessibilityStatusNotifier& status, ThemeManager& theme,
+AccessibilityPermissionCard::AccessibilityPermissionCard(AccessibilityStatusNotifier& status,
                                                          std::function<QCoro::Task<>()> openSettings, QWidget* parent)
-    : QFrame(parent), m_status(status), m_theme(theme), m_openSettings(std::move(openSettings)) {
+    : QFrame(parent), m_status(status), m_openSettings(std::move(openSettings)) {
     setObjectName(QStringLiteral("accessibilityPermissionCard"));
     setProperty("card", true);
     m_icon = new QLabel(this);
@@ -39,7 +41,6 @@ AccessibilityPermissionCard::AccessibilityPermissionCard(AccessibilityStatusNoti
     layout->addLayout(column, 1);
     connect(m_grant, &QPushButton::clicked, this, [this] { _grant(); });
     connect(&m_status, &AccessibilityStatusNotifier::changed, this, &AccessibilityPermissionCard::_sync);
-    connect(&m_theme, &ThemeManager::themeChanged, this, &AccessibilityPermissionCard::_sync);
     _sync();
 }
 
@@ -51,7 +52,7 @@ QString AccessibilityPermissionCard::shownState() const {
 }
 
 void AccessibilityPermissionCard::_sync() {
-    const AppTheme& theme = m_theme.current();
+    const ColorScheme theme = themeScheme(palette());
     const std::optional<bool>& value = m_status.value();
     if (!value) {
         m_icon->clear();
@@ -59,7 +60,7 @@ void AccessibilityPermissionCard::_sync() {
         m_grant->hide();
         m_text->setText(tr("Checking accessibility access…"));
     } else if (*value) {
-        m_icon->setPixmap(appIcon(AppIcon::check, theme.appColors().success, 22).pixmap(22, 22));
+        m_icon->setPixmap(appIcon(AppIcon::check, themeAppColors(palette()).success, 22).pixmap(22, 22));
         m_title->hide();
         m_grant->hide();
         m_text->setText(tr("Accessibility access granted — the hotkey is ready to use."));
@@ -83,4 +84,11 @@ QCoro::Task<> AccessibilityPermissionCard::_grant() {
     // The holder outlives the card; a refresh is wanted even if the card closed meanwhile.
     status.refresh();
     Q_UNUSED(self);
+}
+
+void AccessibilityPermissionCard::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    // Icons and painted pieces are pictures in the colours of one look.
+    if (event->type() == QEvent::PaletteChange)
+        _sync();
 }

@@ -7,7 +7,6 @@
 class AccessibilityStatusNotifier;
 class QLabel;
 class QPushButton;
-class ThemeManager;
 
 // Shows whether the program may read and paste the selection: checking,
 // granted, or needed with a "Grant access" button that opens the system's
@@ -15,20 +14,22 @@ class ThemeManager;
 class AccessibilityPermissionCard final : public QFrame {
     Q_OBJECT
 public:
-    AccessibilityPermissionCard(AccessibilityStatusNotifier& status, ThemeManager& theme,
-                                std::function<QCoro::Task<>()> openSettings, QWidget* parent = nullptr);
+    AccessibilityPermissionCard(AccessibilityStatusNotifier& status, std::function<QCoro::Task<>()> openSettings,
+                                QWidget* parent = nullptr);
 
     // "checking", "granted" or "needed".
     QString shownState() const;
     QLabel* textLabel() const { return m_text; }
     QPushButton* grantButton() const { return m_grant; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void _sync();
     QCoro::Task<> _grant();
 
     AccessibilityStatusNotifier& m_status;
-    ThemeManager& m_theme;
     std::function<QCoro::Task<>()> m_openSettings;
     QLabel* m_icon;
     QLabel* m_title;

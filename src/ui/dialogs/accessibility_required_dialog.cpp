@@ -1,10 +1,11 @@
 #include "ui/dialogs/accessibility_required_dialog.h"
 
 #include "desktop/accessibility_status_notifier.h"
-#include "ui/dialogs/dialog_end.h"
 #include "ui/dialogs/accessibility_permission_card.h"
+#include "ui/dialogs/dialog_end.h"
 #include "ui/dialogs/outside_click_closer.h"
 #include "ui/theme/app_theme.h"
+#include "ui/theme/text_tone.h"
 
 #include <QCoroSignal>
 #include <QLabel>
@@ -12,7 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-AccessibilityRequiredDialog::AccessibilityRequiredDialog(AccessibilityStatusNotifier& status, ThemeManager& theme,
+AccessibilityRequiredDialog::AccessibilityRequiredDialog(AccessibilityStatusNotifier& status,
                                                          std::function<QCoro::Task<>()> openSettings, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("accessibilityRequiredDialog"));
@@ -24,10 +25,10 @@ AccessibilityRequiredDialog::AccessibilityRequiredDialog(AccessibilityStatusNoti
     title->setFont(AppTheme::font(TextStyle::titleMedium));
     auto* text = new QLabel(tr("You pressed the Tandry Text hotkey, but it can’t read your selection yet."), this);
     text->setWordWrap(true);
-    m_card = new AccessibilityPermissionCard(status, theme, std::move(openSettings), this);
+    m_card = new AccessibilityPermissionCard(status, std::move(openSettings), this);
     auto* after = new QLabel(tr("Once granted, press your hotkey again to transform text."), this);
     after->setWordWrap(true);
-    after->setProperty("muted", true);
+    setTextTone(after, TextTone::secondary);
     after->setFont(AppTheme::font(TextStyle::bodySmall));
     m_close = new QPushButton(tr("Close"), this);
     m_close->setObjectName(QStringLiteral("accessibilityClose"));
@@ -50,10 +51,10 @@ AccessibilityRequiredDialog::AccessibilityRequiredDialog(AccessibilityStatusNoti
     new OutsideClickCloser(this);
 }
 
-QCoro::Task<> showAccessibilityRequiredDialog(QWidget* parent, AccessibilityStatusNotifier& status, ThemeManager& theme,
+QCoro::Task<> showAccessibilityRequiredDialog(QWidget* parent, AccessibilityStatusNotifier& status,
                                               std::function<QCoro::Task<>()> openSettings) {
     QPointer<AccessibilityRequiredDialog> dialog =
-        new AccessibilityRequiredDialog(status, theme, std::move(openSettings), parent);
+        new AccessibilityRequiredDialog(status, std::move(openSettings), parent);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

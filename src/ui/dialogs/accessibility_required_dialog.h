@@ -7,7 +7,6 @@
 class AccessibilityPermissionCard;
 class AccessibilityStatusNotifier;
 class QPushButton;
-class ThemeManager;
 
 // Shown when the hotkey was pressed but the selection cannot be read yet. It
 // closes by itself as soon as access is known to be granted; a click outside
@@ -15,8 +14,8 @@ class ThemeManager;
 class AccessibilityRequiredDialog final : public QDialog {
     Q_OBJECT
 public:
-    AccessibilityRequiredDialog(AccessibilityStatusNotifier& status, ThemeManager& theme,
-                                std::function<QCoro::Task<>()> openSettings, QWidget* parent = nullptr);
+    AccessibilityRequiredDialog(AccessibilityStatusNotifier& status, std::function<QCoro::Task<>()> openSettings,
+                                QWidget* parent = nullptr);
 
     AccessibilityPermissionCard* card() const { return m_card; }
     QPushButton* closeButton() const { return m_close; }
@@ -26,5 +25,5 @@ private:
     QPushButton* m_close;
 };
 
-QCoro::Task<> showAccessibilityRequiredDialog(QWidget* parent, AccessibilityStatusNotifier& status, ThemeManager& theme,
+QCoro::Task<> showAccessibilityRequiredDialog(QWidget* parent, AccessibilityStatusNotifier& status,
                                               std::function<QCoro::Task<>()> openSettings);

@@ -2,7 +2,8 @@
 
 #include "ui/dialogs/dialog_end.h"
 #include "ui/dialogs/outside_click_closer.h"
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
 
 #include <QCoroSignal>
@@ -12,14 +13,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-LaunchAtLoginPromptDialog::LaunchAtLoginPromptDialog(ThemeManager& theme, QWidget* parent) : QDialog(parent) {
+LaunchAtLoginPromptDialog::LaunchAtLoginPromptDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("launchAtLoginPrompt"));
     setWindowTitle(tr("Launch at login?"));
     setAccessibleName(tr("Launch at login?"));
     setFixedWidth(400);
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(appIcon(AppIcon::rocket, theme.current().color(SchemeRole::primary), 32).pixmap(32, 32));
+    icon->setPixmap(appIcon(AppIcon::rocket, themeRoleColor(palette(), SchemeRole::primary), 32).pixmap(32, 32));
     auto* title = new QLabel(tr("Launch at login?"), this);
     title->setFont(AppTheme::font(TextStyle::titleMedium));
     auto* text =
@@ -72,8 +73,8 @@ void LaunchAtLoginPromptDialog::_choose(LaunchAtLoginChoice choice) {
     accept();
 }
 
-QCoro::Task<std::optional<LaunchAtLoginChoice>> showLaunchAtLoginPromptDialog(QWidget* parent, ThemeManager& theme) {
-    QPointer<LaunchAtLoginPromptDialog> dialog = new LaunchAtLoginPromptDialog(theme, parent);
+QCoro::Task<std::optional<LaunchAtLoginChoice>> showLaunchAtLoginPromptDialog(QWidget* parent) {
+    QPointer<LaunchAtLoginPromptDialog> dialog = new LaunchAtLoginPromptDialog(parent);
     // Shown without Qt's modality so that the click outside reaches the closer.
     dialog->show();
     dialog->raise();

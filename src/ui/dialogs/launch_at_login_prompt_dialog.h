@@ -7,14 +7,13 @@
 #include <optional>
 
 class QPushButton;
-class ThemeManager;
 
 // "Launch at login?": three answers, or none when closed another way (a
 // click outside, Escape).
 class LaunchAtLoginPromptDialog final : public QDialog {
     Q_OBJECT
 public:
-    explicit LaunchAtLoginPromptDialog(ThemeManager& theme, QWidget* parent = nullptr);
+    explicit LaunchAtLoginPromptDialog(QWidget* parent = nullptr);
 
     const std::optional<LaunchAtLoginChoice>& choice() const { return m_choice; }
     QPushButton* dontAskAgainButton() const { return m_dontAsk; }
@@ -30,4 +29,4 @@ private:
     std::optional<LaunchAtLoginChoice> m_choice;
 };
 
-QCoro::Task<std::optional<LaunchAtLoginChoice>> showLaunchAtLoginPromptDialog(QWidget* parent, ThemeManager& theme);
+QCoro::Task<std::optional<LaunchAtLoginChoice>> showLaunchAtLoginPromptDialog(QWidget* parent);

@@ -4,10 +4,13 @@
 #include "state/app_settings_notifier.h"
 #include "ui/dialogs/dialog_end.h"
 #include "ui/dialogs/outside_click_closer.h"
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/text_tone.h"
+#include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
 
 #include <QCoroSignal>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,9 +41,9 @@ QLabel* richLabel(const QString& html, QWidget* parent, const QString& plain) {
 
 } // namespace
 
-OnboardingDialog::OnboardingDialog(AppSettingsNotifier& settings, ThemeManager& theme,
-                                   std::function<void()> openDocumentation, QWidget* parent)
-    : QDialog(parent), m_settings(settings), m_theme(theme) {
+OnboardingDialog::OnboardingDialog(AppSettingsNotifier& settings, std::function<void()> openDocumentation,
+                                   QWidget* parent)
+    : QDialog(parent), m_settings(settings) {
     setObjectName(QStringLiteral("onboardingDialog"));
     setWindowTitle(tr("Welcome to Tandry Text"));
     setAccessibleName(tr("Welcome to Tandry Text"));
@@ -130,7 +133,7 @@ OnboardingDialog::OnboardingDialog(AppSettingsNotifier& settings, ThemeManager& 
     // The middle part scrolls on the dialog's own background.
     scroll->viewport()->setAutoFillBackground(false);
     middle->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->setObjectName(QStringLiteral("onboardingScroll"));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* divider = new QFrame(this);
@@ -164,7 +167,6 @@ OnboardingDialog::OnboardingDialog(AppSettingsNotifier& settings, ThemeManager& 
             openDocumentation();
     });
     connect(&m_settings, &AppSettingsNotifier::changed, this, &OnboardingDialog::_syncHotkey);
-    connect(&m_theme, &ThemeManager::themeChanged, this, &OnboardingDialog::_applyTheme);
     new OutsideClickCloser(this);
     _syncHotkey();
 }
@@ -199,24 +201,18 @@ void OnboardingDialog::_syncHotkey() {
 }
 
 void OnboardingDialog::_applyTheme() {
-    const AppTheme& theme = m_theme.current();
+    const ColorScheme theme = themeScheme(palette());
     m_close->setIcon(appIcon(AppIcon::close, theme.color(SchemeRole::onSurfaceVariant)));
     m_documentation->setIcon(appIcon(AppIcon::book, theme.color(SchemeRole::primary)));
-    m_hotkeyPanel->setStyleSheet(
-        QStringLiteral("#onboardingHotkeyPanel { background: %1; border: 1px solid %2; border-radius: 12px; }"
-                       "#onboardingKeyCap { background: %3; color: %4; border: 1px solid %2; border-radius: 6px;"
-                       " padding: 6px 10px; }")
-            .arg(theme.color(SchemeRole::primaryContainer).name(), theme.color(SchemeRole::outlineVariant).name(),
-                 theme.color(SchemeRole::surface).name(), theme.color(SchemeRole::onSurface).name()));
     for (const auto& [label, icon] : std::as_const(m_icons)) {
         const QColor color = theme.color(SchemeRole::primary);
         label->setPixmap(appIcon(icon, color, 22).pixmap(22, 22));
     }
 }
 
-QCoro::Task<> showOnboardingDialog(QWidget* parent, AppSettingsNotifier& settings, ThemeManager& theme,
+QCoro::Task<> showOnboardingDialog(QWidget* parent, AppSettingsNotifier& settings,
                                    std::function<void()> openDocumentation) {
-    QPointer<OnboardingDialog> dialog = new OnboardingDialog(settings, theme, std::move(openDocumentation), parent);
+    QPointer<OnboardingDialog> dialog = new OnboardingDialog(settings, std::move(openDocumentation), parent);
     // Not modal in Qt's sense: a modal dialog's parent never sees the click
     // outside that closes it. The closer swallows such clicks instead.
     dialog->show();
@@ -226,4 +222,11 @@ QCoro::Task<> showOnboardingDialog(QWidget* parent, AppSettingsNotifier& setting
     co_await std::move(ending);
     if (dialog)
         dialog->deleteLater();
+}
+
+void OnboardingDialog::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // Icons and painted pieces are pictures in the colours of one look.
+    if (event->type() == QEvent::PaletteChange)
+        _applyTheme();
 }

@@ -11,15 +11,13 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QToolButton;
-class ThemeManager;
 
 // "Welcome to Tandry Text": the palette hotkey as key caps, what the program
 // does, where the settings are, and "Get started". A click outside closes it too.
 class OnboardingDialog final : public QDialog {
     Q_OBJECT
 public:
-    OnboardingDialog(AppSettingsNotifier& settings, ThemeManager& theme, std::function<void()> openDocumentation,
-                     QWidget* parent = nullptr);
+    OnboardingDialog(AppSettingsNotifier& settings, std::function<void()> openDocumentation, QWidget* parent = nullptr);
 
     // The key caps shown, in order ("Ctrl", "Shift", "Comma").
     QStringList keyCaps() const;
@@ -27,12 +25,14 @@ public:
     QPushButton* documentationButton() const { return m_documentation; }
     QPushButton* getStartedButton() const { return m_getStarted; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void _syncHotkey();
     void _applyTheme();
 
     AppSettingsNotifier& m_settings;
-    ThemeManager& m_theme;
     QToolButton* m_close;
     QWidget* m_hotkeyPanel;
     QHBoxLayout* m_caps;
@@ -43,5 +43,5 @@ private:
 };
 
 // Opens the dialog over `parent`; completes when it closes, however it closes.
-QCoro::Task<> showOnboardingDialog(QWidget* parent, AppSettingsNotifier& settings, ThemeManager& theme,
+QCoro::Task<> showOnboardingDialog(QWidget* parent, AppSettingsNotifier& settings,
                                    std::function<void()> openDocumentation);

@@ -1,6 +1,7 @@
 #include "ui/dialogs/update_check_dialogs.h"
 
 #include "ui/dialogs/dialog_end.h"
+#include "ui/theme/text_tone.h"
 #include "updates/update_service.h"
 
 #include <QCloseEvent>
@@ -142,7 +143,7 @@ UpdateResultDialog::UpdateResultDialog(const UpdateResultContent& content, QWidg
     if (!content.detail.isEmpty()) {
         m_detail = makeBody(content.detail, this);
         m_detail->setObjectName(QStringLiteral("updateResultDetail"));
-        m_detail->setProperty("muted", true);
+        setTextTone(m_detail, TextTone::secondary);
         layout->addWidget(m_detail);
     }
     layout->addSpacing(8);

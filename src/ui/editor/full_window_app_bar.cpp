@@ -1,8 +1,10 @@
 #include "ui/editor/full_window_app_bar.h"
 
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -22,8 +24,7 @@ QToolButton* barButton(const QString& toolTip, const char* name, QWidget* parent
 
 } // namespace
 
-FullWindowAppBar::FullWindowAppBar(const ThemeManager& theme, bool offersUpdateCheck, QWidget* parent)
-    : QWidget(parent), m_theme(theme) {
+FullWindowAppBar::FullWindowAppBar(bool offersUpdateCheck, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("editorAppBar"));
     setAttribute(Qt::WA_StyledBackground);
     setFixedHeight(52);
@@ -58,7 +59,6 @@ FullWindowAppBar::FullWindowAppBar(const ThemeManager& theme, bool offersUpdateC
     m_row->addWidget(m_settings);
     m_row->addWidget(m_more);
     connect(m_settings, &QToolButton::clicked, this, &FullWindowAppBar::settingsClicked);
-    connect(&m_theme, &ThemeManager::themeChanged, this, &FullWindowAppBar::_syncTheme);
     _syncTheme();
 }
 
@@ -72,7 +72,14 @@ void FullWindowAppBar::setTierSelector(QWidget* selector) {
 }
 
 void FullWindowAppBar::_syncTheme() {
-    const QColor color = m_theme.current().color(SchemeRole::onSurfaceVariant);
+    const QColor color = themeRoleColor(palette(), SchemeRole::onSurfaceVariant);
     m_settings->setIcon(appIcon(AppIcon::settings, color, 20));
     m_more->setIcon(appIcon(AppIcon::moreVertical, color, 20));
+}
+
+void FullWindowAppBar::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Icons and painted pieces are pictures in the colours of one look.
+    if (event->type() == QEvent::PaletteChange)
+        _syncTheme();
 }

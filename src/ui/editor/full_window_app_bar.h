@@ -8,7 +8,6 @@ class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QToolButton;
-class ThemeManager;
 
 // The bar across the top of the editor: the product's name at the left; at
 // the right a slot for the model-tier selector, the "Settings" button and the
@@ -17,7 +16,7 @@ class ThemeManager;
 class FullWindowAppBar final : public QWidget {
     Q_OBJECT
 public:
-    FullWindowAppBar(const ThemeManager& theme, bool offersUpdateCheck, QWidget* parent = nullptr);
+    FullWindowAppBar(bool offersUpdateCheck, QWidget* parent = nullptr);
 
     // Places the tier selector before the buttons (the bar takes ownership).
     void setTierSelector(QWidget* selector);
@@ -31,10 +30,12 @@ Q_SIGNALS:
     // An entry of the "More" menu was chosen.
     void commandChosen(AppCommand command);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void _syncTheme();
 
-    const ThemeManager& m_theme;
     QLabel* m_title;
     QHBoxLayout* m_row;
     QWidget* m_tierSelector = nullptr;

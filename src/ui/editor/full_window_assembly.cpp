@@ -11,23 +11,23 @@
 
 FullWindowScreen* buildFullWindowScreen(const FullWindowSources& sources) {
     FullWindowController* editor = &sources.controller;
-    auto* screen = new FullWindowScreen(*editor, sources.theme, sources.offersUpdateCheck);
+    auto* screen = new FullWindowScreen(*editor, sources.offersUpdateCheck);
 
-    auto* tierSelector = new ModelTierSelector(sources.settings, sources.modelConfig, sources.theme);
+    auto* tierSelector = new ModelTierSelector(sources.settings, sources.modelConfig);
     const auto describeHighlighted = [tierSelector, editor] { tierSelector->setTransform(editor->highlightedTransform()); };
     QObject::connect(editor, &FullWindowController::highlightChanged, tierSelector, describeHighlighted);
     QObject::connect(editor, &FullWindowController::rowsChanged, tierSelector, describeHighlighted);
     describeHighlighted();
     screen->appBar()->setTierSelector(tierSelector);
 
-    auto* banner = new UpdateBanner(sources.updates, sources.theme);
+    auto* banner = new UpdateBanner(sources.updates);
     QObject::connect(banner, &UpdateBanner::changelogRequested, banner, [open = sources.openChangelog] {
         if (open)
             open();
     });
     screen->setUpdateBanner(banner);
 
-    auto* history = new HistoryView(sources.history, sources.theme);
+    auto* history = new HistoryView(sources.history);
     QObject::connect(history, &HistoryView::recordChosen, editor, [editor](const TransformHistoryData& record) {
         editor->loadRecord(record.inputText, record.outputText);
     });

@@ -7,7 +7,6 @@ class FullWindowController;
 class FullWindowScreen;
 class ModelConfigNotifier;
 class RecentHistoryNotifier;
-class ThemeManager;
 class UpdateScheduler;
 
 // What the full-window editor shows besides its controller's state: the model
@@ -18,7 +17,6 @@ struct FullWindowSources {
     ModelConfigNotifier& modelConfig;
     UpdateScheduler& updates;
     RecentHistoryNotifier& history;
-    const ThemeManager& theme;
     // The direct update channel: the app bar offers "Check for Updates…".
     bool offersUpdateCheck = false;
     // The banner's "What's new" link.

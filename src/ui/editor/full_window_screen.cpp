@@ -5,7 +5,8 @@
 #include "ui/editor/navigator_panel.h"
 #include "ui/editor/text_input_pane.h"
 #include "ui/editor/text_output_pane.h"
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/theme_role_color.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -38,12 +39,11 @@ QPushButton* tabButton(const QString& text, const char* name, QWidget* parent) {
 
 } // namespace
 
-FullWindowScreen::FullWindowScreen(FullWindowController& controller, const ThemeManager& theme,
-                                   bool offersUpdateCheck, QWidget* parent)
+FullWindowScreen::FullWindowScreen(FullWindowController& controller, bool offersUpdateCheck, QWidget* parent)
     : QWidget(parent), m_controller(controller) {
     setObjectName(QStringLiteral("fullWindowScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    m_appBar = new FullWindowAppBar(theme, offersUpdateCheck, this);
+    m_appBar = new FullWindowAppBar(offersUpdateCheck, this);
 
     auto* left = new QWidget(this);
     left->setFixedWidth(kNavigatorWidth);
@@ -61,7 +61,7 @@ FullWindowScreen::FullWindowScreen(FullWindowController& controller, const Theme
     tabRow->addWidget(m_historyTab);
     tabRow->addStretch(1);
     m_leftStack = new QStackedWidget(left);
-    m_navigator = new NavigatorPanel(controller, theme, m_leftStack);
+    m_navigator = new NavigatorPanel(controller, m_leftStack);
     m_leftStack->addWidget(m_navigator);
     auto* leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(0, 0, 0, 0);
@@ -71,7 +71,7 @@ FullWindowScreen::FullWindowScreen(FullWindowController& controller, const Theme
     m_historyTab->setEnabled(false);
 
     m_input = new TextInputPane(this);
-    m_output = new TextOutputPane(theme, this);
+    m_output = new TextOutputPane(this);
     // The two panes share the width equally, whatever their footers say.
     m_input->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_output->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -90,7 +90,8 @@ FullWindowScreen::FullWindowScreen(FullWindowController& controller, const Theme
     m_column->addWidget(m_appBar);
     m_column->addLayout(columns, 1);
 
-    m_controller.setInputSource([input = QPointer<TextInputPane>(m_input)] { return input ? input->text() : QString(); });
+    m_controller.setInputSource(
+        [input = QPointer<TextInputPane>(m_input)] { return input ? input->text() : QString(); });
     connect(&m_controller, &FullWindowController::inputReplaced, m_input, &TextInputPane::setText);
     connect(&m_controller, &FullWindowController::outputStateChanged, this, &FullWindowScreen::_syncOutput);
     connect(m_output, &TextOutputPane::useAsInputClicked, &m_controller, &FullWindowController::useOutputAsInput);

@@ -10,7 +10,6 @@ class QStackedWidget;
 class QVBoxLayout;
 class TextInputPane;
 class TextOutputPane;
-class ThemeManager;
 
 // The full-window editor: the app bar, a slot for the update banner, and
 // three columns — the navigator (or the history, by the switch above it),
@@ -20,8 +19,7 @@ class FullWindowScreen final : public QWidget {
 public:
     static constexpr int kNavigatorWidth = 280;
 
-    FullWindowScreen(FullWindowController& controller, const ThemeManager& theme, bool offersUpdateCheck,
-                     QWidget* parent = nullptr);
+    FullWindowScreen(FullWindowController& controller, bool offersUpdateCheck, QWidget* parent = nullptr);
 
     // Places the update banner under the app bar (the screen takes ownership).
     void setUpdateBanner(QWidget* banner);

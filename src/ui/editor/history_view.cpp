@@ -3,7 +3,9 @@
 #include "state/recent_history_notifier.h"
 #include "ui/models/history_delegate.h"
 #include "ui/models/history_list_model.h"
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/text_tone.h"
+#include "ui/theme/theme_role_color.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -18,8 +20,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-HistoryView::HistoryView(RecentHistoryNotifier& history, const ThemeManager& theme, QWidget* parent)
-    : QWidget(parent), m_theme(theme) {
+HistoryView::HistoryView(RecentHistoryNotifier& history, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("historyView"));
     setAccessibleName(tr("History"));
 
@@ -39,14 +40,13 @@ HistoryView::HistoryView(RecentHistoryNotifier& history, const ThemeManager& the
     m_list->setObjectName(QStringLiteral("historyList"));
     m_list->setAccessibleName(tr("History records"));
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new HistoryDelegate(m_theme, m_list));
+    m_list->setItemDelegate(new HistoryDelegate(m_list));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setUniformItemSizes(true);
     m_list->setMouseTracking(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setContextMenuPolicy(Qt::DefaultContextMenu);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; outline: none; }"));
     m_list->installEventFilter(this);
     m_list->viewport()->installEventFilter(this);
 
@@ -54,7 +54,7 @@ HistoryView::HistoryView(RecentHistoryNotifier& history, const ThemeManager& the
     m_empty->setObjectName(QStringLiteral("historyEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
-    m_empty->setProperty("muted", true);
+    setTextTone(m_empty, TextTone::secondary);
     m_empty->setAccessibleName(m_empty->text());
 
     auto* header = new QHBoxLayout();
@@ -94,8 +94,6 @@ HistoryView::HistoryView(RecentHistoryNotifier& history, const ThemeManager& the
         m_keptRecordId.reset();
         _syncState();
     });
-    connect(&m_theme, &ThemeManager::themeChanged, this, &HistoryView::_applyTheme);
-    _applyTheme();
     _syncState();
 }
 
@@ -169,14 +167,7 @@ void HistoryView::_syncState() {
     m_copy->setEnabled(m_list->currentIndex().isValid());
 }
 
-void HistoryView::_applyTheme() {
-    QPalette palette = m_title->palette();
-    palette.setColor(QPalette::WindowText, m_theme.current().color(SchemeRole::onSurface));
-    m_title->setPalette(palette);
-    update();
-}
-
 void HistoryView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), m_theme.current().color(SchemeRole::surface));
+    painter.fillRect(rect(), palette().color(QPalette::Window));
 }

@@ -11,7 +11,6 @@ class QMenu;
 class QPushButton;
 class QStackedLayout;
 class RecentHistoryNotifier;
-class ThemeManager;
 
 // The full window's History view: the most recent records (time, transform
 // name, first line of input → output), newest first, following the
@@ -21,7 +20,7 @@ class ThemeManager;
 class HistoryView final : public QWidget {
     Q_OBJECT
 public:
-    HistoryView(RecentHistoryNotifier& history, const ThemeManager& theme, QWidget* parent = nullptr);
+    HistoryView(RecentHistoryNotifier& history, QWidget* parent = nullptr);
 
     QListView* list() const { return m_list; }
     HistoryListModel& model() const { return *m_model; }
@@ -49,9 +48,7 @@ protected:
 
 private:
     void _syncState();
-    void _applyTheme();
 
-    const ThemeManager& m_theme;
     HistoryListModel* m_model = nullptr;
     QListView* m_list = nullptr;
     QLabel* m_title = nullptr;

@@ -3,12 +3,15 @@
 #include "ui/editor/full_window_controller.h"
 #include "ui/models/navigator_delegate.h"
 #include "ui/models/navigator_list_model.h"
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/text_tone.h"
+#include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -36,8 +39,8 @@ QToolButton* compactButton(const QString& toolTip, const char* name, QWidget* pa
 
 } // namespace
 
-NavigatorPanel::NavigatorPanel(FullWindowController& controller, const ThemeManager& theme, QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_theme(theme) {
+NavigatorPanel::NavigatorPanel(FullWindowController& controller, QWidget* parent)
+    : QWidget(parent), m_controller(controller) {
     setObjectName(QStringLiteral("navigatorPanel"));
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("navigatorSearch"));
@@ -56,7 +59,7 @@ NavigatorPanel::NavigatorPanel(FullWindowController& controller, const ThemeMana
     tools->addWidget(m_collapseAll);
 
     m_model = new NavigatorListModel(controller, this);
-    m_delegate = new NavigatorDelegate(theme, this);
+    m_delegate = new NavigatorDelegate(this);
     m_list = new QListView(this);
     m_list->setObjectName(QStringLiteral("navigatorList"));
     m_list->setAccessibleName(tr("Transforms"));
@@ -73,7 +76,7 @@ NavigatorPanel::NavigatorPanel(FullWindowController& controller, const ThemeMana
 
     m_empty = new QLabel(tr("No matching transforms"), this);
     m_empty->setObjectName(QStringLiteral("navigatorEmpty"));
-    m_empty->setProperty("muted", true);
+    setTextTone(m_empty, TextTone::secondary);
     m_empty->setAlignment(Qt::AlignCenter);
     auto* listArea = new QWidget(this);
     auto* stack = new QStackedLayout(listArea);
@@ -117,7 +120,6 @@ NavigatorPanel::NavigatorPanel(FullWindowController& controller, const ThemeMana
         });
     });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { _onFocusChanged(now); });
-    connect(&m_theme, &ThemeManager::themeChanged, this, &NavigatorPanel::_syncTheme);
     _syncTheme();
     _syncRows();
 }
@@ -127,7 +129,7 @@ NavigatorPanel::~NavigatorPanel() {
 }
 
 void NavigatorPanel::_syncTheme() {
-    const QColor muted = m_theme.current().color(SchemeRole::onSurfaceVariant);
+    const QColor muted = themeRoleColor(palette(), SchemeRole::onSurfaceVariant);
     m_expandAll->setIcon(appIcon(AppIcon::unfoldMore, muted, 16));
     m_collapseAll->setIcon(appIcon(AppIcon::unfoldLess, muted, 16));
     const QList<QAction*> actions = m_search->actions();
@@ -193,4 +195,11 @@ void NavigatorPanel::_scrollToRow(int row, bool animated) {
     m_scroll->setStartValue(bar->value());
     m_scroll->setEndValue(target);
     m_scroll->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void NavigatorPanel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Icons and painted pieces are pictures in the colours of one look.
+    if (event->type() == QEvent::PaletteChange)
+        _syncTheme();
 }

@@ -11,7 +11,6 @@ class QLineEdit;
 class QListView;
 class QPropertyAnimation;
 class QToolButton;
-class ThemeManager;
 
 // The editor's left column: the search field, the "Expand all" / "Collapse
 // all" buttons (hidden while searching) and the grouped transform list, or
@@ -22,7 +21,7 @@ class NavigatorPanel final : public QWidget {
 public:
     static constexpr int kRevealMs = 120;
 
-    NavigatorPanel(FullWindowController& controller, const ThemeManager& theme, QWidget* parent = nullptr);
+    NavigatorPanel(FullWindowController& controller, QWidget* parent = nullptr);
     ~NavigatorPanel() override;
 
     // Scrolls the highlighted row (cursor or selected transform) into the middle.
@@ -37,6 +36,7 @@ public:
     NavigatorDelegate* delegate() const { return m_delegate; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -46,7 +46,6 @@ private:
     void _scrollToRow(int row, bool animated);
 
     FullWindowController& m_controller;
-    const ThemeManager& m_theme;
     QLineEdit* m_search;
     QWidget* m_tools;
     QToolButton* m_expandAll;

@@ -2,6 +2,7 @@
 
 #include "ui/editor/text_stats_counter.h"
 #include "ui/theme/app_theme.h"
+#include "ui/theme/text_tone.h"
 #include "ui/widgets/long_line_wrap.h"
 
 #include <QLabel>
@@ -13,7 +14,7 @@ TextInputPane::TextInputPane(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("textInputPane"));
     auto* title = new QLabel(tr("Input"), this);
     title->setFont(AppTheme::font(TextStyle::titleSmall));
-    title->setProperty("muted", true);
+    setTextTone(title, TextTone::secondary);
     title->setFixedHeight(40);
 
     m_editor = new QPlainTextEdit(this);
@@ -26,7 +27,7 @@ TextInputPane::TextInputPane(QWidget* parent) : QWidget(parent) {
 
     m_stats = new QLabel(this);
     m_stats->setObjectName(QStringLiteral("inputStats"));
-    m_stats->setProperty("muted", true);
+    setTextTone(m_stats, TextTone::secondary);
     m_stats->setFont(AppTheme::font(TextStyle::bodySmall));
     m_counter = new TextStatsCounter(this);
     m_stats->setText(m_counter->stats());

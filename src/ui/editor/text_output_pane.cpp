@@ -1,12 +1,15 @@
 #include "ui/editor/text_output_pane.h"
 
 #include "ui/editor/text_stats_counter.h"
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/text_tone.h"
+#include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
 #include "ui/widgets/busy_indicator.h"
 #include "ui/widgets/run_stats_line.h"
 #include "ui/widgets/streaming_text_view.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,15 +34,15 @@ QToolButton* iconButton(const QString& toolTip, const char* name, QWidget* paren
 
 } // namespace
 
-TextOutputPane::TextOutputPane(const ThemeManager& theme, QWidget* parent) : QWidget(parent), m_theme(theme) {
+TextOutputPane::TextOutputPane(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("textOutputPane"));
     m_title = new QLabel(tr("Output"), this);
     m_title->setFont(AppTheme::font(TextStyle::titleSmall));
-    m_title->setProperty("muted", true);
-    m_progress = new BusyIndicator(theme, 16, this);
+    setTextTone(m_title, TextTone::secondary);
+    m_progress = new BusyIndicator(16, this);
     m_copied = new QLabel(tr("Copied to clipboard"), this);
     m_copied->setObjectName(QStringLiteral("copiedNotice"));
-    m_copied->setProperty("accent", true);
+    setTextTone(m_copied, TextTone::accent);
     m_copied->setFont(AppTheme::font(TextStyle::labelMedium));
     m_copied->hide();
     m_useAsInput = iconButton(tr("Use as input"), "useAsInputButton", this);
@@ -62,7 +65,7 @@ TextOutputPane::TextOutputPane(const ThemeManager& theme, QWidget* parent) : QWi
     m_body = new QStackedWidget(m_box);
     m_hint = new QLabel(m_body);
     m_hint->setObjectName(QStringLiteral("outputHint"));
-    m_hint->setProperty("muted", true);
+    setTextTone(m_hint, TextTone::secondary);
     m_hint->setFont(AppTheme::monospaceFont(13));
     m_hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_hint->setMargin(10);
@@ -73,7 +76,7 @@ TextOutputPane::TextOutputPane(const ThemeManager& theme, QWidget* parent) : QWi
     m_result->setFrameShape(QFrame::NoFrame);
     m_error = new QLabel(m_body);
     m_error->setObjectName(QStringLiteral("outputError"));
-    m_error->setProperty("onError", true);
+    setTextTone(m_error, TextTone::onError);
     m_error->setFont(AppTheme::font(TextStyle::bodyMedium));
     m_error->setWordWrap(true);
     m_error->setTextFormat(Qt::PlainText);
@@ -89,15 +92,15 @@ TextOutputPane::TextOutputPane(const ThemeManager& theme, QWidget* parent) : QWi
 
     m_truncated = new QLabel(this);
     m_truncated->setObjectName(QStringLiteral("outputTruncated"));
-    m_truncated->setProperty("muted", true);
+    setTextTone(m_truncated, TextTone::secondary);
     m_truncated->setFont(AppTheme::font(TextStyle::bodySmall));
     m_truncated->setWordWrap(true);
     m_truncated->hide();
     m_stats = new QLabel(this);
     m_stats->setObjectName(QStringLiteral("outputStats"));
-    m_stats->setProperty("muted", true);
+    setTextTone(m_stats, TextTone::secondary);
     m_stats->setFont(AppTheme::font(TextStyle::bodySmall));
-    m_runStats = new RunStatsLine(theme, this);
+    m_runStats = new RunStatsLine(this);
     m_footer = new QGridLayout();
     m_footer->setContentsMargins(0, 0, 0, 0);
     m_footer->setHorizontalSpacing(12);
@@ -129,13 +132,12 @@ TextOutputPane::TextOutputPane(const ThemeManager& theme, QWidget* parent) : QWi
         m_copiedTimer->start();
     });
     connect(m_result, &StreamingTextView::shownTextChanged, this, &TextOutputPane::_onTruncationChanged);
-    connect(&m_theme, &ThemeManager::themeChanged, this, &TextOutputPane::_syncTheme);
     _syncTheme();
     setState(State{});
 }
 
 void TextOutputPane::_syncTheme() {
-    const AppTheme& theme = m_theme.current();
+    const ColorScheme theme = themeScheme(palette());
     const QColor muted = theme.color(SchemeRole::onSurfaceVariant);
     m_useAsInput->setIcon(appIcon(AppIcon::arrowBack, muted, 18));
     m_copy->setIcon(appIcon(AppIcon::copy, muted, 18));
@@ -211,9 +213,10 @@ void TextOutputPane::flush() {
 void TextOutputPane::_onTruncationChanged() {
     const bool truncated = m_result->isTruncated();
     if (truncated)
-        m_truncated->setText(tr("Showing the first %L1 of %L2 characters; \"Copy to clipboard\" copies the whole result.")
-                                 .arg(StreamingTextView::kMaxShownUnits)
-                                 .arg(m_result->totalLength()));
+        m_truncated->setText(
+            tr("Showing the first %L1 of %L2 characters; \"Copy to clipboard\" copies the whole result.")
+                .arg(StreamingTextView::kMaxShownUnits)
+                .arg(m_result->totalLength()));
     m_truncated->setVisible(truncated);
 }
 
@@ -223,4 +226,11 @@ QWidget* TextOutputPane::progress() const {
 
 QWidget* TextOutputPane::shownBody() const {
     return m_body->currentWidget();
+}
+
+void TextOutputPane::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Icons and painted pieces are pictures in the colours of one look.
+    if (event->type() == QEvent::PaletteChange)
+        _syncTheme();
 }

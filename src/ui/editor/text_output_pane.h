@@ -15,7 +15,6 @@ class BusyIndicator;
 class RunStatsLine;
 class StreamingTextView;
 class TextStatsCounter;
-class ThemeManager;
 
 // The editor's output: an "Output" header with a progress mark while a run
 // goes on and the "Use as input" (finished results only) and "Copy to
@@ -35,7 +34,7 @@ public:
         std::optional<TransformRunStats> runStats;
     };
 
-    explicit TextOutputPane(const ThemeManager& theme, QWidget* parent = nullptr);
+    explicit TextOutputPane(QWidget* parent = nullptr);
 
     void setState(const State& state);
     // Applies a pending streamed text now (tests, and before a screenshot).
@@ -61,6 +60,7 @@ Q_SIGNALS:
     void copyClicked();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -69,7 +69,6 @@ private:
     void _syncFooter();
     void _onTruncationChanged();
 
-    const ThemeManager& m_theme;
     State m_state;
     QLabel* m_title;
     BusyIndicator* m_progress;

@@ -1,7 +1,8 @@
 #include "ui/models/history_delegate.h"
 
 #include "ui/models/history_list_model.h"
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/theme_role_color.h"
 
 #include <QPainter>
 
@@ -12,15 +13,14 @@ constexpr int kGap = 8;
 
 } // namespace
 
-HistoryDelegate::HistoryDelegate(const ThemeManager& theme, QObject* parent)
-    : QStyledItemDelegate(parent), m_theme(theme) {}
+HistoryDelegate::HistoryDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
 QSize HistoryDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
     return QSize(option.rect.width(), HistoryListModel::kRowHeight);
 }
 
 void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const AppTheme& theme = m_theme.current();
+    const ColorScheme theme = themeScheme(option.palette);
     const QRect r = option.rect;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);

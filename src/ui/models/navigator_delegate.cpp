@@ -1,7 +1,8 @@
 #include "ui/models/navigator_delegate.h"
 
 #include "ui/models/navigator_list_model.h"
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/theme_role_color.h"
 #include "ui/widgets/ai_badge.h"
 #include "ui/widgets/app_icons.h"
 
@@ -21,7 +22,7 @@ QColor withOpacity(QColor color, double opacity) {
     return color;
 }
 
-void paintHighlight(QPainter& painter, const AppTheme& theme, const QRect& r) {
+void paintHighlight(QPainter& painter, const ColorScheme& theme, const QRect& r) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(withOpacity(theme.color(SchemeRole::primaryContainer), 0.4));
     painter.drawRoundedRect(QRectF(r).adjusted(4, 1, -4, -1), 8, 8);
@@ -29,8 +30,7 @@ void paintHighlight(QPainter& painter, const AppTheme& theme, const QRect& r) {
 
 } // namespace
 
-NavigatorDelegate::NavigatorDelegate(const ThemeManager& theme, QObject* parent)
-    : QStyledItemDelegate(parent), m_theme(theme) {}
+NavigatorDelegate::NavigatorDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
 QSize NavigatorDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const bool header = index.data(NavigatorListModel::IsHeaderRole).toBool();
@@ -57,7 +57,7 @@ void NavigatorDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
 void NavigatorDelegate::_paintHeader(QPainter& painter, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const {
-    const AppTheme& theme = m_theme.current();
+    const ColorScheme theme = themeScheme(option.palette);
     const QColor muted = theme.color(SchemeRole::onSurfaceVariant);
     const QRect r = option.rect;
     if (index.data(NavigatorListModel::IsHighlightedRole).toBool())
@@ -84,7 +84,8 @@ void NavigatorDelegate::_paintHeader(QPainter& painter, const QStyleOptionViewIt
     const int right = r.right() - kSidePadding;
     painter.setFont(small);
     painter.setPen(muted);
-    painter.drawText(QRect(right - countWidth, r.top(), countWidth, r.height()), Qt::AlignRight | Qt::AlignVCenter, count);
+    painter.drawText(QRect(right - countWidth, r.top(), countWidth, r.height()), Qt::AlignRight | Qt::AlignVCenter,
+                     count);
 
     QFont labelFont = AppTheme::font(TextStyle::labelLarge);
     labelFont.setWeight(QFont::Bold);
@@ -98,7 +99,7 @@ void NavigatorDelegate::_paintHeader(QPainter& painter, const QStyleOptionViewIt
 
 void NavigatorDelegate::_paintTransform(QPainter& painter, const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const {
-    const AppTheme& theme = m_theme.current();
+    const ColorScheme theme = themeScheme(option.palette);
     const QColor muted = theme.color(SchemeRole::onSurfaceVariant);
     const QRect r = option.rect;
     const bool highlighted = index.data(NavigatorListModel::IsHighlightedRole).toBool();
@@ -130,8 +131,8 @@ void NavigatorDelegate::_paintTransform(QPainter& painter, const QStyleOptionVie
 
     const bool isAi = index.data(NavigatorListModel::IsAiRole).toBool();
     const int badgeRoom = isAi ? 13 + kGap : 0;
-    const QString name =
-        nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, std::max(0, textWidth - badgeRoom));
+    const QString name = nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                                std::max(0, textWidth - badgeRoom));
     painter.setFont(nameFont);
     painter.setPen(theme.color(SchemeRole::onSurface));
     painter.drawText(QRect(left, top, textWidth, nameHeight), Qt::AlignLeft | Qt::AlignVCenter, name);
@@ -142,9 +143,9 @@ void NavigatorDelegate::_paintTransform(QPainter& painter, const QStyleOptionVie
     }
     painter.setFont(small);
     painter.setPen(muted);
-    painter.drawText(QRect(left, top + nameHeight + 2, textWidth, smallMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     smallMetrics.elidedText(index.data(NavigatorListModel::DescriptionRole).toString(),
-                                             Qt::ElideRight, textWidth));
+    painter.drawText(
+        QRect(left, top + nameHeight + 2, textWidth, smallMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        smallMetrics.elidedText(index.data(NavigatorListModel::DescriptionRole).toString(), Qt::ElideRight, textWidth));
 }
 
 bool NavigatorDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

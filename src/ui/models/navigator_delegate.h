@@ -2,8 +2,6 @@
 
 #include <QStyledItemDelegate>
 
-class ThemeManager;
-
 // Paints the navigator's rows. A group header: a chevron (down when open),
 // the pin for the pinned group, the AI badge for AI groups, the label in bold
 // primary, and the count at the right end. A transform row: its name (with
@@ -16,7 +14,7 @@ class NavigatorDelegate final : public QStyledItemDelegate {
 public:
     static constexpr int kPinSlotWidth = 32;
 
-    explicit NavigatorDelegate(const ThemeManager& theme, QObject* parent = nullptr);
+    explicit NavigatorDelegate(QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -36,6 +34,4 @@ Q_SIGNALS:
 private:
     void _paintHeader(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void _paintTransform(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
-
-    const ThemeManager& m_theme;
 };

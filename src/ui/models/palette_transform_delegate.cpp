@@ -1,7 +1,8 @@
 #include "ui/models/palette_transform_delegate.h"
 
 #include "ui/models/palette_transform_list_model.h"
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/theme_role_color.h"
 #include "ui/widgets/ai_badge.h"
 #include "ui/widgets/app_icons.h"
 
@@ -22,8 +23,7 @@ QColor withOpacity(QColor color, double opacity) {
 
 } // namespace
 
-PaletteTransformDelegate::PaletteTransformDelegate(const ThemeManager& theme, QObject* parent)
-    : QStyledItemDelegate(parent), m_theme(theme) {}
+PaletteTransformDelegate::PaletteTransformDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
 QSize PaletteTransformDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const bool header = index.data(PaletteTransformListModel::IsHeaderRole).toBool();
@@ -51,7 +51,7 @@ bool PaletteTransformDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* v
 
 void PaletteTransformDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const {
-    const AppTheme& theme = m_theme.current();
+    const ColorScheme theme = themeScheme(option.palette);
     const QColor muted = theme.color(SchemeRole::onSurfaceVariant);
     const QRect r = option.rect;
     painter->save();
@@ -84,7 +84,8 @@ void PaletteTransformDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     const int categoryWidth = std::min(smallMetrics.horizontalAdvance(category), r.width() / 3);
     painter->setFont(small);
     painter->setPen(muted);
-    painter->drawText(QRect(right - categoryWidth, r.top(), categoryWidth, r.height()), Qt::AlignRight | Qt::AlignVCenter,
+    painter->drawText(QRect(right - categoryWidth, r.top(), categoryWidth, r.height()),
+                      Qt::AlignRight | Qt::AlignVCenter,
                       smallMetrics.elidedText(category, Qt::ElideRight, categoryWidth));
     right -= categoryWidth + kGap;
 
@@ -112,7 +113,8 @@ void PaletteTransformDelegate::paint(QPainter* painter, const QStyleOptionViewIt
                       nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
     painter->setFont(small);
     painter->setPen(muted);
-    painter->drawText(QRect(left, top + nameHeight + 2, textWidth, smallMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    painter->drawText(QRect(left, top + nameHeight + 2, textWidth, smallMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter,
                       smallMetrics.elidedText(index.data(PaletteTransformListModel::DescriptionRole).toString(),
                                               Qt::ElideRight, textWidth));
     painter->restore();

@@ -2,8 +2,6 @@
 
 #include <QStyledItemDelegate>
 
-class ThemeManager;
-
 // Paints the palette's rows: headers (upper-cased, small, muted) and
 // transform rows with name over description, a pin for pinned rows, the AI
 // badge for AI transforms and the category label at the right end; the
@@ -11,7 +9,7 @@ class ThemeManager;
 class PaletteTransformDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit PaletteTransformDelegate(const ThemeManager& theme, QObject* parent = nullptr);
+    explicit PaletteTransformDelegate(QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -22,5 +20,4 @@ public:
     static QRectF aiBadgeRect(const QRect& row, const QModelIndex& index);
 
 private:
-    const ThemeManager& m_theme;
 };

@@ -16,23 +16,23 @@
 #include <QVBoxLayout>
 
 CommandPaletteView::CommandPaletteView(PaletteController& controller, PaletteTransformsNotifier& transforms,
-                                       const ThemeManager& theme, QWidget* parent)
+                                       QWidget* parent)
     : QWidget(parent), m_controller(controller) {
     setObjectName(QStringLiteral("commandPalette"));
     setAccessibleName(tr("Command palette"));
     setAttribute(Qt::WA_StyledBackground);
     setFocusPolicy(Qt::ClickFocus);
 
-    m_header = new PaletteHeaderStrip(theme, this);
-    m_trail = new PaletteChainTrail(theme, this);
-    m_source = new PaletteSourceStrip(theme, this);
-    m_search = new PaletteSearchField(theme, this);
+    m_header = new PaletteHeaderStrip(this);
+    m_trail = new PaletteChainTrail(this);
+    m_source = new PaletteSourceStrip(this);
+    m_search = new PaletteSearchField(this);
     auto* divider = new QFrame(this);
     divider->setProperty("divider", true);
     divider->setFixedHeight(1);
-    m_list = new PaletteTransformList(transforms, theme, this);
-    m_handle = new PaletteResizeHandle(theme, this);
-    m_preview = new PaletteResultPreview(theme, this);
+    m_list = new PaletteTransformList(transforms, this);
+    m_handle = new PaletteResizeHandle(this);
+    m_preview = new PaletteResultPreview(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -53,9 +53,8 @@ CommandPaletteView::CommandPaletteView(PaletteController& controller, PaletteTra
     connect(m_search, &PaletteSearchField::edited, &m_controller, &PaletteController::onSearchChanged);
     connect(m_list, &PaletteTransformList::rowClicked, &m_controller, &PaletteController::onSelect);
     connect(m_preview, &PaletteResultPreview::chainClicked, &m_controller, &PaletteController::chainResult);
-    connect(m_handle, &PaletteResizeHandle::dragged, this, [this](double dy) {
-        m_controller.onPreviewResizeDrag(dy, PaletteController::maxPreviewFor(height()));
-    });
+    connect(m_handle, &PaletteResizeHandle::dragged, this,
+            [this](double dy) { m_controller.onPreviewResizeDrag(dy, PaletteController::maxPreviewFor(height())); });
 
     // Controller -> views.
     connect(&m_controller, &PaletteController::stateChanged, this, &CommandPaletteView::_sync);
@@ -69,8 +68,7 @@ CommandPaletteView::CommandPaletteView(PaletteController& controller, PaletteTra
             edit->setCursorPosition(edit->text().size());
         }
     });
-    connect(&m_controller, &PaletteController::normalModeRequested, this,
-            [this] { setFocus(Qt::OtherFocusReason); });
+    connect(&m_controller, &PaletteController::normalModeRequested, this, [this] { setFocus(Qt::OtherFocusReason); });
     connect(qApp, &QApplication::focusChanged, this, &CommandPaletteView::_onFocusChanged);
 
     // Every key goes through the palette's key map first.

@@ -11,7 +11,6 @@ class PaletteSearchField;
 class PaletteSourceStrip;
 class PaletteTransformList;
 class PaletteTransformsNotifier;
-class ThemeManager;
 
 // The palette screen: header strip, chain trail (while the chain has steps),
 // source-text strip, search field, divider, transform list and, while a
@@ -23,8 +22,7 @@ class ThemeManager;
 class CommandPaletteView final : public QWidget {
     Q_OBJECT
 public:
-    CommandPaletteView(PaletteController& controller, PaletteTransformsNotifier& transforms, const ThemeManager& theme,
-                       QWidget* parent = nullptr);
+    CommandPaletteView(PaletteController& controller, PaletteTransformsNotifier& transforms, QWidget* parent = nullptr);
     ~CommandPaletteView() override;
 
     PaletteController& controller() { return m_controller; }

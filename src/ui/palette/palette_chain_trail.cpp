@@ -1,9 +1,12 @@
 #include "ui/palette/palette_chain_trail.h"
 
 #include "ui/palette/palette_controller.h"
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/text_tone.h"
+#include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -22,8 +25,7 @@ QColor withOpacity(QColor color, double opacity) {
 
 } // namespace
 
-StepChip::StepChip(const ThemeManager& theme, const QString& label, QWidget* parent)
-    : QAbstractButton(parent), m_theme(theme) {
+StepChip::StepChip(const QString& label, QWidget* parent) : QAbstractButton(parent) {
     setText(label);
     setAccessibleName(label);
     setFocusPolicy(Qt::NoFocus);
@@ -34,7 +36,6 @@ StepChip::StepChip(const ThemeManager& theme, const QString& label, QWidget* par
         m_appliedLook = v.toDouble();
         update();
     });
-    connect(&m_theme, &ThemeManager::themeChanged, this, qOverload<>(&QWidget::update));
 }
 
 void StepChip::setState(bool applied, bool current) {
@@ -51,8 +52,9 @@ void StepChip::setState(bool applied, bool current) {
     m_current = current;
     const QString label = text();
     // Typographic quotes around the step name.
-    setToolTip(current ? label
-                       : applied ? tr("Undo to \u201C%1\u201D").arg(label) : tr("Redo to \u201C%1\u201D").arg(label));
+    setToolTip(current   ? label
+               : applied ? tr("Undo to \u201C%1\u201D").arg(label)
+                         : tr("Redo to \u201C%1\u201D").arg(label));
     setAccessibleDescription(toolTip());
     QFont f = AppTheme::font(TextStyle::labelMedium);
     f.setWeight(current ? QFont::DemiBold : QFont::Medium);
@@ -66,13 +68,13 @@ QSize StepChip::sizeHint() const {
 }
 
 void StepChip::paintEvent(QPaintEvent*) {
-    const AppTheme& theme = m_theme.current();
+    const ColorScheme theme = themeScheme(palette());
     const double t = m_appliedLook;
     const QColor undoneFill = withOpacity(theme.color(SchemeRole::surfaceContainerHighest), 0.6);
     const QColor fill = lerpColor(undoneFill, theme.color(SchemeRole::primary), t);
     const QColor outline = withOpacity(theme.color(SchemeRole::outlineVariant), 1 - t);
-    const QColor ink = lerpColor(withOpacity(theme.color(SchemeRole::onSurfaceVariant), 0.7),
-                                 theme.color(SchemeRole::onPrimary), t);
+    const QColor ink =
+        lerpColor(withOpacity(theme.color(SchemeRole::onSurfaceVariant), 0.7), theme.color(SchemeRole::onPrimary), t);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(outline, 1));
@@ -83,7 +85,7 @@ void StepChip::paintEvent(QPaintEvent*) {
     p.drawText(rect(), Qt::AlignCenter, text());
 }
 
-PaletteChainTrail::PaletteChainTrail(const ThemeManager& theme, QWidget* parent) : QFrame(parent), m_theme(theme) {
+PaletteChainTrail::PaletteChainTrail(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("paletteChainTrail"));
     setAccessibleName(tr("Chain of applied transforms"));
     m_back = new QToolButton(this);
@@ -109,11 +111,11 @@ PaletteChainTrail::PaletteChainTrail(const ThemeManager& theme, QWidget* parent)
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFixedHeight(28);
-    m_scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    m_scroll->setObjectName(QStringLiteral("paletteChainScroll"));
 
     m_hint = new QLabel(this);
     m_hint->setObjectName(QStringLiteral("chainHints"));
-    m_hint->setProperty("muted", true);
+    setTextTone(m_hint, TextTone::secondary);
     m_hint->setFont(AppTheme::font(TextStyle::bodySmall));
 
     auto* layout = new QHBoxLayout(this);
@@ -129,12 +131,11 @@ PaletteChainTrail::PaletteChainTrail(const ThemeManager& theme, QWidget* parent)
     connect(m_autoScroll, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { m_scroll->horizontalScrollBar()->setValue(v.toInt()); });
     connect(m_back, &QToolButton::clicked, this, [this] { Q_EMIT jumpRequested(0); });
-    connect(&m_theme, &ThemeManager::themeChanged, this, &PaletteChainTrail::_syncTheme);
     _syncTheme();
 }
 
 void PaletteChainTrail::_syncTheme() {
-    const QColor muted = m_theme.current().color(SchemeRole::onSurfaceVariant);
+    const QColor muted = themeRoleColor(palette(), SchemeRole::onSurfaceVariant);
     m_back->setIcon(appIcon(AppIcon::link, muted, 16));
     for (QLabel* chevron : m_chevrons)
         chevron->setPixmap(appIcon(AppIcon::chevronRight, withOpacity(muted, 0.5), 14).pixmap(14, 14));
@@ -165,7 +166,7 @@ void PaletteChainTrail::setChain(const QStringList& stepNames, qsizetype cursor,
                 m_rowLayout->insertWidget(m_rowLayout->count() - 1, chevron);
                 m_chevrons.append(chevron);
             }
-            auto* chip = new StepChip(m_theme, stepNames[i], m_row);
+            auto* chip = new StepChip(stepNames[i], m_row);
             chip->setObjectName(QStringLiteral("chainStep%1").arg(i));
             connect(chip, &StepChip::clicked, this, [this, i] { Q_EMIT jumpRequested(i + 1); });
             m_rowLayout->insertWidget(m_rowLayout->count() - 1, chip);
@@ -189,4 +190,11 @@ void PaletteChainTrail::setChain(const QStringList& stepNames, qsizetype cursor,
             m_autoScroll->start();
         });
     }
+}
+
+void PaletteChainTrail::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    // Icons and painted pieces are pictures in the colours of one look.
+    if (event->type() == QEvent::PaletteChange)
+        _syncTheme();
 }

@@ -9,7 +9,6 @@ class QLabel;
 class QScrollArea;
 class QToolButton;
 class QVariantAnimation;
-class ThemeManager;
 
 // One step of the chain trail: filled with the primary colour while applied,
 // a quiet outlined chip while undone; the current step's label is semi-bold.
@@ -17,7 +16,7 @@ class ThemeManager;
 class StepChip final : public QAbstractButton {
     Q_OBJECT
 public:
-    StepChip(const ThemeManager& theme, const QString& label, QWidget* parent = nullptr);
+    explicit StepChip(const QString& label, QWidget* parent = nullptr);
     void setState(bool applied, bool current);
     bool isApplied() const { return m_applied; }
     bool isCurrent() const { return m_current; }
@@ -27,7 +26,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const ThemeManager& m_theme;
     bool m_applied = false;
     bool m_current = false;
     bool m_stateSet = false;
@@ -43,7 +41,7 @@ class PaletteChainTrail final : public QFrame {
 public:
     static constexpr int kAutoScrollMs = 180;
 
-    explicit PaletteChainTrail(const ThemeManager& theme, QWidget* parent = nullptr);
+    explicit PaletteChainTrail(QWidget* parent = nullptr);
 
     void setChain(const QStringList& stepNames, qsizetype cursor, bool showHints);
     // The hint line for these inputs ("Ctrl+Enter accept · Ctrl+Z undo · Ctrl+Y redo").
@@ -55,10 +53,12 @@ public:
 Q_SIGNALS:
     void jumpRequested(qsizetype stepCount);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void _syncTheme();
 
-    const ThemeManager& m_theme;
     QToolButton* m_back;
     QScrollArea* m_scroll;
     QWidget* m_row;

@@ -1,14 +1,16 @@
 #include "ui/palette/palette_header_strip.h"
 
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QToolButton>
 
-PaletteHeaderStrip::PaletteHeaderStrip(const ThemeManager& theme, QWidget* parent) : QWidget(parent), m_theme(theme) {
+PaletteHeaderStrip::PaletteHeaderStrip(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("paletteHeaderStrip"));
     setFixedHeight(32);
     setAccessibleName(tr("Move the palette"));
@@ -24,12 +26,11 @@ PaletteHeaderStrip::PaletteHeaderStrip(const ThemeManager& theme, QWidget* paren
     layout->addStretch(1);
     layout->addWidget(m_expand);
     connect(m_expand, &QToolButton::clicked, this, &PaletteHeaderStrip::expandClicked);
-    connect(&m_theme, &ThemeManager::themeChanged, this, &PaletteHeaderStrip::_syncTheme);
     _syncTheme();
 }
 
 void PaletteHeaderStrip::_syncTheme() {
-    m_expand->setIcon(appIcon(AppIcon::openInFull, m_theme.current().color(SchemeRole::onSurfaceVariant), 16));
+    m_expand->setIcon(appIcon(AppIcon::openInFull, themeRoleColor(palette(), SchemeRole::onSurfaceVariant), 16));
 }
 
 void PaletteHeaderStrip::mousePressEvent(QMouseEvent* event) {
@@ -51,4 +52,11 @@ void PaletteHeaderStrip::mouseMoveEvent(QMouseEvent* event) {
 void PaletteHeaderStrip::mouseReleaseEvent(QMouseEvent* event) {
     m_pressed = false;
     QWidget::mouseReleaseEvent(event);
+}
+
+void PaletteHeaderStrip::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Icons and painted pieces are pictures in the colours of one look.
+    if (event->type() == QEvent::PaletteChange)
+        _syncTheme();
 }

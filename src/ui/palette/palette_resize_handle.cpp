@@ -1,20 +1,20 @@
 #include "ui/palette/palette_resize_handle.h"
 
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/theme_role_color.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
-PaletteResizeHandle::PaletteResizeHandle(const ThemeManager& theme, QWidget* parent) : QWidget(parent), m_theme(theme) {
+PaletteResizeHandle::PaletteResizeHandle(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("paletteResizeHandle"));
     setAccessibleName(tr("Resize the preview"));
     setFixedHeight(14);
     setCursor(Qt::SizeVerCursor);
-    connect(&m_theme, &ThemeManager::themeChanged, this, qOverload<>(&QWidget::update));
 }
 
 void PaletteResizeHandle::paintEvent(QPaintEvent*) {
-    const AppTheme& theme = m_theme.current();
+    const ColorScheme theme = themeScheme(palette());
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(QRect(0, 0, width(), 1), theme.color(SchemeRole::outlineVariant));

@@ -3,14 +3,12 @@
 #include <QWidget>
 #include <optional>
 
-class ThemeManager;
-
 // A 14-pixel strip above the preview with a thin top border and a grip bar;
 // dragging it reports each vertical movement (positive downwards).
 class PaletteResizeHandle final : public QWidget {
     Q_OBJECT
 public:
-    explicit PaletteResizeHandle(const ThemeManager& theme, QWidget* parent = nullptr);
+    explicit PaletteResizeHandle(QWidget* parent = nullptr);
 
 Q_SIGNALS:
     void dragged(double dy);
@@ -22,6 +20,5 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    const ThemeManager& m_theme;
     std::optional<double> m_lastY;
 };

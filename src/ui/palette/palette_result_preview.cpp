@@ -1,11 +1,14 @@
 #include "ui/palette/palette_result_preview.h"
 
 #include "ui/palette/palette_controller.h"
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/text_tone.h"
+#include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
 #include "ui/widgets/busy_indicator.h"
 #include "ui/widgets/streaming_text_view.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -20,28 +23,27 @@
 
 namespace {
 
-QLabel* smallLabel(const QString& text, const char* property, QWidget* parent) {
+QLabel* smallLabel(const QString& text, TextTone tone, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(AppTheme::font(TextStyle::bodySmall));
-    if (property)
-        label->setProperty(property, true);
+    setTextTone(label, tone);
     return label;
 }
 
 } // namespace
 
-PaletteResultPreview::PaletteResultPreview(const ThemeManager& theme, QWidget* parent) : QFrame(parent), m_theme(theme) {
+PaletteResultPreview::PaletteResultPreview(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("paletteResultPreview"));
     setAccessibleName(tr("Preview"));
     m_pages = new QStackedWidget(this);
 
     auto* normal = new QWidget(m_pages);
-    m_title = smallLabel(tr("Preview"), "muted", normal);
+    m_title = smallLabel(tr("Preview"), TextTone::secondary, normal);
     m_bolt = new QLabel(normal);
     m_bolt->setFixedSize(14, 14);
-    m_yolo = smallLabel(tr("YOLO — applies when done"), "accent", normal);
+    m_yolo = smallLabel(tr("YOLO — applies when done"), TextTone::accent, normal);
     m_yolo->setObjectName(QStringLiteral("previewYolo"));
-    m_progress = new BusyIndicator(theme, 14, normal);
+    m_progress = new BusyIndicator(14, normal);
     m_chain = new QToolButton(normal);
     m_chain->setObjectName(QStringLiteral("previewChainButton"));
     m_chain->setToolTip(tr("Use as next input  (Tab)"));
@@ -61,7 +63,7 @@ PaletteResultPreview::PaletteResultPreview(const ThemeManager& theme, QWidget* p
     m_bodyPages = new QStackedWidget(normal);
     m_generating = new QLabel(tr("Generating…"), m_bodyPages);
     m_generating->setObjectName(QStringLiteral("previewGenerating"));
-    m_generating->setProperty("muted", true);
+    setTextTone(m_generating, TextTone::secondary);
     m_generating->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_body = new StreamingTextView(m_bodyPages);
     m_body->setObjectName(QStringLiteral("previewText"));
@@ -72,10 +74,10 @@ PaletteResultPreview::PaletteResultPreview(const ThemeManager& theme, QWidget* p
     m_bodyPages->addWidget(m_generating);
     m_bodyPages->addWidget(m_body);
 
-    m_truncated = smallLabel(QString(), "muted", normal);
+    m_truncated = smallLabel(QString(), TextTone::secondary, normal);
     m_truncated->setObjectName(QStringLiteral("previewTruncated"));
     m_truncated->hide();
-    m_footer = smallLabel(QString(), "muted", normal);
+    m_footer = smallLabel(QString(), TextTone::secondary, normal);
     m_footer->setObjectName(QStringLiteral("previewFooter"));
     auto* column = new QVBoxLayout(normal);
     column->setContentsMargins(14, 6, 10, 6);
@@ -88,7 +90,7 @@ PaletteResultPreview::PaletteResultPreview(const ThemeManager& theme, QWidget* p
     auto* failure = new QWidget(m_pages);
     m_errorIcon = new QLabel(failure);
     m_errorIcon->setFixedSize(16, 16);
-    m_errorText = smallLabel(QString(), "onError", failure);
+    m_errorText = smallLabel(QString(), TextTone::onError, failure);
     m_errorText->setObjectName(QStringLiteral("previewError"));
     m_errorText->setWordWrap(true);
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -107,13 +109,12 @@ PaletteResultPreview::PaletteResultPreview(const ThemeManager& theme, QWidget* p
 
     connect(m_body, &StreamingTextView::shownTextChanged, this, &PaletteResultPreview::_onShownTextChanged);
     connect(m_chain, &QToolButton::clicked, this, &PaletteResultPreview::chainClicked);
-    connect(&m_theme, &ThemeManager::themeChanged, this, &PaletteResultPreview::_syncTheme);
     _syncTheme();
     setState(State{});
 }
 
 void PaletteResultPreview::_syncTheme() {
-    const AppTheme& theme = m_theme.current();
+    const ColorScheme theme = themeScheme(palette());
     m_chain->setIcon(appIcon(AppIcon::link, theme.color(SchemeRole::onSurfaceVariant), 16));
     m_bolt->setPixmap(appIcon(AppIcon::bolt, theme.color(SchemeRole::primary), 14).pixmap(14, 14));
     m_errorIcon->setPixmap(appIcon(AppIcon::error, theme.color(SchemeRole::onErrorContainer), 16).pixmap(16, 16));
@@ -125,8 +126,8 @@ QString PaletteResultPreview::footerText(const State& state) {
     if (state.isStreaming)
         return tr("Streaming result… · Esc to cancel");
     if (state.hasText)
-        return tr("Enter to accept · Tab to chain") + QStringLiteral(" · ") + ShortcutLabel::undo +
-               tr(" to discard") + QStringLiteral(" · ") + tr("Esc to cancel");
+        return tr("Enter to accept · Tab to chain") + QStringLiteral(" · ") + ShortcutLabel::undo + tr(" to discard") +
+               QStringLiteral(" · ") + tr("Esc to cancel");
     return tr("Esc to cancel");
 }
 
@@ -178,4 +179,11 @@ void PaletteResultPreview::_onShownTextChanged() {
 
 QString PaletteResultPreview::shownText() const {
     return m_body->toPlainText();
+}
+
+void PaletteResultPreview::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    // Icons and painted pieces are pictures in the colours of one look.
+    if (event->type() == QEvent::PaletteChange)
+        _syncTheme();
 }

@@ -9,7 +9,6 @@ class QStackedWidget;
 class QTimer;
 class QToolButton;
 class StreamingTextView;
-class ThemeManager;
 
 // The result preview under the list. While the run goes on it shows
 // "Generating…" and then the growing text; a finished result gets the chain
@@ -28,7 +27,7 @@ public:
         bool operator==(const State&) const = default;
     };
 
-    explicit PaletteResultPreview(const ThemeManager& theme, QWidget* parent = nullptr);
+    explicit PaletteResultPreview(QWidget* parent = nullptr);
 
     void setState(const State& state);
     // The whole output so far; shown at the next frame.
@@ -51,12 +50,14 @@ public:
 Q_SIGNALS:
     void chainClicked();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void _syncTheme();
     void _syncBody();
     void _onShownTextChanged();
 
-    const ThemeManager& m_theme;
     State m_state;
     QStackedWidget* m_pages;
     // The normal page.

@@ -1,22 +1,23 @@
 #include "ui/palette/palette_search_field.h"
 
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QToolButton>
 
-VimModeBadge::VimModeBadge(const ThemeManager& theme, QWidget* parent) : QLabel(parent), m_theme(theme) {
+VimModeBadge::VimModeBadge(QWidget* parent) : QLabel(parent) {
     setObjectName(QStringLiteral("vimModeBadge"));
     QFont font = AppTheme::font(TextStyle::labelSmall);
     font.setWeight(QFont::Bold);
     setFont(font);
     setAlignment(Qt::AlignCenter);
     setFixedHeight(20);
-    connect(&m_theme, &ThemeManager::themeChanged, this, qOverload<>(&QWidget::update));
     setMode(PaletteVimMode::normal);
 }
 
@@ -29,7 +30,7 @@ void VimModeBadge::setMode(PaletteVimMode mode) {
 }
 
 void VimModeBadge::paintEvent(QPaintEvent*) {
-    const AppTheme& theme = m_theme.current();
+    const ColorScheme theme = themeScheme(palette());
     const bool insert = m_mode == PaletteVimMode::insert;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -41,13 +42,13 @@ void VimModeBadge::paintEvent(QPaintEvent*) {
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
-PaletteSearchField::PaletteSearchField(const ThemeManager& theme, QWidget* parent) : QWidget(parent), m_theme(theme) {
+PaletteSearchField::PaletteSearchField(QWidget* parent) : QWidget(parent) {
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("paletteSearchField"));
     m_edit->setAccessibleName(tr("Search transforms"));
     m_edit->setFont(AppTheme::font(TextStyle::bodyLarge));
     m_edit->setFrame(false);
-    m_badge = new VimModeBadge(theme, this);
+    m_badge = new VimModeBadge(this);
     m_badge->hide();
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 0, 12, 0);
@@ -55,13 +56,12 @@ PaletteSearchField::PaletteSearchField(const ThemeManager& theme, QWidget* paren
     layout->addWidget(m_edit, 1);
     layout->addWidget(m_badge);
     connect(m_edit, &QLineEdit::textEdited, this, &PaletteSearchField::edited);
-    connect(&m_theme, &ThemeManager::themeChanged, this, &PaletteSearchField::_syncTheme);
     _syncTheme();
     setMode(std::nullopt);
 }
 
 void PaletteSearchField::_syncTheme() {
-    const QIcon icon = appIcon(AppIcon::search, m_theme.current().color(SchemeRole::onSurfaceVariant), 18);
+    const QIcon icon = appIcon(AppIcon::search, themeRoleColor(palette(), SchemeRole::onSurfaceVariant), 18);
     if (!m_searchIcon) {
         m_searchIcon = m_edit->addAction(icon, QLineEdit::LeadingPosition);
         m_searchIcon->setText(tr("Search"));
@@ -77,9 +77,8 @@ void PaletteSearchField::setMode(std::optional<PaletteVimMode> mode) {
         return;
     m_modeSet = true;
     m_mode = mode;
-    m_edit->setPlaceholderText(mode == PaletteVimMode::normal
-                                   ? tr("Press i to search · j / k to move · Enter to apply")
-                                   : tr("Search transforms..."));
+    m_edit->setPlaceholderText(mode == PaletteVimMode::normal ? tr("Press i to search · j / k to move · Enter to apply")
+                                                              : tr("Search transforms..."));
     m_badge->setVisible(mode.has_value());
     if (mode)
         m_badge->setMode(*mode);
@@ -88,4 +87,11 @@ void PaletteSearchField::setMode(std::optional<PaletteVimMode> mode) {
 void PaletteSearchField::setText(const QString& text) {
     if (m_edit->text() != text)
         m_edit->setText(text);
+}
+
+void PaletteSearchField::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Icons and painted pieces are pictures in the colours of one look.
+    if (event->type() == QEvent::PaletteChange)
+        _syncTheme();
 }

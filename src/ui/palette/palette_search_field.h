@@ -7,20 +7,18 @@
 #include <optional>
 
 class QLineEdit;
-class ThemeManager;
 
 // The small rounded "INSERT" / "NORMAL" label at the end of the search field.
 class VimModeBadge final : public QLabel {
     Q_OBJECT
 public:
-    explicit VimModeBadge(const ThemeManager& theme, QWidget* parent = nullptr);
+    explicit VimModeBadge(QWidget* parent = nullptr);
     void setMode(PaletteVimMode mode);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const ThemeManager& m_theme;
     PaletteVimMode m_mode = PaletteVimMode::normal;
 };
 
@@ -30,7 +28,7 @@ private:
 class PaletteSearchField final : public QWidget {
     Q_OBJECT
 public:
-    explicit PaletteSearchField(const ThemeManager& theme, QWidget* parent = nullptr);
+    explicit PaletteSearchField(QWidget* parent = nullptr);
 
     QLineEdit* lineEdit() const { return m_edit; }
     VimModeBadge* badge() const { return m_badge; }
@@ -41,10 +39,12 @@ public:
 Q_SIGNALS:
     void edited(const QString& text);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void _syncTheme();
 
-    const ThemeManager& m_theme;
     QLineEdit* m_edit;
     VimModeBadge* m_badge;
     QAction* m_searchIcon = nullptr;

@@ -2,7 +2,8 @@
 
 #include "core/utils/visible_characters.h"
 
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
 
 #include <QPainter>
@@ -27,11 +28,10 @@ QString visibleCharacters(QStringView text) {
 
 } // namespace
 
-PaletteSourceStrip::PaletteSourceStrip(const ThemeManager& theme, QWidget* parent) : QFrame(parent), m_theme(theme) {
+PaletteSourceStrip::PaletteSourceStrip(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("paletteSourceStrip"));
     setFixedHeight(28);
     setLayoutDirection(Qt::LeftToRight);
-    connect(&m_theme, &ThemeManager::themeChanged, this, qOverload<>(&QWidget::update));
     setCapturedText(QString());
 }
 
@@ -44,8 +44,8 @@ QString PaletteSourceStrip::displayText(const QString& text) {
 void PaletteSourceStrip::setCapturedText(const QString& text) {
     const bool empty = text.isEmpty();
     // Only the first units are ever looked at: a 10 MB capture costs nothing here.
-    const QString shown = empty ? tr("No text captured — select text in the source app and try again.")
-                                : displayText(text);
+    const QString shown =
+        empty ? tr("No text captured — select text in the source app and try again.") : displayText(text);
     if (shown == m_shown && empty == m_empty)
         return;
     m_shown = shown;
@@ -63,7 +63,7 @@ void PaletteSourceStrip::setCapturedText(const QString& text) {
 void PaletteSourceStrip::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter painter(this);
-    const AppTheme& theme = m_theme.current();
+    const ColorScheme theme = themeScheme(palette());
     QRect area = rect().adjusted(14, 0, -14, 0);
     if (m_empty) {
         const QColor ink = theme.color(SchemeRole::onErrorContainer);

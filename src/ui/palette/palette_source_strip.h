@@ -3,7 +3,6 @@
 #include <QFrame>
 
 class QLabel;
-class ThemeManager;
 
 // One line under the header showing the captured text (its first 80 UTF-16
 // code units, then "..."), or, when nothing was captured, a warning on the
@@ -15,7 +14,7 @@ class PaletteSourceStrip final : public QFrame {
 public:
     static constexpr int kMaxShownUnits = 80;
 
-    explicit PaletteSourceStrip(const ThemeManager& theme, QWidget* parent = nullptr);
+    explicit PaletteSourceStrip(QWidget* parent = nullptr);
 
     void setCapturedText(const QString& text);
     // What the strip shows for `text` (before eliding to the width).
@@ -26,7 +25,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const ThemeManager& m_theme;
     QString m_shown;
     bool m_empty = true;
 };

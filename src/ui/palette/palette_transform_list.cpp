@@ -17,7 +17,9 @@
 #include "state/selected_transform_id_notifier.h"
 #include "ui/models/palette_transform_delegate.h"
 #include "ui/models/palette_transform_list_model.h"
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/text_tone.h"
+#include "ui/theme/theme_role_color.h"
 
 #include <QLabel>
 #include <QListView>
@@ -26,11 +28,9 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
-PaletteTransformList::PaletteTransformList(PaletteTransformsNotifier& transforms, const ThemeManager& theme,
-                                           QWidget* parent)
-    : QWidget(parent) {
+PaletteTransformList::PaletteTransformList(PaletteTransformsNotifier& transforms, QWidget* parent) : QWidget(parent) {
     m_model = new PaletteTransformListModel(transforms, this);
-    m_delegate = new PaletteTransformDelegate(theme, this);
+    m_delegate = new PaletteTransformDelegate(this);
 
     m_view = new QListView(this);
     m_view->setObjectName(QStringLiteral("paletteTransformList"));
@@ -49,7 +49,7 @@ PaletteTransformList::PaletteTransformList(PaletteTransformsNotifier& transforms
     m_empty = new QLabel(tr("No matching transforms"), this);
     m_empty->setObjectName(QStringLiteral("paletteNoMatches"));
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setProperty("muted", true);
+    setTextTone(m_empty, TextTone::secondary);
 
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
@@ -74,7 +74,6 @@ PaletteTransformList::PaletteTransformList(PaletteTransformsNotifier& transforms
         _syncEmptyState();
         _scheduleScroll();
     });
-    connect(&theme, &ThemeManager::themeChanged, m_view->viewport(), qOverload<>(&QWidget::update));
     _syncEmptyState();
 }
 

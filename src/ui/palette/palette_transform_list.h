@@ -9,7 +9,6 @@ class QLabel;
 class QListView;
 class QStackedLayout;
 class QVariantAnimation;
-class ThemeManager;
 
 // The palette's scrolling list of transforms (an item model with its
 // delegate), or "No matching transforms" when the list is empty. Rows never
@@ -21,7 +20,7 @@ class PaletteTransformList final : public QWidget {
 public:
     static constexpr int kScrollAnimationMs = 120;
 
-    PaletteTransformList(PaletteTransformsNotifier& transforms, const ThemeManager& theme, QWidget* parent = nullptr);
+    PaletteTransformList(PaletteTransformsNotifier& transforms, QWidget* parent = nullptr);
 
     void setSelectedIndex(int index);
     PaletteTransformListModel& model() { return *m_model; }

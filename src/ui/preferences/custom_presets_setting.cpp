@@ -5,6 +5,7 @@
 #include "state/custom_presets_notifier.h"
 #include "ui/preferences/preferences_style.h"
 #include "ui/theme/app_theme.h"
+#include "ui/theme/text_tone.h"
 #include "ui/widgets/reference_file_chip.h"
 
 #include <QDialog>
@@ -93,7 +94,7 @@ void CustomPresetsSetting::_rebuild() {
         title->setProperty("settingTitle", true);
         title->setTextFormat(Qt::PlainText);
         auto* instruction = new QLabel(row);
-        instruction->setProperty("subdued", true);
+        setTextTone(instruction, TextTone::secondary);
         instruction->setFont(AppTheme::font(TextStyle::bodySmall));
         instruction->setTextFormat(Qt::PlainText);
         instruction->setText(twoLines(preset.instruction, instruction->font(), 440));

@@ -11,6 +11,7 @@
 #include "ui/preferences/preferences_style.h"
 #include "ui/preferences/transform_hotkey_editor_dialog.h"
 #include "ui/theme/app_theme.h"
+#include "ui/theme/text_tone.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -130,7 +131,7 @@ void HotkeysSettingsView::_rebuildList() {
         row->setAccessibleName(name);
         auto* title = new QLabel(name, row);
         title->setProperty("settingTitle", known != nullptr);
-        title->setProperty("dimmed", known == nullptr);
+        setTextTone(title, known == nullptr ? TextTone::disabled : TextTone::normal);
         auto* subtitle = preferences_ui::subduedText(assignment.skipPreview ? tr("Applies result immediately (YOLO)")
                                                                             : tr("Opens the palette with a preview"),
                                                      row);

@@ -4,6 +4,7 @@
 
 #include "core/i18n/language_catalog.h"
 #include "ui/theme/app_theme.h"
+#include "ui/theme/text_tone.h"
 #include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
 
@@ -40,7 +41,8 @@ LanguagePickerDialog::LanguagePickerDialog(QSet<QString> chosenCodes, QWidget* p
     m_list->setFrameShape(QFrame::NoFrame);
     m_empty = new QLabel(tr("No matching languages"), content);
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setProperty("subdued", true);
+    setTextTone(m_empty, TextTone::secondary);
+    m_empty->setFont(AppTheme::font(TextStyle::bodySmall));
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(m_search);

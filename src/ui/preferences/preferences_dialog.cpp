@@ -3,10 +3,12 @@
 #include "ui/dialogs/dialog_end.h"
 
 #include "ui/preferences/preferences_style.h"
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -57,9 +59,8 @@ QList<PreferencesCategory> allPreferencesCategories() {
             PreferencesCategory::hotkeys, PreferencesCategory::usage};
 }
 
-PreferencesDialog::PreferencesDialog(PreferencesCategory initial, PreferencesPageFactory pages, ThemeManager* theme,
-                                     QWidget* parent)
-    : QDialog(parent), m_factory(std::move(pages)), m_theme(theme), m_category(initial) {
+PreferencesDialog::PreferencesDialog(PreferencesCategory initial, PreferencesPageFactory pages, QWidget* parent)
+    : QDialog(parent), m_factory(std::move(pages)), m_category(initial) {
     setObjectName(QStringLiteral("preferencesDialog"));
     setWindowTitle(tr("Settings"));
     setAccessibleName(tr("Settings"));
@@ -116,17 +117,20 @@ PreferencesDialog::PreferencesDialog(PreferencesCategory initial, PreferencesPag
         if (row >= 0)
             selectCategory(PreferencesCategory(m_sections->item(row)->data(Qt::UserRole).toInt()));
     });
-    if (m_theme)
-        connect(m_theme, &ThemeManager::themeChanged, this, &PreferencesDialog::_applyTheme);
-    _applyTheme();
+    _syncIcons();
     m_category = PreferencesCategory(-1);
     selectCategory(initial);
 }
 
-void PreferencesDialog::_applyTheme() {
-    const AppTheme theme = m_theme ? m_theme->current() : AppTheme::build(Brightness::light);
-    setStyleSheet(preferences_ui::styleSheet(theme));
-    const QColor iconColor = theme.color(SchemeRole::onSurfaceVariant);
+void PreferencesDialog::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // The icons are pictures in the colours of the look they were drawn for.
+    if (event->type() == QEvent::PaletteChange)
+        _syncIcons();
+}
+
+void PreferencesDialog::_syncIcons() {
+    const QColor iconColor = themeRoleColor(palette(), SchemeRole::onSurfaceVariant);
     for (int row = 0; row < m_sections->count(); ++row) {
         QListWidgetItem* item = m_sections->item(row);
         item->setIcon(categoryIcon(PreferencesCategory(item->data(Qt::UserRole).toInt()), iconColor));
@@ -223,8 +227,8 @@ bool PreferencesBarrier::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QCoro::Task<void> showPreferencesDialog(QWidget* parent, PreferencesCategory initial, PreferencesPageFactory pages,
-                                        ThemeManager* theme, std::function<void(PreferencesDialog*)> onOpened) {
-    QPointer<PreferencesDialog> dialog = new PreferencesDialog(initial, std::move(pages), theme, parent);
+                                        std::function<void(PreferencesDialog*)> onOpened) {
+    QPointer<PreferencesDialog> dialog = new PreferencesDialog(initial, std::move(pages), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     // Modal towards the window it opens over, but through a barrier of our
     // own rather than the toolkit's blocking, which would swallow the click

@@ -13,7 +13,6 @@ class QListWidget;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
-class ThemeManager;
 
 // The section's name in the section list and the header: "General",
 // "AI Models", "Transforms", "Hotkeys", "Usage & Costs".
@@ -36,9 +35,7 @@ public:
     static constexpr int kHeight = 600;
     static constexpr int kSidebarWidth = 220;
 
-    // `theme` may be null (tests); the window then keeps the stock look.
-    PreferencesDialog(PreferencesCategory initial, PreferencesPageFactory pages, ThemeManager* theme,
-                      QWidget* parent = nullptr);
+    PreferencesDialog(PreferencesCategory initial, PreferencesPageFactory pages, QWidget* parent = nullptr);
 
     PreferencesCategory category() const { return m_category; }
     void selectCategory(PreferencesCategory category);
@@ -57,13 +54,13 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    void _applyTheme();
+    void _syncIcons();
     QWidget* _pageFor(PreferencesCategory category);
 
     PreferencesPageFactory m_factory;
-    ThemeManager* m_theme;
     PreferencesCategory m_category;
     QListWidget* m_sections;
     QLabel* m_header;
@@ -93,4 +90,4 @@ private:
 // Opens the window modally over `parent` at `initial` and completes when it
 // closes. `onOpened` runs with the window right after it was shown.
 QCoro::Task<void> showPreferencesDialog(QWidget* parent, PreferencesCategory initial, PreferencesPageFactory pages,
-                                        ThemeManager* theme, std::function<void(PreferencesDialog*)> onOpened = {});
+                                        std::function<void(PreferencesDialog*)> onOpened = {});

@@ -4,20 +4,15 @@
 
 #include <QString>
 
-class AppTheme;
 class QFrame;
 class QLabel;
 class QPushButton;
 class QToolButton;
 class QWidget;
 
-// The look shared by the preferences pages and their dialogs, and small
-// builders for the pieces every page repeats.
+// Small builders for the pieces every preferences page repeats; their look
+// comes from the application style sheet (ui/theme/app_style_sheet.h).
 namespace preferences_ui {
-
-// Rules for the preferences window and everything opened from it, over the
-// roles of `theme`; set on the window, so its dialogs inherit them.
-QString styleSheet(const AppTheme& theme);
 
 // A group heading in the accent colour.
 QLabel* sectionHeading(const QString& text, QWidget* parent);

@@ -4,6 +4,7 @@
 
 #include "ui/preferences/preferences_style.h"
 #include "ui/theme/app_theme.h"
+#include "ui/theme/text_tone.h"
 #include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
 
@@ -286,7 +287,7 @@ void PresetEditorDialog::_sync() {
         m_linkedName->setAccessibleName(fileName);
         m_linkedStatus->setText(c.statusLine());
         m_linkedStatus->setAccessibleName(c.statusLine());
-        m_linkedStatus->setStyleSheet(QStringLiteral("color: %1;").arg((error ? errorColor : muted).name()));
+        setTextTone(m_linkedStatus, error ? TextTone::error : TextTone::secondary);
         m_linkedRow->setProperty("error", error);
         m_linkedRow->style()->unpolish(m_linkedRow);
         m_linkedRow->style()->polish(m_linkedRow);

@@ -19,14 +19,3 @@ AppColors AppColors::fromScheme(const ColorScheme& scheme) {
                      hsl(1, 45, 0.75, 0.65),  hsl(1, 160, 0.7, 0.52),  hsl(1, 160, 0.3, 0.08),
                      hsl(0.1, 160, 0.7, 0.52), hsl(1, 160, 0.65, 0.7)};
 }
-
-AppColors AppColors::lerp(const AppColors& from, const AppColors& to, double t) {
-    return AppColors{lerpColor(from.warning, to.warning, t),
-                     lerpColor(from.warningSurface, to.warningSurface, t),
-                     lerpColor(from.warningContainer, to.warningContainer, t),
-                     lerpColor(from.onWarningContainer, to.onWarningContainer, t),
-                     lerpColor(from.success, to.success, t),
-                     lerpColor(from.successSurface, to.successSurface, t),
-                     lerpColor(from.successContainer, to.successContainer, t),
-                     lerpColor(from.onSuccessContainer, to.onSuccessContainer, t)};
-}

@@ -20,8 +20,6 @@ struct AppColors {
     // The light or the dark set, by the scheme's brightness; the light
     // surfaces are the scheme's own surface.
     static AppColors fromScheme(const ColorScheme& scheme);
-    // Each colour blended linearly with the same factor.
-    static AppColors lerp(const AppColors& from, const AppColors& to, double t);
 
     bool operator==(const AppColors&) const = default;
 };

@@ -27,8 +27,6 @@ class AppTheme final {
 public:
     // The theme for `brightness`, from the generated scheme of the seed colour.
     static AppTheme build(Brightness brightness);
-    // Colours blended per role (the cross-fade between two themes).
-    static AppTheme lerp(const AppTheme& from, const AppTheme& to, double t);
 
     Brightness brightness() const { return m_scheme.brightness(); }
     const ColorScheme& scheme() const { return m_scheme; }
@@ -36,7 +34,7 @@ public:
     QColor color(SchemeRole role) const { return m_scheme.color(role); }
 
     QPalette palette() const;
-    // The component rules as a style sheet over the roles of this theme.
+    // The one application style sheet over the roles of this theme (app_style_sheet.h).
     QString styleSheet() const;
 
     // "Inter" when it is installed, otherwise the system's sans-serif face.

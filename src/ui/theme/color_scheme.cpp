@@ -7,13 +7,6 @@ ColorScheme ColorScheme::generated(Brightness brightness) {
                        brightness == Brightness::dark ? theme_tables::kDarkRoles : theme_tables::kLightRoles);
 }
 
-ColorScheme ColorScheme::lerp(const ColorScheme& from, const ColorScheme& to, double t) {
-    std::array<quint32, kSchemeRoleCount> roles{};
-    for (std::size_t i = 0; i < kSchemeRoleCount; ++i)
-        roles[i] = lerpColor(QColor::fromRgba(from.m_roles[i]), QColor::fromRgba(to.m_roles[i]), t).rgba();
-    return ColorScheme(t < 0.5 ? from.m_brightness : to.m_brightness, roles);
-}
-
 QColor lerpColor(const QColor& from, const QColor& to, double t) {
     const auto channel = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
     const QRgb x = from.rgba();

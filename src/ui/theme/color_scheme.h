@@ -17,10 +17,6 @@ public:
     Brightness brightness() const { return m_brightness; }
     QColor color(SchemeRole role) const { return QColor::fromRgba(m_roles[std::size_t(role)]); }
 
-    // Each role blended linearly per channel; t = 0 gives `from`, 1 gives `to`.
-    // The brightness is the one the blend is closer to.
-    static ColorScheme lerp(const ColorScheme& from, const ColorScheme& to, double t);
-
     bool operator==(const ColorScheme&) const = default;
 
 private:

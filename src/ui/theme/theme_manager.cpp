@@ -3,9 +3,7 @@
 #include "state/app_settings_notifier.h"
 
 #include <QApplication>
-#include <QEasingCurve>
 #include <QStyleFactory>
-#include <QVariantAnimation>
 
 namespace {
 
@@ -21,23 +19,17 @@ bool desktopPaletteIsDark() {
 
 ThemeManager::ThemeManager(AppSettingsNotifier& settings, std::function<bool()> systemPrefersDark, QObject* parent)
     : QObject(parent), m_settings(settings), m_light(AppTheme::build(Brightness::light)),
-      m_dark(AppTheme::build(Brightness::dark)), m_current(m_light), m_fadeFrom(m_light),
-      m_brightness(Brightness::light) {
+      m_dark(AppTheme::build(Brightness::dark)), m_brightness(Brightness::light) {
     if (!systemPrefersDark) {
         const bool dark = desktopPaletteIsDark();
         systemPrefersDark = [dark] { return dark; };
     }
     m_systemPrefersDark = std::move(systemPrefersDark);
     m_brightness = resolve(m_settings.value().themeMode);
-    m_current = m_brightness == Brightness::dark ? m_dark : m_light;
     connect(&m_settings, &AppSettingsNotifier::changed, this, &ThemeManager::_onSettingsChanged);
 }
 
 ThemeManager::~ThemeManager() = default;
-
-bool ThemeManager::isFading() const {
-    return m_fade && m_fade->state() == QAbstractAnimation::Running;
-}
 
 Brightness ThemeManager::resolve(ThemeMode mode) const {
     switch (mode) {
@@ -52,7 +44,7 @@ void ThemeManager::applyToApplication() {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app)
         return;
-    const AppTheme& target = m_brightness == Brightness::dark ? m_dark : m_light;
+    const AppTheme& target = current();
     if (!m_applied) {
         // Fusion draws every stock control from the palette alone.
         if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
@@ -71,29 +63,12 @@ void ThemeManager::_onSettingsChanged() {
 }
 
 void ThemeManager::_switchTo(Brightness brightness) {
+    // Windows take their picture of the old look first; then the new look
+    // goes on in one step (every widget gets one palette change, not a fade
+    // of them: the picture fading out covers the switch).
     Q_EMIT aboutToChange();
-    m_fadeFrom = m_current;
     m_brightness = brightness;
     if (m_applied)
         applyToApplication();
-    if (m_fade)
-        m_fade->stop();
-    else {
-        m_fade = new QVariantAnimation(this);
-        m_fade->setDuration(kCrossFadeMs);
-        m_fade->setStartValue(0.0);
-        m_fade->setEndValue(1.0);
-        m_fade->setEasingCurve(QEasingCurve::Linear);
-        connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            const AppTheme& to = m_brightness == Brightness::dark ? m_dark : m_light;
-            m_current = AppTheme::lerp(m_fadeFrom, to, value.toDouble());
-            Q_EMIT themeChanged();
-        });
-        connect(m_fade, &QVariantAnimation::finished, this, [this] {
-            m_current = m_brightness == Brightness::dark ? m_dark : m_light;
-            Q_EMIT themeChanged();
-        });
-    }
-    m_current = m_fadeFrom;
-    m_fade->start();
+    Q_EMIT themeChanged();
 }

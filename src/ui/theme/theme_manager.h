@@ -4,22 +4,22 @@
 #include "ui/theme/app_theme.h"
 
 #include <QObject>
-#include <QPointer>
 #include <functional>
 
 class AppSettingsNotifier;
 class QApplication;
-class QVariantAnimation;
 
-// Holds the light and the dark theme (built once) and follows the stored
-// theme mode: "system" asks the desktop, "light" and "dark" choose directly.
-// A change of the effective brightness is applied to the application at once
-// (palette, style layer, font) and announced with aboutToChange() first, so a
-// window can keep a picture of the old look and fade it out; during the
-// 200 ms fade current() is the linear blend of the two themes.
+// The one owner of the look: holds the light and the dark theme (built once),
+// follows the stored theme mode ("system" asks the desktop, "light" and
+// "dark" choose directly) and applies the theme to the application — its
+// palette and the one style sheet — in a single step. Views never hold it:
+// they paint from their palette() and react to QEvent::PaletteChange.
+// aboutToChange() comes first, while the old look is still on screen, so a
+// window can keep a picture of it and fade that out over kCrossFadeMs.
 class ThemeManager final : public QObject {
     Q_OBJECT
 public:
+    // How long the window's picture of the old look takes to fade out.
     static constexpr int kCrossFadeMs = 200;
 
     // `systemPrefersDark` answers for the "system" mode; none reads the
@@ -30,14 +30,13 @@ public:
 
     const AppTheme& light() const { return m_light; }
     const AppTheme& dark() const { return m_dark; }
-    // The theme to draw with now: the target, or the blend during a fade.
-    const AppTheme& current() const { return m_current; }
+    // The theme the stored mode asks for.
+    const AppTheme& current() const { return m_brightness == Brightness::dark ? m_dark : m_light; }
     // The brightness the stored mode asks for.
     Brightness brightness() const { return m_brightness; }
-    bool isFading() const;
 
-    // Applies the current target to the running application (style, palette,
-    // style layer, font). Called once at start; later changes apply themselves.
+    // Applies current() to the running application (style, palette, style
+    // sheet, font). Called once at start; later changes apply themselves.
     void applyToApplication();
 
     // The brightness `mode` resolves to.
@@ -46,7 +45,7 @@ public:
 Q_SIGNALS:
     // The effective theme is about to switch (the old look is still on screen).
     void aboutToChange();
-    // current() changed: a switch, or a step of the fade.
+    // current() changed and, once applied, is on the application: once per switch.
     void themeChanged();
 
 private:
@@ -57,9 +56,6 @@ private:
     std::function<bool()> m_systemPrefersDark;
     AppTheme m_light;
     AppTheme m_dark;
-    AppTheme m_current;
-    AppTheme m_fadeFrom;
     Brightness m_brightness;
-    QPointer<QVariantAnimation> m_fade;
     bool m_applied = false;
 };

@@ -1,10 +1,11 @@
 #include "ui/widgets/busy_indicator.h"
 
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/theme_role_color.h"
 
 #include <QPainter>
 
-BusyIndicator::BusyIndicator(const ThemeManager& theme, int size, QWidget* parent) : QWidget(parent), m_theme(theme) {
+BusyIndicator::BusyIndicator(int size, QWidget* parent) : QWidget(parent) {
     setFixedSize(size, size);
     setAccessibleName(tr("Working"));
     m_timer.setInterval(40);
@@ -25,6 +26,6 @@ void BusyIndicator::hideEvent(QHideEvent*) {
 void BusyIndicator::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(m_theme.current().color(SchemeRole::primary), 2, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(themeRoleColor(palette(), SchemeRole::primary), 2, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
 }

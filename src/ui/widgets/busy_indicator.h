@@ -3,14 +3,12 @@
 #include <QTimer>
 #include <QWidget>
 
-class ThemeManager;
-
 // A small turning arc in the primary colour while work goes on; it turns only
 // while shown.
 class BusyIndicator final : public QWidget {
     Q_OBJECT
 public:
-    explicit BusyIndicator(const ThemeManager& theme, int size = 14, QWidget* parent = nullptr);
+    explicit BusyIndicator(int size = 14, QWidget* parent = nullptr);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -18,7 +16,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const ThemeManager& m_theme;
     QTimer m_timer;
     int m_angle = 0;
 };

@@ -2,7 +2,8 @@
 
 #include "state/app_settings_notifier.h"
 #include "state/model_config_notifier.h"
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/theme_role_color.h"
 #include "ui/widgets/tier_menu_row_widget.h"
 
 #include <QEnterEvent>
@@ -57,9 +58,8 @@ void paintDropArrow(QPainter& painter, const QRectF& box, const QColor& color) {
 
 } // namespace
 
-ModelTierSelector::ModelTierSelector(AppSettingsNotifier& settings, ModelConfigNotifier& modelConfig,
-                                     const ThemeManager& theme, QWidget* parent)
-    : QAbstractButton(parent), m_settings(settings), m_modelConfig(modelConfig), m_theme(theme) {
+ModelTierSelector::ModelTierSelector(AppSettingsNotifier& settings, ModelConfigNotifier& modelConfig, QWidget* parent)
+    : QAbstractButton(parent), m_settings(settings), m_modelConfig(modelConfig) {
     setObjectName(QStringLiteral("modelTierSelector"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -74,7 +74,6 @@ ModelTierSelector::ModelTierSelector(AppSettingsNotifier& settings, ModelConfigN
     connect(&m_settings, &StateNotifierBase::changed, this, &ModelTierSelector::_onSettingsChanged);
     // An open menu's details follow the configuration; the button itself does not show models.
     connect(&m_modelConfig, &StateNotifierBase::changed, this, &ModelTierSelector::_refreshMenu);
-    connect(&m_theme, &ThemeManager::themeChanged, this, qOverload<>(&QWidget::update));
     m_override = m_settings.value().modelTierOverride;
     _refresh();
 }
@@ -121,7 +120,7 @@ QSize ModelTierSelector::minimumSizeHint() const {
 void ModelTierSelector::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const AppTheme& theme = m_theme.current();
+    const ColorScheme theme = themeScheme(palette());
     const bool locked = isLocked();
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor ink;
@@ -192,7 +191,7 @@ void ModelTierSelector::showMenu() {
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const TierChoice choice = kAllTierChoices[i];
         auto* action = new QWidgetAction(menu);
-        auto* row = new TierMenuRowWidget(rows[i], choice != TierChoice::automatic, m_theme, menu);
+        auto* row = new TierMenuRowWidget(rows[i], choice != TierChoice::automatic, menu);
         action->setDefaultWidget(row);
         action->setProperty("rowWidget", QVariant::fromValue<QObject*>(row));
         action->setText(tier_selector::accessibleText(rows[i]));

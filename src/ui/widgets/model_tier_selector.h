@@ -12,7 +12,6 @@
 class AppSettingsNotifier;
 class ModelConfigNotifier;
 class QMenu;
-class ThemeManager;
 
 // The compact tier chooser of the full window's app bar: a signal-strength
 // icon, the label and a drop-down arrow. Filled and semi-bold while a tier
@@ -25,8 +24,7 @@ class ModelTierSelector final : public QAbstractButton {
 public:
     static constexpr int kToolTipDelayMs = 400;
 
-    ModelTierSelector(AppSettingsNotifier& settings, ModelConfigNotifier& modelConfig, const ThemeManager& theme,
-                      QWidget* parent = nullptr);
+    ModelTierSelector(AppSettingsNotifier& settings, ModelConfigNotifier& modelConfig, QWidget* parent = nullptr);
 
     // The transform highlighted in the navigator, or none.
     void setTransform(const std::optional<TransformDefinition>& transform);
@@ -59,7 +57,6 @@ private:
 
     AppSettingsNotifier& m_settings;
     ModelConfigNotifier& m_modelConfig;
-    const ThemeManager& m_theme;
     std::optional<ModelTier> m_override;
     std::optional<ModelTier> m_transformTier;
     QPointer<QMenu> m_menu;

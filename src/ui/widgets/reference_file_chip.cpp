@@ -1,6 +1,7 @@
 #include "ui/widgets/reference_file_chip.h"
 
 #include "ui/theme/app_theme.h"
+#include "ui/theme/text_tone.h"
 #include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
 
@@ -77,10 +78,7 @@ void ReferenceFileChip::_render() {
     const QColor color = missing ? themeRoleColor(palette(), SchemeRole::error)
                                  : themeRoleColor(palette(), SchemeRole::onSurfaceVariant);
     m_icon->setPixmap(appIcon(AppIcon::paperclip, color, 14).pixmap(14, 14));
-    QPalette labelPalette = m_label->palette();
-    labelPalette.setColor(QPalette::WindowText, color);
-    m_label->setPalette(labelPalette);
-    m_label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    setTextTone(m_label, missing ? TextTone::error : TextTone::secondary);
     const QString full = text();
     const int room = std::max(40, m_label->width());
     m_label->setText(QFontMetrics(m_label->font()).elidedText(full, Qt::ElideMiddle, room));

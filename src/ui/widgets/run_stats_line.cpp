@@ -2,20 +2,23 @@
 
 #include "core/models/model_tier.h"
 #include "core/utils/duration_format.h"
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/text_tone.h"
+#include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 
-RunStatsLine::RunStatsLine(const ThemeManager& theme, QWidget* parent) : QWidget(parent), m_theme(theme) {
+RunStatsLine::RunStatsLine(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("runStatsLine"));
     m_icon = new QLabel(this);
     m_icon->setFixedSize(14, 14);
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("runStatsText"));
-    m_text->setProperty("muted", true);
+    setTextTone(m_text, TextTone::secondary);
     m_text->setFont(AppTheme::font(TextStyle::bodySmall));
     m_text->setTextFormat(Qt::PlainText);
     m_lock = new QLabel(this);
@@ -28,13 +31,12 @@ RunStatsLine::RunStatsLine(const ThemeManager& theme, QWidget* parent) : QWidget
     row->addWidget(m_lock);
     m_ticker.setInterval(kTickMs);
     connect(&m_ticker, &QTimer::timeout, this, &RunStatsLine::_refresh);
-    connect(&m_theme, &ThemeManager::themeChanged, this, &RunStatsLine::_syncTheme);
     _syncTheme();
     setStats(std::nullopt);
 }
 
 void RunStatsLine::_syncTheme() {
-    const AppTheme& theme = m_theme.current();
+    const ColorScheme theme = themeScheme(palette());
     m_icon->setPixmap(appIcon(AppIcon::timer, theme.color(SchemeRole::onSurfaceVariant), 14).pixmap(14, 14));
     m_lock->setPixmap(appIcon(AppIcon::lock, theme.color(SchemeRole::primary), 12).pixmap(12, 12));
 }
@@ -53,9 +55,9 @@ QString RunStatsLine::lineText(const TransformRunStats& stats, std::chrono::mill
 }
 
 QString RunStatsLine::toolTipText(const TransformRunStats& stats, std::chrono::milliseconds shown) {
-    const QString first = stats.elapsed()
-                              ? tr("Completed in ") + formatElapsed(shown) + tr(" (start of transform to end of streaming)")
-                              : tr("Running — ") + formatElapsed(shown) + tr(" so far");
+    const QString first =
+        stats.elapsed() ? tr("Completed in ") + formatElapsed(shown) + tr(" (start of transform to end of streaming)")
+                        : tr("Running — ") + formatElapsed(shown) + tr(" so far");
     const QString second = tr("Tier: ") + modelTierLabel(stats.tier()) +
                            (stats.tierLocked() ? tr(" (locked by the tier selector)") : tr(" (auto)"));
     const QString third = tr("Model: ") + stats.model().value_or(tr("none configured"));
@@ -89,4 +91,11 @@ void RunStatsLine::_refresh() {
 
 QString RunStatsLine::text() const {
     return m_text->text();
+}
+
+void RunStatsLine::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Icons and painted pieces are pictures in the colours of one look.
+    if (event->type() == QEvent::PaletteChange)
+        _syncTheme();
 }

@@ -7,7 +7,6 @@
 #include <optional>
 
 class QLabel;
-class ThemeManager;
 
 // One line about an AI run under the output: a timer icon, the elapsed time
 // (live while the run goes on, redrawn every 100 ms), the tier and the model,
@@ -17,7 +16,7 @@ class RunStatsLine final : public QWidget {
 public:
     static constexpr int kTickMs = 100;
 
-    explicit RunStatsLine(const ThemeManager& theme, QWidget* parent = nullptr);
+    explicit RunStatsLine(QWidget* parent = nullptr);
 
     void setStats(const std::optional<TransformRunStats>& stats);
 
@@ -30,11 +29,13 @@ public:
     QString text() const;
     bool isTicking() const { return m_ticker.isActive(); }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void _refresh();
     void _syncTheme();
 
-    const ThemeManager& m_theme;
     std::optional<TransformRunStats> m_stats;
     QLabel* m_icon;
     QLabel* m_text;

@@ -1,6 +1,7 @@
 #include "ui/widgets/tier_menu_row_widget.h"
 
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/theme_role_color.h"
 
 #include <QMenu>
 #include <QMouseEvent>
@@ -25,8 +26,8 @@ QFont detailFont(bool monospace) {
 
 } // namespace
 
-TierMenuRowWidget::TierMenuRowWidget(TierMenuRow row, bool detailIsModel, const ThemeManager& theme, QWidget* parent)
-    : QWidget(parent), m_row(std::move(row)), m_detailIsModel(detailIsModel), m_theme(theme) {
+TierMenuRowWidget::TierMenuRowWidget(TierMenuRow row, bool detailIsModel, QWidget* parent)
+    : QWidget(parent), m_row(std::move(row)), m_detailIsModel(detailIsModel) {
     setObjectName(QStringLiteral("tierMenuRow"));
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
@@ -58,7 +59,7 @@ QSize TierMenuRowWidget::sizeHint() const {
 void TierMenuRowWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const AppTheme& theme = m_theme.current();
+    const ColorScheme theme = themeScheme(palette());
     // Highlight under the pointer or when the menu's keyboard cursor is here.
     const auto* menu = qobject_cast<const QMenu*>(parentWidget());
     bool highlighted = underMouse();

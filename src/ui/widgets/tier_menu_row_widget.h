@@ -4,8 +4,6 @@
 
 #include <QWidget>
 
-class ThemeManager;
-
 // One entry of the tier menu (at most 340 wide): a slot with a check mark in
 // the primary colour for the active choice, the title (semi-bold when active)
 // and, right-aligned on one line, the detail: monospace and muted for a model
@@ -17,7 +15,7 @@ public:
     static constexpr int kHeight = 34;
 
     // `detailIsModel`: the detail names a model (not the Auto entry's text).
-    TierMenuRowWidget(TierMenuRow row, bool detailIsModel, const ThemeManager& theme, QWidget* parent = nullptr);
+    TierMenuRowWidget(TierMenuRow row, bool detailIsModel, QWidget* parent = nullptr);
 
     const TierMenuRow& row() const { return m_row; }
     // New content for the same entry (the configuration changed while the menu is open).
@@ -36,5 +34,4 @@ protected:
 private:
     TierMenuRow m_row;
     bool m_detailIsModel;
-    const ThemeManager& m_theme;
 };

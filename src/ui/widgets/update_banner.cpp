@@ -1,6 +1,8 @@
 #include "ui/widgets/update_banner.h"
 
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/text_tone.h"
+#include "ui/theme/theme_role_color.h"
 #include "updates/update_scheduler.h"
 
 #include <QEvent>
@@ -48,8 +50,7 @@ QIcon closeIcon(const QColor& color, int size) {
 
 } // namespace
 
-UpdateBanner::UpdateBanner(UpdateScheduler& scheduler, const ThemeManager& theme, QWidget* parent)
-    : QFrame(parent), m_scheduler(scheduler), m_theme(theme) {
+UpdateBanner::UpdateBanner(UpdateScheduler& scheduler, QWidget* parent) : QFrame(parent), m_scheduler(scheduler) {
     setObjectName(QStringLiteral("updateBanner"));
     setFixedHeight(kHeight);
     setAccessibleName(tr("Update available"));
@@ -92,7 +93,6 @@ UpdateBanner::UpdateBanner(UpdateScheduler& scheduler, const ThemeManager& theme
     connect(m_skip, &QPushButton::clicked, this, [this] { m_scheduler.skipCurrent(); });
     connect(m_dismiss, &QToolButton::clicked, this, [this] { m_scheduler.dismiss(); });
     connect(&m_scheduler, &StateNotifierBase::changed, this, &UpdateBanner::_sync);
-    connect(&m_theme, &ThemeManager::themeChanged, this, &UpdateBanner::_applyTheme);
     _applyTheme();
     _sync();
 }
@@ -108,18 +108,10 @@ void UpdateBanner::_sync() {
 }
 
 void UpdateBanner::_applyTheme() {
-    const AppTheme& theme = m_theme.current();
-    const QColor ink = theme.color(SchemeRole::onSecondaryContainer);
+    // The texts take the same ink from the application style sheet.
+    const QColor ink = themeRoleColor(palette(), SchemeRole::onSecondaryContainer);
     m_icon->setPixmap(updateIcon(ink, 18, devicePixelRatioF()));
     m_dismiss->setIcon(closeIcon(ink, 16));
-    QPalette palette = m_text->palette();
-    palette.setColor(QPalette::WindowText, ink);
-    m_text->setPalette(palette);
-    // Text buttons in the banner's own ink rather than the muted default.
-    const QString buttonStyle = QStringLiteral("QPushButton { color: %1; font-weight: 600; padding: 4px 10px; }")
-                                    .arg(theme.color(SchemeRole::onSecondaryContainer).name());
-    m_changelog->setStyleSheet(buttonStyle);
-    m_skip->setStyleSheet(buttonStyle);
     update();
 }
 
@@ -136,6 +128,13 @@ bool UpdateBanner::eventFilter(QObject* watched, QEvent* event) {
 
 void UpdateBanner::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.fillRect(rect(), m_theme.current().color(SchemeRole::secondaryContainer));
+    painter.fillRect(rect(), themeRoleColor(palette(), SchemeRole::secondaryContainer));
     QFrame::paintEvent(event);
+}
+
+void UpdateBanner::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    // Icons and painted pieces are pictures in the colours of one look.
+    if (event->type() == QEvent::PaletteChange)
+        _applyTheme();
 }

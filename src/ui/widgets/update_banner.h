@@ -5,7 +5,6 @@
 class QLabel;
 class QPushButton;
 class QToolButton;
-class ThemeManager;
 class UpdateScheduler;
 
 // The one-line notice under the app bar that a newer release exists: an update
@@ -17,7 +16,7 @@ class UpdateBanner final : public QFrame {
 public:
     static constexpr int kHeight = 40;
 
-    UpdateBanner(UpdateScheduler& scheduler, const ThemeManager& theme, QWidget* parent = nullptr);
+    UpdateBanner(UpdateScheduler& scheduler, QWidget* parent = nullptr);
 
     // The notice as shown before eliding; empty while hidden.
     const QString& message() const { return m_message; }
@@ -31,6 +30,7 @@ Q_SIGNALS:
     void changelogRequested();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -40,7 +40,6 @@ private:
     void _elide();
 
     UpdateScheduler& m_scheduler;
-    const ThemeManager& m_theme;
     QLabel* m_icon = nullptr;
     QLabel* m_text = nullptr;
     QPushButton* m_changelog = nullptr;

@@ -145,7 +145,7 @@ protected:
     void openAiPage() {
         m_page = std::make_unique<AiSettingsView>(
             AiSettingsView::Dependencies{m_state->modelConfig(), m_state->apiKeys(), m_state->modelDiscovery(),
-                                         m_state->pricingCatalog(), m_state->pricingSource(), *m_theme});
+                                         m_state->pricingCatalog(), m_state->pricingSource()});
         m_page->resize(580, 880);
         m_page->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
@@ -314,7 +314,7 @@ TEST_F(AiSettingsEndToEnd, OtherProviderTestPickerKeyRunUsageAndReset) {
             return events && !events.value().isEmpty();
         },
         10000));
-    m_usage = std::make_unique<UsageSettingsView>(m_state->usageRecorder(), m_state->clock(), *m_theme);
+    m_usage = std::make_unique<UsageSettingsView>(m_state->usageRecorder(), m_state->clock());
     m_usage->resize(560, 520);
     m_usage->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_usage->controller().isLoading(); }, 10000));
@@ -358,16 +358,16 @@ TEST_F(AiSettingsEndToEnd, DialogScreenshotsLightAndDark) {
     for (const bool dark : {false, true}) {
         setDark(dark);
         const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
-        OnboardingDialog onboarding(m_state->appSettings(), *m_theme, {}, &parent);
+        OnboardingDialog onboarding(m_state->appSettings(), {}, &parent);
         onboarding.show();
         saveShot(&onboarding, QStringLiteral("onboarding") + suffix);
-        AboutDialog about(m_state->appVersion(), *m_theme, {}, &parent);
+        AboutDialog about(m_state->appVersion(), {}, &parent);
         about.show();
         saveShot(&about, QStringLiteral("about") + suffix);
-        LaunchAtLoginPromptDialog prompt(*m_theme, &parent);
+        LaunchAtLoginPromptDialog prompt(&parent);
         prompt.show();
         saveShot(&prompt, QStringLiteral("launch_at_login_prompt") + suffix);
-        AccessibilityRequiredDialog access(status, *m_theme, {}, &parent);
+        AccessibilityRequiredDialog access(status, {}, &parent);
         access.show();
         saveShot(&access, QStringLiteral("accessibility_required") + suffix);
         EXPECT_FALSE(onboarding.keyCaps().isEmpty());

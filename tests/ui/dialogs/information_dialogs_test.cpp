@@ -77,7 +77,7 @@ TEST_F(InformationDialogsTest, OnboardingShowsTheDefaultChordThenFollowsTheSetti
     bool closed = false;
     // The coroutine reads the lambda's captures after resuming: the lambda stays alive.
     const auto taskBody = [&]() -> QCoro::Task<> {
-        co_await showOnboardingDialog(&m_parent, m_state->appSettings(), *m_theme, [&docs] { ++docs; });
+        co_await showOnboardingDialog(&m_parent, m_state->appSettings(), [&docs] { ++docs; });
         closed = true;
     };
     QCoro::Task<> task = taskBody();
@@ -107,7 +107,7 @@ TEST_F(InformationDialogsTest, OnboardingAndPromptCloseOnAClickOutside) {
     bool closed = false;
     // The coroutine reads the lambda's captures after resuming: the lambda stays alive.
     const auto onboardingBody = [&]() -> QCoro::Task<> {
-        co_await showOnboardingDialog(&m_parent, m_state->appSettings(), *m_theme, {});
+        co_await showOnboardingDialog(&m_parent, m_state->appSettings(), {});
         closed = true;
     };
     QCoro::Task<> onboarding = onboardingBody();
@@ -117,7 +117,7 @@ TEST_F(InformationDialogsTest, OnboardingAndPromptCloseOnAClickOutside) {
 
     std::optional<std::optional<LaunchAtLoginChoice>> answer;
     // The coroutine reads the lambda's captures after resuming: the lambda stays alive.
-    const auto promptBody = [&]() -> QCoro::Task<> { answer = co_await showLaunchAtLoginPromptDialog(&m_parent, *m_theme); };
+    const auto promptBody = [&]() -> QCoro::Task<> { answer = co_await showLaunchAtLoginPromptDialog(&m_parent); };
     QCoro::Task<> prompt = promptBody();
     ASSERT_TRUE(shown<LaunchAtLoginPromptDialog>());
     QTest::mouseClick(&m_parent, Qt::LeftButton, {}, QPoint(5, 5));
@@ -136,9 +136,7 @@ TEST_F(InformationDialogsTest, LaunchAtLoginPromptAnswersEachButton) {
     for (const Case& c : cases) {
         std::optional<std::optional<LaunchAtLoginChoice>> answer;
         // The coroutine reads the lambda's captures after resuming: the lambda stays alive.
-        const auto promptBody = [&]() -> QCoro::Task<> {
-            answer = co_await showLaunchAtLoginPromptDialog(&m_parent, *m_theme);
-        };
+        const auto promptBody = [&]() -> QCoro::Task<> { answer = co_await showLaunchAtLoginPromptDialog(&m_parent); };
         QCoro::Task<> prompt = promptBody();
         LaunchAtLoginPromptDialog* dialog = shown<LaunchAtLoginPromptDialog>();
         ASSERT_TRUE(dialog);
@@ -159,7 +157,7 @@ TEST_F(InformationDialogsTest, LaunchAtLoginPromptAnswersEachButton) {
 
 TEST_F(InformationDialogsTest, AboutShowsTheVersionOrTheMakerUntilKnown) {
     int docs = 0, site = 0;
-    AboutDialog about(std::nullopt, *m_theme, {[&] { ++docs; }, [&] { ++site; }}, &m_parent);
+    AboutDialog about(std::nullopt, {[&] { ++docs; }, [&] { ++site; }}, &m_parent);
     EXPECT_EQ(about.versionLabel()->text(), QStringLiteral("Korvane Software"));
     about.setVersion(QStringLiteral("1.4.2"));
     EXPECT_EQ(about.versionLabel()->text(), QStringLiteral("v1.4.2"));
@@ -182,7 +180,7 @@ TEST_F(InformationDialogsTest, AccessibilityDialogShowsTheCardAndClosesItselfOnc
     bool closed = false;
     // The coroutine reads the lambda's captures after resuming: the lambda stays alive.
     const auto taskBody = [&]() -> QCoro::Task<> {
-        co_await showAccessibilityRequiredDialog(&m_parent, status, *m_theme, [&opened]() -> QCoro::Task<> {
+        co_await showAccessibilityRequiredDialog(&m_parent, status, [&opened]() -> QCoro::Task<> {
             ++opened;
             co_return;
         });
@@ -210,7 +208,7 @@ TEST_F(InformationDialogsTest, PermissionCardTextsPerStatus) {
     FakeAccessibilityService service;
     service.trusted = false;
     AccessibilityStatusNotifier status(service);
-    AccessibilityPermissionCard card(status, *m_theme, {});
+    AccessibilityPermissionCard card(status, {});
     card.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return status.value().has_value(); }, 2000));
     EXPECT_EQ(card.shownState(), QStringLiteral("needed"));

@@ -60,7 +60,7 @@ protected:
                                           m_state->selectedTransformId(), m_state->appSettings(), m_captured,
                                           m_state->appMode()},
             m_fakes);
-        m_screen = std::make_unique<FullWindowScreen>(*m_controller, *m_theme, true);
+        m_screen = std::make_unique<FullWindowScreen>(*m_controller, true);
         m_screen->resize(1000, 700);
         m_screen->show();
         QApplication::setActiveWindow(m_screen.get());
@@ -154,7 +154,7 @@ TEST_F(FullWindowScreenTest, CopyShowsANoticeForOneSecondAndTheOutputStatistics)
 }
 
 TEST_F(FullWindowScreenTest, RunStatsLineTicksWhileRunningAndSpellsOutTheRun) {
-    RunStatsLine line(*m_theme);
+    RunStatsLine line;
     const QDateTime started = QDateTime::currentDateTime().addMSecs(-1234);
     const TransformRunStats live(ModelTier::light, true, QStringLiteral("gpt-x"), started);
     line.setStats(live);
@@ -279,7 +279,7 @@ TEST_F(FullWindowScreenTest, MoreMenuAndEveryReachableControlHasAnAccessibleName
     EXPECT_EQ(m_fakes.preferencesOpened, 1);
 
     // Without self-updates the menu has no update entry.
-    FullWindowAppBar packaged(*m_theme, false);
+    FullWindowAppBar packaged(false);
     QStringList packagedValues;
     for (QAction* action : packaged.moreMenu()->actions())
         packagedValues.append(action->data().toString());

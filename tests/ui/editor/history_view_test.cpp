@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         UiTestFixture::SetUp();
         QCoro::waitFor(state().recentHistory().refresh());
-        m_view = std::make_unique<HistoryView>(state().recentHistory(), theme());
+        m_view = std::make_unique<HistoryView>(state().recentHistory());
         m_view->resize(340, 420);
         m_view->show();
         QApplication::setActiveWindow(m_view.get());

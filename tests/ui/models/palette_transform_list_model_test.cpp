@@ -116,11 +116,12 @@ TEST_F(PaletteListModelTest, DelegatePaintsRowsOfTheirHeightsInBothThemes) {
     for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
         m_state->appSettings().setThemeMode(mode);
         ThemeManager theme(m_state->appSettings(), [] { return false; });
-        PaletteTransformDelegate delegate(theme);
+        PaletteTransformDelegate delegate;
         QImage image(480, 56, QImage::Format_ARGB32);
         for (int row : {0, 1, 3}) {
             image.fill(theme.current().color(SchemeRole::surface));
             QStyleOptionViewItem option;
+            option.palette = theme.current().palette();
             const QModelIndex index = m_model->index(row);
             option.rect = QRect(0, 0, image.width(), 56);
             option.rect.setHeight(delegate.sizeHint(option, index).height());

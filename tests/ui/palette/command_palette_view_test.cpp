@@ -61,7 +61,7 @@ protected:
                                        m_state->appSettings(), m_state->appMode(),
                                        m_state->selectedTransformId(), m_state->expandedGroups()},
             m_fakes);
-        m_view = std::make_unique<CommandPaletteView>(*m_controller, m_state->paletteTransforms(), *m_theme);
+        m_view = std::make_unique<CommandPaletteView>(*m_controller, m_state->paletteTransforms());
         m_view->resize(550, 450);
         m_view->show();
         QApplication::setActiveWindow(m_view.get());

@@ -150,7 +150,7 @@ protected:
 
     std::unique_ptr<PreferencesDialog> makeDialog(PreferencesCategory initial = PreferencesCategory::general) {
         auto dialog = std::make_unique<PreferencesDialog>(
-            initial, [this](PreferencesCategory c, QWidget* parent) { return makePage(c, parent); }, m_theme.get());
+            initial, [this](PreferencesCategory c, QWidget* parent) { return makePage(c, parent); });
         dialog->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
         return dialog;
@@ -535,7 +535,7 @@ TEST_F(PreferencesViewsTest, AClickOnTheWindowBehindClosesThePreferencesAndNothi
     const auto body = [&]() -> QCoro::Task<> {
         QCoro::Task<> showing = showPreferencesDialog(
             &behind, PreferencesCategory::hotkeys,
-            [this](PreferencesCategory c, QWidget* parent) { return makePage(c, parent); }, m_theme.get(),
+            [this](PreferencesCategory c, QWidget* parent) { return makePage(c, parent); },
             [&](PreferencesDialog* dialog) { opened = dialog; });
         co_await std::move(showing);
         finished = true;

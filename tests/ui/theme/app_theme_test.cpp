@@ -1,5 +1,5 @@
 // The two themes: every text role readable on its background, the semantic
-// colours as their table gives them, and the cross-fade between the modes.
+// colours as their table gives them, and a switch between the modes.
 
 #include "ui/theme/app_theme.h"
 #include "ui/theme/theme_manager.h"
@@ -172,41 +172,27 @@ TEST_F(ThemeManagerTest, FollowsTheStoredModeAndTheSystemForSystemMode) {
     EXPECT_EQ(manager.resolve(ThemeMode::system), Brightness::light);
 }
 
-TEST_F(ThemeManagerTest, SwitchingCrossFadesThroughLinearBlends) {
+TEST_F(ThemeManagerTest, SwitchingAnnouncesFirstAndChangesInOneStep) {
     settings.setThemeMode(ThemeMode::light);
     ThemeManager manager(settings, [] { return false; });
     QSignalSpy before(&manager, &ThemeManager::aboutToChange);
     QList<AppTheme> seen;
+    Brightness atAboutToChange = Brightness::dark;
+    QObject::connect(&manager, &ThemeManager::aboutToChange, [&] { atAboutToChange = manager.brightness(); });
     QObject::connect(&manager, &ThemeManager::themeChanged, [&] { seen.append(manager.current()); });
 
     settings.setThemeMode(ThemeMode::dark);
     EXPECT_EQ(before.count(), 1);
+    EXPECT_EQ(atAboutToChange, Brightness::light) << "announced while the old theme is current";
     EXPECT_EQ(manager.brightness(), Brightness::dark);
-    EXPECT_TRUE(manager.isFading());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.isFading(); }, 2000));
-    EXPECT_EQ(manager.current(), manager.dark());
+    ASSERT_EQ(seen.size(), 1) << "one change, no steps in between";
+    EXPECT_EQ(seen.front(), manager.dark());
+    QTest::qWait(ThemeManager::kCrossFadeMs + 50);
+    EXPECT_EQ(seen.size(), 1);
 
-    // Every step in between is the blend of the two themes at one factor.
-    int between = 0;
-    const int from = manager.light().color(SchemeRole::surface).red();
-    const int to = manager.dark().color(SchemeRole::surface).red();
-    for (const AppTheme& step : seen) {
-        if (step == manager.light() || step == manager.dark())
-            continue;
-        ++between;
-        // The factor of this step, read from one channel that differs a lot.
-        const double t = double(step.color(SchemeRole::surface).red() - from) / double(to - from);
-        ASSERT_GT(t, -0.02);
-        ASSERT_LT(t, 1.02);
-        const AppColors blend = AppColors::lerp(manager.light().appColors(), manager.dark().appColors(), t);
-        expectNear(step.appColors().successContainer, blend.successContainer, "successContainer");
-        expectNear(step.appColors().onWarningContainer, blend.onWarningContainer, "onWarningContainer");
-        expectNear(step.appColors().warning, blend.warning, "warning");
-        expectNear(step.color(SchemeRole::primary),
-                   lerpColor(manager.light().color(SchemeRole::primary), manager.dark().color(SchemeRole::primary), t),
-                   "primary");
-    }
-    EXPECT_GT(between, 0) << "the switch faded rather than jumped";
+    settings.setThemeMode(ThemeMode::light);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen.back(), manager.light());
 }
 
 TEST(AppThemeStyle, StyleLayerUsesTheRolesOfItsTheme) {
@@ -215,6 +201,14 @@ TEST(AppThemeStyle, StyleLayerUsesTheRolesOfItsTheme) {
         const QString sheet = theme.styleSheet();
         EXPECT_TRUE(sheet.contains(theme.color(SchemeRole::surfaceContainer).name())) << "menus and dialogs";
         EXPECT_TRUE(sheet.contains(QStringLiteral("border-radius: 8px")));
+        // One sheet for every window: the preferences window's rules and the text tones are in it.
+        EXPECT_TRUE(sheet.contains(QStringLiteral("#preferencesSidebar")));
+        EXPECT_TRUE(sheet.contains(
+            QStringLiteral("QLabel[tone=\"secondary\"], QAbstractButton[tone=\"secondary\"] { color: %1; }")
+                .arg(theme.color(SchemeRole::onSurfaceVariant).name())));
+        EXPECT_TRUE(
+            sheet.contains(QStringLiteral("QLabel[tone=\"error\"], QAbstractButton[tone=\"error\"] { color: %1; }")
+                               .arg(theme.color(SchemeRole::error).name())));
         EXPECT_EQ(AppTheme::font(TextStyle::titleMedium).pixelSize(), 16);
         EXPECT_EQ(AppTheme::font(TextStyle::titleMedium).weight(), QFont::DemiBold);
         EXPECT_EQ(AppTheme::font(TextStyle::labelSmall).pixelSize(), 11);

@@ -132,7 +132,7 @@ protected:
         UiTestFixture::SetUp();
         m_host = std::make_unique<QWidget>();
         m_host->resize(420, 260);
-        m_selector = new ModelTierSelector(state().appSettings(), state().modelConfig(), theme(), m_host.get());
+        m_selector = new ModelTierSelector(state().appSettings(), state().modelConfig(), m_host.get());
         m_selector->move(200, 10);
         m_host->show();
         QApplication::setActiveWindow(m_host.get());

@@ -69,7 +69,7 @@ protected:
         auto* layout = new QVBoxLayout(m_window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
-        m_banner = new UpdateBanner(state().updateScheduler(), theme(), m_window.get());
+        m_banner = new UpdateBanner(state().updateScheduler(), m_window.get());
         m_content = new QLabel(QStringLiteral("content"), m_window.get());
         layout->addWidget(m_banner);
         layout->addWidget(m_content, 1);

@@ -20,12 +20,12 @@ QWidget* withPageMargins(QWidget* page) {
 
 QWidget* makeAiSettingsPage(const DesktopDialogsContext& context, QWidget* parent) {
     AppState& state = context.state;
-    return withPageMargins(new AiSettingsView({state.modelConfig(), state.apiKeys(), state.modelDiscovery(),
-                                               state.pricingCatalog(), state.pricingSource(), context.theme},
-                                              parent));
+    return withPageMargins(new AiSettingsView(
+        {state.modelConfig(), state.apiKeys(), state.modelDiscovery(), state.pricingCatalog(), state.pricingSource()},
+        parent));
 }
 
 QWidget* makeUsageSettingsPage(const DesktopDialogsContext& context, QWidget* parent) {
     AppState& state = context.state;
-    return withPageMargins(new UsageSettingsView(state.usageRecorder(), state.clock(), context.theme, parent));
+    return withPageMargins(new UsageSettingsView(state.usageRecorder(), state.clock(), parent));
 }

@@ -9,7 +9,6 @@ class AppState;
 class HotkeyService;
 class StartupEnabledNotifier;
 class StartupSupportedNotifier;
-class ThemeManager;
 class TrayService;
 
 // What the tray application hands to the dialogs it installs into its actions.
@@ -17,7 +16,6 @@ class TrayService;
 struct DesktopDialogsContext {
     AppState& state;
     AppActions& actions;
-    ThemeManager& theme;
     StartupSupportedNotifier& startupSupported;
     StartupEnabledNotifier& startupEnabled;
     AccessibilityStatusNotifier& accessibilityStatus;

@@ -11,7 +11,6 @@
 
 void installInformationDialogs(AppActions::Dialogs& dialogs, const DesktopDialogsContext& context) {
     AppState& state = context.state;
-    ThemeManager& theme = context.theme;
     const QPointer<AppActions> actions(&context.actions);
     const std::function<void()> openDocumentation = [actions] {
         if (actions)
@@ -22,16 +21,15 @@ void installInformationDialogs(AppActions::Dialogs& dialogs, const DesktopDialog
             actions->openWebsite();
     };
 
-    dialogs.onboarding = [&state, &theme, openDocumentation](QWidget* parent) {
-        return showOnboardingDialog(parent, state.appSettings(), theme, openDocumentation);
+    dialogs.onboarding = [&state, openDocumentation](QWidget* parent) {
+        return showOnboardingDialog(parent, state.appSettings(), openDocumentation);
     };
-    dialogs.about = [&state, &theme, openDocumentation, openWebsite](QWidget* parent) {
-        return showAboutAppDialog(parent, state.appVersion(), theme,
-                                  AboutDialog::Links{openDocumentation, openWebsite});
+    dialogs.about = [&state, openDocumentation, openWebsite](QWidget* parent) {
+        return showAboutAppDialog(parent, state.appVersion(), AboutDialog::Links{openDocumentation, openWebsite});
     };
-    dialogs.launchAtLoginPrompt = [&theme](QWidget* parent) { return showLaunchAtLoginPromptDialog(parent, theme); };
+    dialogs.launchAtLoginPrompt = [](QWidget* parent) { return showLaunchAtLoginPromptDialog(parent); };
     AccessibilityStatusNotifier& status = context.accessibilityStatus;
-    dialogs.accessibilityRequired = [&status, &theme, open = context.openAccessibilitySettings](QWidget* parent) {
-        return showAccessibilityRequiredDialog(parent, status, theme, open);
+    dialogs.accessibilityRequired = [&status, open = context.openAccessibilitySettings](QWidget* parent) {
+        return showAccessibilityRequiredDialog(parent, status, open);
     };
 }

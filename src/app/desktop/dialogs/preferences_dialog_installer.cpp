@@ -91,7 +91,6 @@ void installPreferencesDialog(AppActions::Dialogs& dialogs, const DesktopDialogs
             [pagesContext](PreferencesCategory category, QWidget* pageParent) {
                 return makePage(pagesContext, category, pageParent);
             },
-            &context.theme,
             [sinceRequest](PreferencesDialog* dialog) {
                 qCInfo(lcPreferences) << "preferences section:" << categoryName(dialog->category());
                 QObject::connect(dialog, &PreferencesDialog::firstPainted, dialog, [sinceRequest] {

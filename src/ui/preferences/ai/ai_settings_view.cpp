@@ -4,6 +4,7 @@
 #include "state/model_config_notifier.h"
 #include "ui/preferences/ai/provider_settings_panel.h"
 #include "ui/theme/app_theme.h"
+#include "ui/theme/text_tone.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -17,13 +18,13 @@ AiSettingsView::AiSettingsView(Dependencies deps, QWidget* parent) : QWidget(par
                                 "through Korvane servers."),
                              this);
     intro->setObjectName(QStringLiteral("aiSettingsIntro"));
-    intro->setProperty("muted", true);
+    setTextTone(intro, TextTone::secondary);
     intro->setWordWrap(true);
     intro->setFont(AppTheme::font(TextStyle::bodySmall));
 
     ModelConfigNotifier& notifier = deps.modelConfig;
     m_panel = new ProviderSettingsPanel(
-        {deps.keys, deps.discovery, deps.pricing, deps.theme}, notifier.value(),
+        {deps.keys, deps.discovery, deps.pricing}, notifier.value(),
         [&notifier](const ModelConfig& config) { notifier.setConfig(config); }, this);
     connect(&notifier, &ModelConfigNotifier::changed, m_panel,
             [panel = m_panel, &notifier] { panel->setConfig(notifier.value()); });

@@ -8,7 +8,6 @@ class ModelDiscoveryService;
 class PricingCatalog;
 class PricingCatalogSource;
 class ProviderSettingsPanel;
-class ThemeManager;
 
 // The "AI Models" page: an intro line and the provider panel bound to the live
 // AI configuration. Opening it refreshes token prices when they are old.
@@ -21,7 +20,6 @@ public:
         ModelDiscoveryService& discovery;
         PricingCatalog& pricing;
         PricingCatalogSource& pricingSource;
-        ThemeManager& theme;
     };
 
     explicit AiSettingsView(Dependencies deps, QWidget* parent = nullptr);

@@ -1,10 +1,13 @@
 #include "ui/preferences/ai/api_key_input.h"
 
 #include "ui/preferences/ai/api_key_controller.h"
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/text_tone.h"
+#include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,8 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-ApiKeyInput::ApiKeyInput(ApiKeyStore& store, AiProvider provider, ThemeManager& theme, QWidget* parent)
-    : QWidget(parent), m_controller(new ApiKeyController(store, provider, this)), m_theme(theme) {
+ApiKeyInput::ApiKeyInput(ApiKeyStore& store, AiProvider provider, QWidget* parent)
+    : QWidget(parent), m_controller(new ApiKeyController(store, provider, this)) {
     setObjectName(QStringLiteral("apiKeyInput"));
     m_caption = new QLabel(m_controller->caption(), this);
     m_caption->setProperty("fieldLabel", true);
@@ -63,6 +66,7 @@ ApiKeyInput::ApiKeyInput(ApiKeyStore& store, AiProvider provider, ThemeManager& 
     m_note->setWordWrap(true);
     m_note->setFont(AppTheme::font(TextStyle::bodySmall));
     m_problem = new QLabel(this);
+    setTextTone(m_problem, TextTone::error);
     m_problem->setObjectName(QStringLiteral("apiKeyProblem"));
     m_problem->setWordWrap(true);
     m_problem->setFont(AppTheme::font(TextStyle::bodySmall));
@@ -95,25 +99,22 @@ ApiKeyInput::ApiKeyInput(ApiKeyStore& store, AiProvider provider, ThemeManager& 
         _applyTheme();
     });
     connect(m_controller, &ApiKeyController::changed, this, &ApiKeyInput::_sync);
-    connect(&m_theme, &ThemeManager::themeChanged, this, &ApiKeyInput::_applyTheme);
     _applyTheme();
     _sync();
     m_controller->load();
 }
 
 void ApiKeyInput::_applyTheme() {
-    const AppTheme& theme = m_theme.current();
+    const ColorScheme theme = themeScheme(palette());
     const QColor muted = theme.color(SchemeRole::onSurfaceVariant);
     m_reveal->setIcon(appIcon(m_revealed ? AppIcon::eyeOff : AppIcon::eye, muted));
     m_save->setIcon(appIcon(AppIcon::save, theme.color(SchemeRole::primary)));
     m_clear->setIcon(appIcon(AppIcon::trash, theme.color(SchemeRole::error)));
-    m_problem->setStyleSheet(QStringLiteral("color: %1;").arg(theme.color(SchemeRole::error).name()));
     _sync();
 }
 
 void ApiKeyInput::_sync() {
     const ApiKeyController& c = *m_controller;
-    const AppTheme& theme = m_theme.current();
     const bool loading = c.status() == ApiKeyController::Status::loading;
     m_progress->setVisible(loading);
     m_row->setVisible(!loading);
@@ -129,10 +130,15 @@ void ApiKeyInput::_sync() {
     const QString note = storeMissing ? QString() : c.note();
     m_note->setText(note);
     m_note->setVisible(!note.isEmpty());
-    const QColor noteColor =
-        c.showsSavedNote() ? theme.color(SchemeRole::primary) : theme.color(SchemeRole::onSurfaceVariant);
-    m_note->setStyleSheet(QStringLiteral("color: %1;").arg(noteColor.name()));
+    setTextTone(m_note, c.showsSavedNote() ? TextTone::accent : TextTone::secondary);
     m_problem->setText(c.problem());
     m_problem->setVisible(!c.problem().isEmpty());
     m_retry->setVisible(storeMissing);
+}
+
+void ApiKeyInput::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Icons and painted pieces are pictures in the colours of one look.
+    if (event->type() == QEvent::PaletteChange)
+        _applyTheme();
 }

@@ -12,14 +12,13 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
-class ThemeManager;
 
 // The API-key row of the provider panel: a hidden-text field filled with the
 // stored key, an eye button, "Save" and "Clear", and the notes below.
 class ApiKeyInput final : public QWidget {
     Q_OBJECT
 public:
-    ApiKeyInput(ApiKeyStore& store, AiProvider provider, ThemeManager& theme, QWidget* parent = nullptr);
+    ApiKeyInput(ApiKeyStore& store, AiProvider provider, QWidget* parent = nullptr);
 
     ApiKeyController& controller() const { return *m_controller; }
     QLineEdit* field() const { return m_field; }
@@ -30,12 +29,14 @@ public:
     QLabel* noteLabel() const { return m_note; }
     QLabel* problemLabel() const { return m_problem; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void _sync();
     void _applyTheme();
 
     ApiKeyController* m_controller;
-    ThemeManager& m_theme;
     QLabel* m_caption;
     QProgressBar* m_progress;
     QWidget* m_row;

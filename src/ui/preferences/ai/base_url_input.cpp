@@ -1,17 +1,19 @@
 #include "ui/preferences/ai/base_url_input.h"
 
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/text_tone.h"
+#include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-BaseUrlInput::BaseUrlInput(ModelConfig config, std::function<void(const ModelConfig&)> onChanged, ThemeManager& theme,
-                           QWidget* parent)
-    : QWidget(parent), m_config(std::move(config)), m_onChanged(std::move(onChanged)), m_theme(theme) {
+BaseUrlInput::BaseUrlInput(ModelConfig config, std::function<void(const ModelConfig&)> onChanged, QWidget* parent)
+    : QWidget(parent), m_config(std::move(config)), m_onChanged(std::move(onChanged)) {
     const AiProvider provider = m_config.activeProvider();
     setObjectName(QStringLiteral("baseurl_") + aiProviderKey(provider));
     auto* caption = new QLabel(tr("Server URL"), this);
@@ -32,13 +34,14 @@ BaseUrlInput::BaseUrlInput(ModelConfig config, std::function<void(const ModelCon
     row->addWidget(m_field, 1);
     row->addWidget(m_save);
     m_problem = new QLabel(this);
+    setTextTone(m_problem, TextTone::error);
     m_problem->setObjectName(QStringLiteral("baseUrlProblem"));
     m_problem->setWordWrap(true);
     m_problem->setFont(AppTheme::font(TextStyle::bodySmall));
     m_problem->hide();
     m_help = new QLabel(helpText(provider), this);
     m_help->setObjectName(QStringLiteral("baseUrlHelp"));
-    m_help->setProperty("muted", true);
+    setTextTone(m_help, TextTone::secondary);
     m_help->setWordWrap(true);
     m_help->setFont(AppTheme::font(TextStyle::bodySmall));
 
@@ -57,7 +60,6 @@ BaseUrlInput::BaseUrlInput(ModelConfig config, std::function<void(const ModelCon
     });
     connect(m_field, &QLineEdit::returnPressed, this, &BaseUrlInput::_save);
     connect(m_save, &QToolButton::clicked, this, &BaseUrlInput::_save);
-    connect(&m_theme, &ThemeManager::themeChanged, this, &BaseUrlInput::_applyTheme);
     _applyTheme();
 }
 
@@ -108,7 +110,13 @@ void BaseUrlInput::_save() {
 }
 
 void BaseUrlInput::_applyTheme() {
-    const AppTheme& theme = m_theme.current();
+    const ColorScheme theme = themeScheme(palette());
     m_save->setIcon(appIcon(AppIcon::save, theme.color(SchemeRole::primary)));
-    m_problem->setStyleSheet(QStringLiteral("color: %1;").arg(theme.color(SchemeRole::error).name()));
+}
+
+void BaseUrlInput::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Icons and painted pieces are pictures in the colours of one look.
+    if (event->type() == QEvent::PaletteChange)
+        _applyTheme();
 }

@@ -9,7 +9,6 @@
 class QLabel;
 class QLineEdit;
 class QToolButton;
-class ThemeManager;
 
 // The server-address row of the provider panel: a field starting with the
 // user's override, "Save" (and Enter) to store it, and a help line.
@@ -19,8 +18,7 @@ public:
     // The example shown to providers without a default address.
     static constexpr const char* kExampleUrl = "https://api.example.com/v1";
 
-    BaseUrlInput(ModelConfig config, std::function<void(const ModelConfig&)> onChanged, ThemeManager& theme,
-                 QWidget* parent = nullptr);
+    BaseUrlInput(ModelConfig config, std::function<void(const ModelConfig&)> onChanged, QWidget* parent = nullptr);
 
     // A newer configuration of the same provider; the typed text stays while edited.
     void setConfig(const ModelConfig& config);
@@ -36,13 +34,15 @@ public:
     QLabel* helpLabel() const { return m_help; }
     QLabel* problemLabel() const { return m_problem; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void _save();
     void _applyTheme();
 
     ModelConfig m_config;
     std::function<void(const ModelConfig&)> m_onChanged;
-    ThemeManager& m_theme;
     QLineEdit* m_field;
     QToolButton* m_save;
     QLabel* m_help;

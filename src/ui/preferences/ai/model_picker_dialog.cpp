@@ -2,11 +2,14 @@
 
 #include "ui/dialogs/dialog_end.h"
 #include "ui/preferences/ai/model_picker_list_model.h"
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/text_tone.h"
+#include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
 
 #include <QAction>
 #include <QCoroSignal>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,8 +28,8 @@ enum Page { loadingPage, listPage, emptyPage, errorPage };
 
 } // namespace
 
-ModelPickerDialog::ModelPickerDialog(ModelPickerController& controller, ThemeManager& theme, QWidget* parent)
-    : QDialog(parent), m_controller(controller), m_theme(theme) {
+ModelPickerDialog::ModelPickerDialog(ModelPickerController& controller, QWidget* parent)
+    : QDialog(parent), m_controller(controller) {
     setObjectName(QStringLiteral("modelPickerDialog"));
     setWindowTitle(controller.title());
     setAccessibleName(controller.title());
@@ -73,13 +76,14 @@ ModelPickerDialog::ModelPickerDialog(ModelPickerController& controller, ThemeMan
 
     m_empty = new QLabel(controller.emptyText(), m_stack);
     m_empty->setObjectName(QStringLiteral("modelListEmpty"));
-    m_empty->setProperty("muted", true);
+    setTextTone(m_empty, TextTone::secondary);
     m_empty->setWordWrap(true);
     m_empty->setAlignment(Qt::AlignCenter);
 
     auto* errorPane = new QWidget(m_stack);
     m_errorIcon = new QLabel(errorPane);
     m_errorText = new QLabel(errorPane);
+    setTextTone(m_errorText, TextTone::error);
     m_errorText->setObjectName(QStringLiteral("modelListError"));
     m_errorText->setWordWrap(true);
     m_errorText->setAlignment(Qt::AlignCenter);
@@ -100,11 +104,12 @@ ModelPickerDialog::ModelPickerDialog(ModelPickerController& controller, ThemeMan
     m_stack->insertWidget(errorPage, errorPane);
 
     m_problem = new QLabel(this);
+    setTextTone(m_problem, TextTone::error);
     m_problem->setObjectName(QStringLiteral("modelIdProblem"));
     m_problem->setWordWrap(true);
     m_footer = new QLabel(this);
     m_footer->setObjectName(QStringLiteral("modelListFooter"));
-    m_footer->setProperty("muted", true);
+    setTextTone(m_footer, TextTone::secondary);
     QFont small = AppTheme::font(TextStyle::bodySmall);
     m_footer->setFont(small);
     m_problem->setFont(small);
@@ -153,7 +158,6 @@ ModelPickerDialog::ModelPickerDialog(ModelPickerController& controller, ThemeMan
     connect(m_clear, &QPushButton::clicked, this, [this] { _pick(std::nullopt); });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(&m_controller, &ModelPickerController::changed, this, &ModelPickerDialog::_sync);
-    connect(&m_theme, &ThemeManager::themeChanged, this, &ModelPickerDialog::_applyTheme);
     m_search->installEventFilter(this);
     _applyTheme();
     _sync();
@@ -186,13 +190,10 @@ QString ModelPickerDialog::shownPart() const {
 }
 
 void ModelPickerDialog::_applyTheme() {
-    const AppTheme& theme = m_theme.current();
+    const ColorScheme theme = themeScheme(palette());
     m_searchIcon->setIcon(appIcon(AppIcon::search, theme.color(SchemeRole::onSurfaceVariant)));
     m_refresh->setIcon(appIcon(AppIcon::refresh, theme.color(SchemeRole::onSurfaceVariant)));
     m_errorIcon->setPixmap(appIcon(AppIcon::cloudOff, theme.color(SchemeRole::error), 36).pixmap(36, 36));
-    const QString error = theme.color(SchemeRole::error).name();
-    m_errorText->setStyleSheet(QStringLiteral("color: %1;").arg(error));
-    m_problem->setStyleSheet(QStringLiteral("color: %1;").arg(error));
 }
 
 void ModelPickerDialog::_sync() {
@@ -223,10 +224,10 @@ void ModelPickerDialog::_pick(std::optional<QString> model) {
 }
 
 QCoro::Task<std::optional<ModelPickerOutcome>> showModelPickerDialog(QWidget* parent, ModelDiscoveryService& discovery,
-                                                                     PricingCatalog& pricing, ThemeManager& theme,
+                                                                     PricingCatalog& pricing,
                                                                      ModelPickerRequest request) {
     auto* controller = new ModelPickerController(discovery, pricing, std::move(request));
-    QPointer<ModelPickerDialog> dialog = new ModelPickerDialog(*controller, theme, parent);
+    QPointer<ModelPickerDialog> dialog = new ModelPickerDialog(*controller, parent);
     controller->setParent(dialog);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
@@ -238,4 +239,11 @@ QCoro::Task<std::optional<ModelPickerOutcome>> showModelPickerDialog(QWidget* pa
     const std::optional<ModelPickerOutcome> outcome = dialog->outcome();
     dialog->deleteLater();
     co_return outcome;
+}
+
+void ModelPickerDialog::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // Icons and painted pieces are pictures in the colours of one look.
+    if (event->type() == QEvent::PaletteChange)
+        _applyTheme();
 }

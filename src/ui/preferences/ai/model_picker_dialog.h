@@ -14,7 +14,6 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
-class ThemeManager;
 
 // The answer of the picker: a model, or none for "Clear" (back to the
 // catalogue default). Closing without an answer changes nothing.
@@ -28,7 +27,7 @@ struct ModelPickerOutcome {
 class ModelPickerDialog final : public QDialog {
     Q_OBJECT
 public:
-    ModelPickerDialog(ModelPickerController& controller, ThemeManager& theme, QWidget* parent = nullptr);
+    ModelPickerDialog(ModelPickerController& controller, QWidget* parent = nullptr);
 
     // Set once the user chose; none while open or after "Cancel".
     const std::optional<ModelPickerOutcome>& outcome() const { return m_outcome; }
@@ -47,6 +46,7 @@ public:
     QString shownPart() const;
 
 protected:
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -55,7 +55,6 @@ private:
     void _pick(std::optional<QString> model);
 
     ModelPickerController& m_controller;
-    ThemeManager& m_theme;
     ModelPickerListModel* m_model;
     QLineEdit* m_search;
     QToolButton* m_refresh;
@@ -77,5 +76,5 @@ private:
 // Opens the picker modally over `parent`, starts discovery and resolves to
 // the user's choice (none when closed without one).
 QCoro::Task<std::optional<ModelPickerOutcome>> showModelPickerDialog(QWidget* parent, ModelDiscoveryService& discovery,
-                                                                     PricingCatalog& pricing, ThemeManager& theme,
+                                                                     PricingCatalog& pricing,
                                                                      ModelPickerRequest request);

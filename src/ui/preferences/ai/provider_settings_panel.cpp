@@ -23,7 +23,7 @@ ProviderSettingsPanel::ProviderSettingsPanel(Dependencies deps, ModelConfig conf
         },
         this);
     layout->addWidget(m_dropDown);
-    const TierModelPicker::Dependencies tierDeps{m_deps.keys, m_deps.discovery, m_deps.pricing, m_deps.theme};
+    const TierModelPicker::Dependencies tierDeps{m_deps.keys, m_deps.discovery, m_deps.pricing};
     for (const ModelTier tier : kAllModelTiers) {
         auto* picker = new TierModelPicker(
             tierDeps, tier, m_config,
@@ -76,7 +76,7 @@ void ProviderSettingsPanel::_buildProviderRows() {
     m_apiKey = nullptr;
     m_baseUrl = nullptr;
     if (aiProviderAcceptsApiKey(provider)) {
-        m_apiKey = new ApiKeyInput(m_deps.keys, provider, m_deps.theme, box);
+        m_apiKey = new ApiKeyInput(m_deps.keys, provider, box);
         rows->addWidget(m_apiKey);
     }
     if (aiProviderSupportsBaseUrl(provider)) {
@@ -86,10 +86,10 @@ void ProviderSettingsPanel::_buildProviderRows() {
                 if (m_onChanged)
                     m_onChanged(changed);
             },
-            m_deps.theme, box);
+            box);
         rows->addWidget(m_baseUrl);
     }
-    m_test = new TestConnectionButton({m_deps.keys, m_deps.discovery, m_deps.pricing, m_deps.theme}, m_config, box);
+    m_test = new TestConnectionButton({m_deps.keys, m_deps.discovery, m_deps.pricing}, m_config, box);
     rows->addWidget(m_test);
     m_providerRows->addWidget(box);
 }

@@ -15,7 +15,6 @@ class ModelDiscoveryService;
 class PricingCatalog;
 class ProviderDropDown;
 class QVBoxLayout;
-class ThemeManager;
 class TierModelPicker;
 
 // The block of controls for the AI provider: the provider drop-down, a model
@@ -31,7 +30,6 @@ public:
         ApiKeyStore& keys;
         ModelDiscoveryService& discovery;
         PricingCatalog& pricing;
-        ThemeManager& theme;
     };
 
     ProviderSettingsPanel(Dependencies deps, ModelConfig config, std::function<void(const ModelConfig&)> onChanged,

@@ -3,9 +3,12 @@
 #include "ai/keys/api_key_store.h"
 #include "ai/model_discovery_service.h"
 #include "ui/preferences/ai/model_picker_controller.h"
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/text_tone.h"
+#include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -50,7 +53,6 @@ TestConnectionButton::TestConnectionButton(Dependencies deps, ModelConfig config
     layout->addLayout(resultRow);
 
     connect(m_button, &QPushButton::clicked, this, [this] { test(); });
-    connect(&m_deps.theme, &ThemeManager::themeChanged, this, &TestConnectionButton::_applyTheme);
     _applyTheme();
 }
 
@@ -117,20 +119,18 @@ void TestConnectionButton::_show(bool success, const QString& text) {
 }
 
 void TestConnectionButton::_applyTheme() {
-    const AppTheme& theme = m_deps.theme.current();
+    const ColorScheme theme = themeScheme(palette());
     m_button->setIcon(appIcon(AppIcon::signal, theme.color(SchemeRole::primary)));
-    QColor disabled = theme.color(SchemeRole::onSurface);
-    disabled.setAlphaF(0.38);
-    m_button->setStyleSheet(
-        QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 18px; padding: 7px 16px; "
-                       "color: %2; background: transparent; }"
-                       "QPushButton:hover { background: %3; }"
-                       "QPushButton:disabled { color: %4; border-color: %4; }")
-            .arg(theme.color(SchemeRole::outline).name(), theme.color(SchemeRole::primary).name(),
-                 theme.color(SchemeRole::surfaceContainerHigh).name(), disabled.name(QColor::HexArgb)));
     if (!m_lastSuccess)
         return;
     const QColor color = *m_lastSuccess ? theme.color(SchemeRole::primary) : theme.color(SchemeRole::error);
-    m_result->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    setTextTone(m_result, *m_lastSuccess ? TextTone::accent : TextTone::error);
     m_resultIcon->setPixmap(appIcon(*m_lastSuccess ? AppIcon::check : AppIcon::cloudOff, color).pixmap(18, 18));
+}
+
+void TestConnectionButton::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Icons and painted pieces are pictures in the colours of one look.
+    if (event->type() == QEvent::PaletteChange)
+        _applyTheme();
 }

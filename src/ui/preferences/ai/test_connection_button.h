@@ -12,7 +12,6 @@ class PricingCatalog;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class ThemeManager;
 
 // "Test connection": lists the provider's models afresh, merges the prices
 // that came with them, and tells below the button how it went.
@@ -23,7 +22,6 @@ public:
         ApiKeyStore& keys;
         ModelDiscoveryService& discovery;
         PricingCatalog& pricing;
-        ThemeManager& theme;
     };
 
     TestConnectionButton(Dependencies deps, ModelConfig config, QWidget* parent = nullptr);
@@ -42,6 +40,9 @@ public:
 Q_SIGNALS:
     // A test finished and its result is shown.
     void finished(bool success);
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     void _show(bool success, const QString& text);

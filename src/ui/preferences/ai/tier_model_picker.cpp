@@ -3,9 +3,12 @@
 #include "ai/keys/api_key_store.h"
 #include "ai/pricing/pricing_catalog.h"
 #include "ui/preferences/ai/model_picker_dialog.h"
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/text_tone.h"
+#include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -32,7 +35,7 @@ TierModelPicker::TierModelPicker(Dependencies deps, ModelTier tier, ModelConfig 
         tr("We don't have pricing for this model, so API costs won't be tracked in your usage summary."), m_noticeRow);
     m_notice->setObjectName(QStringLiteral("tierPricingNotice"));
     m_notice->setWordWrap(true);
-    m_notice->setProperty("muted", true);
+    setTextTone(m_notice, TextTone::secondary);
     m_notice->setFont(AppTheme::font(TextStyle::bodySmall));
     auto* noticeLayout = new QHBoxLayout(m_noticeRow);
     noticeLayout->setContentsMargins(0, 0, 0, 0);
@@ -48,7 +51,6 @@ TierModelPicker::TierModelPicker(Dependencies deps, ModelTier tier, ModelConfig 
 
     connect(m_field, &QPushButton::clicked, this, [this] { openPicker(); });
     connect(&m_deps.pricing, &PricingCatalog::changed, this, &TierModelPicker::_sync);
-    connect(&m_deps.theme, &ThemeManager::themeChanged, this, &TierModelPicker::_sync);
     _sync();
 }
 
@@ -63,19 +65,11 @@ QString TierModelPicker::shownModel() const {
 }
 
 void TierModelPicker::_sync() {
-    const AppTheme& theme = m_deps.theme.current();
+    const ColorScheme theme = themeScheme(palette());
     const QString model = shownModel();
     m_field->setText(model.isEmpty() ? tr("Select a model…") : model);
-    m_field->setProperty("placeholder", model.isEmpty());
-    const QColor text =
-        model.isEmpty() ? theme.color(SchemeRole::onSurfaceVariant) : theme.color(SchemeRole::onSurface);
-    m_field->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 9px 10px; color: %1; background: "
-                                          "transparent; border: 1px solid %2; border-radius: 8px; }"
-                                          "QPushButton:hover { border-color: %3; }"
-                                          "QPushButton:focus { border: 2px solid %4; padding: 8px 9px; }")
-                               .arg(text.name(), theme.color(SchemeRole::outline).name(),
-                                    theme.color(SchemeRole::onSurface).name(),
-                                    theme.color(SchemeRole::primary).name()));
+    // The placeholder reads in the secondary tone.
+    setTextTone(m_field, model.isEmpty() ? TextTone::secondary : TextTone::normal);
     m_field->setIcon(appIcon(AppIcon::dropDown, theme.color(SchemeRole::onSurfaceVariant)));
     const AiProvider provider = m_config.activeProvider();
     const bool tracked = m_config.group() == ModelTierGroup::image ? m_deps.pricing.isImageCostTracked(provider, model)
@@ -106,10 +100,17 @@ QCoro::Task<> TierModelPicker::openPicker() {
             request.apiKey = read.key;
     }
     const std::optional<ModelPickerOutcome> outcome =
-        co_await showModelPickerDialog(self, deps.discovery, deps.pricing, deps.theme, request);
+        co_await showModelPickerDialog(self, deps.discovery, deps.pricing, request);
     if (!self)
         co_return;
     self->m_open = false;
     if (outcome && self->m_onChanged)
         self->m_onChanged(self->m_config.withModel(self->m_tier, outcome->model));
+}
+
+void TierModelPicker::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Icons and painted pieces are pictures in the colours of one look.
+    if (event->type() == QEvent::PaletteChange)
+        _sync();
 }

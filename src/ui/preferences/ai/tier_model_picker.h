@@ -11,7 +11,6 @@ class ModelDiscoveryService;
 class PricingCatalog;
 class QLabel;
 class QPushButton;
-class ThemeManager;
 
 // One tier's model: a field-like button showing the model (or "Select a
 // model…") that opens the model picker, and a notice when the model's cost
@@ -23,7 +22,6 @@ public:
         ApiKeyStore& keys;
         ModelDiscoveryService& discovery;
         PricingCatalog& pricing;
-        ThemeManager& theme;
     };
 
     TierModelPicker(Dependencies deps, ModelTier tier, ModelConfig config,
@@ -38,6 +36,9 @@ public:
 
     // Opens the picker and stores the choice.
     QCoro::Task<> openPicker();
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     void _sync();

@@ -21,8 +21,7 @@ Q_LOGGING_CATEGORY(lcUsagePage, "tandry.ui.usage")
 
 } // namespace
 
-UsageSettingsView::UsageSettingsView(UsageRecorder& recorder, const Clock& clock, ThemeManager& theme, QWidget* parent)
-    : QWidget(parent) {
+UsageSettingsView::UsageSettingsView(UsageRecorder& recorder, const Clock& clock, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("usageSettingsView"));
     QPointer<QWidget> page(this);
     m_controller = new UsageSummaryController(
@@ -38,7 +37,7 @@ UsageSettingsView::UsageSettingsView(UsageRecorder& recorder, const Clock& clock
                 qCWarning(lcUsagePage) << "usage could not be reset:" << cleared.error();
         },
         this);
-    m_summary = new UsageSummaryWidget(*m_controller, theme, this);
+    m_summary = new UsageSummaryWidget(*m_controller, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_summary);

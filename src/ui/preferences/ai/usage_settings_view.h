@@ -4,7 +4,6 @@
 #include <QWidget>
 
 class Clock;
-class ThemeManager;
 class UsageRecorder;
 class UsageSummaryController;
 class UsageSummaryWidget;
@@ -13,7 +12,7 @@ class UsageSummaryWidget;
 class UsageSettingsView final : public QWidget {
     Q_OBJECT
 public:
-    UsageSettingsView(UsageRecorder& recorder, const Clock& clock, ThemeManager& theme, QWidget* parent = nullptr);
+    UsageSettingsView(UsageRecorder& recorder, const Clock& clock, QWidget* parent = nullptr);
 
     UsageSummaryController& controller() const { return *m_controller; }
     UsageSummaryWidget* summary() const { return m_summary; }

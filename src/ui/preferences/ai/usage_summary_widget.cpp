@@ -1,10 +1,13 @@
 #include "ui/preferences/ai/usage_summary_widget.h"
 
 #include "ui/preferences/ai/usage_summary_controller.h"
-#include "ui/theme/theme_manager.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/text_tone.h"
+#include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -18,12 +21,13 @@ enum Part { loadingPart, errorPart, emptyPart, summaryPart };
 
 } // namespace
 
-UsageSummaryWidget::UsageSummaryWidget(UsageSummaryController& controller, ThemeManager& theme, QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_theme(theme) {
+UsageSummaryWidget::UsageSummaryWidget(UsageSummaryController& controller, QWidget* parent)
+    : QWidget(parent), m_controller(controller) {
     setObjectName(QStringLiteral("usageSummaryWidget"));
     auto* title = new QLabel(tr("API Usage & Costs"), this);
     title->setFont(AppTheme::font(TextStyle::titleSmall));
     m_reset = new QPushButton(tr("Reset"), this);
+    setTextTone(m_reset, TextTone::error);
     m_reset->setObjectName(QStringLiteral("usageResetButton"));
     m_reset->setAccessibleName(tr("Reset"));
     m_reset->setFlat(true);
@@ -59,12 +63,13 @@ UsageSummaryWidget::UsageSummaryWidget(UsageSummaryController& controller, Theme
     auto* loadingLayout = new QVBoxLayout(loading);
     loadingLayout->addWidget(m_progress, 0, Qt::AlignCenter);
     m_error = new QLabel(m_stack);
+    setTextTone(m_error, TextTone::error);
     m_error->setObjectName(QStringLiteral("usageError"));
     m_error->setWordWrap(true);
     m_error->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     m_empty = new QLabel(tr("No API usage recorded yet."), m_stack);
     m_empty->setObjectName(QStringLiteral("usageEmpty"));
-    m_empty->setProperty("muted", true);
+    setTextTone(m_empty, TextTone::secondary);
     m_empty->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     m_summary = new QWidget(m_stack);
     m_summaryLayout = new QVBoxLayout(m_summary);
@@ -84,7 +89,6 @@ UsageSummaryWidget::UsageSummaryWidget(UsageSummaryController& controller, Theme
 
     connect(m_reset, &QPushButton::clicked, &m_controller, [this] { m_controller.reset(); });
     connect(&m_controller, &UsageSummaryController::changed, this, &UsageSummaryWidget::_sync);
-    connect(&m_theme, &ThemeManager::themeChanged, this, &UsageSummaryWidget::_applyTheme);
     _applyTheme();
     _sync();
 }
@@ -111,11 +115,7 @@ QString UsageSummaryWidget::valueFor(const QString& section, const QString& labe
 }
 
 void UsageSummaryWidget::_applyTheme() {
-    const AppTheme& theme = m_theme.current();
-    const QColor error = theme.color(SchemeRole::error);
-    m_reset->setIcon(appIcon(AppIcon::trash, error));
-    m_reset->setStyleSheet(QStringLiteral("color: %1;").arg(error.name()));
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(error.name()));
+    m_reset->setIcon(appIcon(AppIcon::trash, themeRoleColor(palette(), SchemeRole::error)));
 }
 
 void UsageSummaryWidget::_sync() {
@@ -159,7 +159,7 @@ void UsageSummaryWidget::_sync() {
 void UsageSummaryWidget::_addSection(const QString& title, const QList<QPair<QString, QString>>& rows) {
     m_shown.insert(title, rows);
     auto* heading = new QLabel(title, m_summary);
-    heading->setProperty("accent", true);
+    setTextTone(heading, TextTone::accent);
     heading->setFont(AppTheme::font(TextStyle::labelLarge));
     if (m_summaryLayout->count() > 0)
         m_summaryLayout->addSpacing(10);
@@ -179,4 +179,11 @@ void UsageSummaryWidget::_addSection(const QString& title, const QList<QPair<QSt
         lineLayout->addWidget(right, 0, Qt::AlignRight);
         m_summaryLayout->addWidget(line);
     }
+}
+
+void UsageSummaryWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Icons and painted pieces are pictures in the colours of one look.
+    if (event->type() == QEvent::PaletteChange)
+        _applyTheme();
 }

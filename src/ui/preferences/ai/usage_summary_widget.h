@@ -11,7 +11,6 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
-class ThemeManager;
 class UsageSummaryController;
 
 // "API Usage & Costs": the reset button, the four period chips and the totals
@@ -19,7 +18,7 @@ class UsageSummaryController;
 class UsageSummaryWidget final : public QWidget {
     Q_OBJECT
 public:
-    UsageSummaryWidget(UsageSummaryController& controller, ThemeManager& theme, QWidget* parent = nullptr);
+    UsageSummaryWidget(UsageSummaryController& controller, QWidget* parent = nullptr);
 
     QPushButton* resetButton() const { return m_reset; }
     QAbstractButton* periodChip(UsagePeriod period) const { return m_chips.value(period); }
@@ -30,13 +29,15 @@ public:
     // The value shown beside `label` in `section` ("Total", "By Task", "By Model"); empty when absent.
     QString valueFor(const QString& section, const QString& label) const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void _sync();
     void _applyTheme();
     void _addSection(const QString& title, const QList<QPair<QString, QString>>& rows);
 
     UsageSummaryController& m_controller;
-    ThemeManager& m_theme;
     QPushButton* m_reset;
     QMap<UsagePeriod, QAbstractButton*> m_chips;
     QStackedWidget* m_stack;

@@ -41,7 +41,7 @@ protected:
             return;
         m_view = std::make_unique<AiSettingsView>(
             AiSettingsView::Dependencies{m_state->modelConfig(), m_state->apiKeys(), m_state->modelDiscovery(),
-                                         m_state->pricingCatalog(), m_state->pricingSource(), *m_theme});
+                                         m_state->pricingCatalog(), m_state->pricingSource()});
         m_view->resize(560, 900);
         m_view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));

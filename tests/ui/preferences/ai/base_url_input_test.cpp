@@ -51,8 +51,7 @@ class BaseUrlInputTest : public AiSettingsFixture {};
 TEST_F(BaseUrlInputTest, SavesWithEnterAndRefusesBadAddressesWithoutChangingTheStoredOne) {
     const ModelConfig start = ModelConfig().withProvider(AiProvider::other).withBaseUrl(QStringLiteral("http://a/v1"));
     QList<ModelConfig> changes;
-    BaseUrlInput input(
-        start, [&](const ModelConfig& c) { changes.append(c); }, *m_theme);
+    BaseUrlInput input(start, [&](const ModelConfig& c) { changes.append(c); });
     input.show();
     EXPECT_EQ(input.objectName(), QStringLiteral("baseurl_other"));
     EXPECT_EQ(input.field()->text(), QStringLiteral("http://a/v1"));

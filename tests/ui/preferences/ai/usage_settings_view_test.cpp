@@ -27,7 +27,7 @@ protected:
     }
 
     std::unique_ptr<UsageSettingsView> openPage() {
-        auto page = std::make_unique<UsageSettingsView>(m_state->usageRecorder(), *m_clock, *m_theme);
+        auto page = std::make_unique<UsageSettingsView>(m_state->usageRecorder(), *m_clock);
         page->resize(560, 480);
         page->show();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !page->controller().isLoading(); }, 10000));
