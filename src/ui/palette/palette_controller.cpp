@@ -311,7 +311,10 @@ QCoro::Task<> PaletteController::accept() {
     co_await collaborators.hideWindow();
     const DeliveryOutcome outcome =
         co_await collaborators.deliver(result, std::move(rows), std::chrono::milliseconds(kPasteDelayMs));
-    qCDebug(lcPalette).noquote() << "accepted:" << result.size() << "chars, outcome" << int(outcome);
+    const char* how = outcome == DeliveryOutcome::pasted   ? "pasted"
+                      : outcome == DeliveryOutcome::nothing ? "not delivered"
+                                                            : "on the clipboard";
+    qCDebug(lcPalette).noquote() << "accepted:" << result.size() << "chars" << how;
     // A new capture while the result was on its way belongs to a new use.
     if (!self || self->m_useSerial != use)
         co_return;
