@@ -1,8 +1,8 @@
 #include "ui/editor/history_view.h"
 
 #include "state/recent_history_notifier.h"
-#include "ui/models/history_delegate.h"
-#include "ui/models/history_list_model.h"
+#include "ui/editor/history_delegate.h"
+#include "ui/editor/history_list_model.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/text_tone.h"
 #include "ui/theme/theme_role_color.h"

@@ -1,8 +1,8 @@
 #include "ui/editor/navigator_panel.h"
 
 #include "ui/editor/full_window_controller.h"
-#include "ui/models/navigator_delegate.h"
-#include "ui/models/navigator_list_model.h"
+#include "ui/editor/navigator_delegate.h"
+#include "ui/editor/navigator_list_model.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/text_tone.h"
 #include "ui/theme/theme_role_color.h"

@@ -1,6 +1,6 @@
-#include "ui/models/history_delegate.h"
+#include "ui/editor/history_delegate.h"
 
-#include "ui/models/history_list_model.h"
+#include "ui/editor/history_list_model.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/theme_role_color.h"
 

@@ -1,4 +1,4 @@
-#include "ui/models/navigator_list_model.h"
+#include "ui/editor/navigator_list_model.h"
 
 #include "ui/editor/full_window_controller.h"
 

@@ -7,7 +7,7 @@
 #include "core/database/daos/history_dao.h"
 #include "state/recent_history_notifier.h"
 #include "support/await_task.h"
-#include "ui/models/history_list_model.h"
+#include "ui/editor/history_list_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoroTask>

@@ -1,4 +1,4 @@
-#include "ui/models/history_list_model.h"
+#include "ui/editor/history_list_model.h"
 
 #include "core/utils/visible_characters.h"
 

@@ -1,6 +1,6 @@
-#include "ui/models/navigator_delegate.h"
+#include "ui/editor/navigator_delegate.h"
 
-#include "ui/models/navigator_list_model.h"
+#include "ui/editor/navigator_list_model.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/theme_role_color.h"
 #include "ui/widgets/ai_badge.h"
