@@ -6,8 +6,8 @@
 #include "ui/editor/full_window_controller.h"
 #include "ui/editor/full_window_screen.h"
 #include "ui/editor/history_view.h"
-#include "ui/widgets/model_tier_selector.h"
-#include "ui/widgets/update_banner.h"
+#include "ui/editor/model_tier_selector.h"
+#include "ui/editor/update_banner.h"
 
 FullWindowScreen* buildFullWindowScreen(const FullWindowSources& sources) {
     FullWindowController* editor = &sources.controller;

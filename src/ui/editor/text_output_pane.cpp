@@ -6,7 +6,7 @@
 #include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
 #include "ui/widgets/busy_indicator.h"
-#include "ui/widgets/run_stats_line.h"
+#include "ui/editor/run_stats_line.h"
 #include "ui/widgets/streaming_text_view.h"
 
 #include <QEvent>

@@ -15,8 +15,8 @@
 #include "state/search_query_notifier.h"
 
 #include "state/selected_transform_id_notifier.h"
-#include "ui/models/palette_transform_delegate.h"
-#include "ui/models/palette_transform_list_model.h"
+#include "ui/palette/palette_transform_delegate.h"
+#include "ui/palette/palette_transform_list_model.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/text_tone.h"
 #include "ui/theme/theme_role_color.h"

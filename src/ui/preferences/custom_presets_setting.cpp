@@ -6,7 +6,7 @@
 #include "ui/preferences/preferences_style.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/text_tone.h"
-#include "ui/widgets/reference_file_chip.h"
+#include "ui/preferences/reference_file_chip.h"
 
 #include <QDialog>
 #include <QFrame>

@@ -5,7 +5,7 @@
 #include "desktop/startup_supported_notifier.h"
 #include "state/app_settings_notifier.h"
 #include "ui/preferences/preferences_style.h"
-#include "ui/widgets/toggle_switch.h"
+#include "ui/preferences/toggle_switch.h"
 #include "updates/update_config.h"
 
 #include <QButtonGroup>

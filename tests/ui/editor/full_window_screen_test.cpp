@@ -25,7 +25,7 @@
 #include "ui/editor/navigator_delegate.h"
 #include "ui/editor/navigator_list_model.h"
 #include "ui/theme/theme_manager.h"
-#include "ui/widgets/run_stats_line.h"
+#include "ui/editor/run_stats_line.h"
 #include "ui/widgets/streaming_text_view.h"
 
 #include <QAbstractItemModelTester>

@@ -23,7 +23,7 @@
 #include "state/search_query_notifier.h"
 #include "state/selected_transform_id_notifier.h"
 #include "ui/dialogs/transform_argument_dialog.h"
-#include "ui/models/palette_transform_list_model.h"
+#include "ui/palette/palette_transform_list_model.h"
 #include "ui/palette/command_palette_view.h"
 #include "ui/palette/palette_chain_trail.h"
 #include "ui/palette/palette_controller.h"

@@ -28,7 +28,7 @@
 #include "ui/preferences/transform_settings_page.h"
 #include "ui/preferences/translation_languages_setting.h"
 #include "ui/theme/theme_manager.h"
-#include "ui/widgets/reference_file_chip.h"
+#include "ui/preferences/reference_file_chip.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -2,7 +2,7 @@
 // then the name and size, and " · not found" in the error colour once the
 // file is gone; a newer path replaces a pending check.
 
-#include "ui/widgets/reference_file_chip.h"
+#include "ui/preferences/reference_file_chip.h"
 
 #include <QFile>
 #include <QLabel>

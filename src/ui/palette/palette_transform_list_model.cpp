@@ -1,4 +1,4 @@
-#include "ui/models/palette_transform_list_model.h"
+#include "ui/palette/palette_transform_list_model.h"
 
 #include "state/all_transforms_notifier.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/tier_menu_row.h"
+#include "ui/editor/tier_menu_row.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 
 #include "core/models/model_tier.h"
 #include "core/models/transform_definition.h"
-#include "ui/widgets/tier_menu_row.h"
+#include "ui/editor/tier_menu_row.h"
 
 #include <QAbstractButton>
 #include <QPointer>

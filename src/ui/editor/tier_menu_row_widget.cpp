@@ -1,4 +1,4 @@
-#include "ui/widgets/tier_menu_row_widget.h"
+#include "ui/editor/tier_menu_row_widget.h"
 
 #include "ui/theme/app_theme.h"
 #include "ui/theme/theme_role_color.h"

@@ -1,4 +1,4 @@
-#include "ui/widgets/run_stats_line.h"
+#include "ui/editor/run_stats_line.h"
 
 #include "core/models/model_tier.h"
 #include "core/utils/duration_format.h"

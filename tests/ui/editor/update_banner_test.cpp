@@ -7,7 +7,7 @@
 
 #include "core/preferences/preference_store.h"
 #include "support/local_http_server.h"
-#include "ui/widgets/update_banner.h"
+#include "ui/editor/update_banner.h"
 #include "updates/update_scheduler.h"
 
 #include <QApplication>

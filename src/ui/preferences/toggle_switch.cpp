@@ -1,4 +1,4 @@
-#include "ui/widgets/toggle_switch.h"
+#include "ui/preferences/toggle_switch.h"
 
 #include <QPainter>
 

@@ -9,9 +9,9 @@
 #include "ai/model_config.h"
 #include "core/preferences/preference_store.h"
 #include "state/model_config_notifier.h"
-#include "ui/widgets/model_tier_selector.h"
-#include "ui/widgets/tier_menu_row.h"
-#include "ui/widgets/tier_menu_row_widget.h"
+#include "ui/editor/model_tier_selector.h"
+#include "ui/editor/tier_menu_row.h"
+#include "ui/editor/tier_menu_row_widget.h"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -12,8 +12,8 @@
 #include "state/pinned_transforms_notifier.h"
 #include "state/search_query_notifier.h"
 #include "state/selected_transform_id_notifier.h"
-#include "ui/models/palette_transform_delegate.h"
-#include "ui/models/palette_transform_list_model.h"
+#include "ui/palette/palette_transform_delegate.h"
+#include "ui/palette/palette_transform_list_model.h"
 #include "ui/theme/theme_manager.h"
 #include "state/app_settings_notifier.h"
 

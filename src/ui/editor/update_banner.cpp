@@ -1,4 +1,4 @@
-#include "ui/widgets/update_banner.h"
+#include "ui/editor/update_banner.h"
 
 #include "ui/theme/app_theme.h"
 #include "ui/theme/text_tone.h"

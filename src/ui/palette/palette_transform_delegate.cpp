@@ -1,6 +1,6 @@
-#include "ui/models/palette_transform_delegate.h"
+#include "ui/palette/palette_transform_delegate.h"
 
-#include "ui/models/palette_transform_list_model.h"
+#include "ui/palette/palette_transform_list_model.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/theme_role_color.h"
 #include "ui/widgets/ai_badge.h"

@@ -1,4 +1,4 @@
-#include "ui/widgets/tier_menu_row.h"
+#include "ui/editor/tier_menu_row.h"
 
 #include "ai/model_config.h"
 

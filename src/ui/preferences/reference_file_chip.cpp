@@ -1,4 +1,4 @@
-#include "ui/widgets/reference_file_chip.h"
+#include "ui/preferences/reference_file_chip.h"
 
 #include "ui/theme/app_theme.h"
 #include "ui/theme/text_tone.h"
