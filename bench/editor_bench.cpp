@@ -10,6 +10,7 @@
 
 #include "bench_support.h"
 
+#include "desktop/app_action_collection.h"
 #include "state/app_mode_notifier.h"
 #include "state/app_settings_notifier.h"
 #include "state/app_state.h"
@@ -56,7 +57,7 @@ struct Editor {
                                           state->pinnedTransforms(), state->selectedTransformId(),
                                           state->appSettings(), captured, state->appMode()},
             fakes);
-        screen = std::make_unique<FullWindowScreen>(*controller, true);
+        screen = std::make_unique<FullWindowScreen>(*controller, actions);
         screen->resize(1000, 700);
         screen->show();
         if (!QTest::qWaitForWindowExposed(screen.get()))
@@ -69,6 +70,7 @@ struct Editor {
     std::unique_ptr<ThemeManager> theme;
     PaletteWorkingTextNotifier captured;
     FakeEditorCollaborators fakes;
+    AppActionCollection actions{AppActionCollection::Options{true, false, false}};
     std::unique_ptr<FullWindowController> controller;
     std::unique_ptr<FullWindowScreen> screen;
 };

@@ -20,7 +20,7 @@ TEST_PACKAGES=(
   sqlite3 jq coreutils libsecret-tools
   xvfb xdotool openbox trayer dbus-x11 xclip x11-utils mousepad imagemagick xterm lxterminal
   g++-mingw-w64-x86-64
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 
 if [ "${1:-}" = "--test" ]; then

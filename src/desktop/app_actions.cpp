@@ -34,7 +34,7 @@ bool DesktopUrlOpener::openUrl(const QUrl& url) {
 
 AppActions::AppActions(Dependencies dependencies, QObject* parent) : QObject(parent), m_deps(std::move(dependencies)) {}
 
-QCoro::Task<void> AppActions::openPreferences(PreferencesCategory section) {
+QCoro::Task<void> AppActions::openPreferences(QString section) {
     _ensureFullWindowVisible();
     DialogOpener open;
     if (auto dialog = m_dialogs.preferences)

@@ -15,9 +15,6 @@ class AppSettingsNotifier;
 class QWidget;
 class WindowService;
 
-// The sections of the preferences window, in their order.
-enum class PreferencesCategory { general, ai, transforms, hotkeys, usage };
-
 // The answers of the launch-at-login prompt, in button order.
 enum class LaunchAtLoginChoice { enable, notNow, dontAskAgain };
 
@@ -60,7 +57,8 @@ public:
     // entry means that dialog is not available in this build: its action
     // still brings up the full window and then does nothing more.
     struct Dialogs {
-        std::function<QCoro::Task<void>(QWidget* parent, PreferencesCategory section)> preferences;
+        // `section` is a page's key ("general", "hotkeys", …); empty opens the first page.
+        std::function<QCoro::Task<void>(QWidget* parent, QString section)> preferences;
         std::function<QCoro::Task<void>(QWidget* parent)> about;
         // The interactive update check with its result dialogs.
         std::function<QCoro::Task<void>(QWidget* parent)> updateCheck;
@@ -75,7 +73,7 @@ public:
     // Installs the dialogs; later screens plug theirs in here.
     void setDialogs(Dialogs dialogs) { m_dialogs = std::move(dialogs); }
 
-    QCoro::Task<void> openPreferences(PreferencesCategory section = PreferencesCategory::general);
+    QCoro::Task<void> openPreferences(QString section = {});
     QCoro::Task<void> showAbout();
     QCoro::Task<void> checkForUpdates();
     // Marks onboarding as completed however the dialog ends.

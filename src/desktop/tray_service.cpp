@@ -18,17 +18,10 @@ const QString kAppName = QStringLiteral("Tandry Text");
 // Long enough to read two sentences.
 constexpr int kNotificationMs = 15000;
 
-TrayMenuItem entry(const char* key, const QString& label) {
-    return TrayMenuItem{QString::fromLatin1(key), TrayMenuItem::Kind::normal, label, false, true};
-}
-
-TrayMenuItem separator() {
-    return TrayMenuItem{QString(), TrayMenuItem::Kind::separator, QString(), false, false};
-}
-
 } // namespace
 
-TrayService::TrayService(Options options, QObject* parent) : QObject(parent), m_options(std::move(options)) {}
+TrayService::TrayService(AppActionCollection& actions, Options options, QObject* parent)
+    : QObject(parent), m_actions(actions), m_options(std::move(options)) {}
 
 TrayService::~TrayService() {
     dispose();
@@ -52,22 +45,14 @@ void TrayService::init() {
 
     m_icon->setToolTip(toolTip());
     _setMenu();
+    connect(&m_actions, &AppActionCollection::availableUpdateChanged, this, &TrayService::_onAvailableUpdateChanged);
     m_icon->show();
 }
 
-void TrayService::setAvailableUpdate(const std::optional<QString>& version) {
-    if (!m_options.updatesEnabled || version == m_options.availableUpdateVersion)
+void TrayService::_onAvailableUpdateChanged() {
+    if (!m_icon)
         return;
-    m_options.availableUpdateVersion = version;
-    if (m_icon)
-        m_icon->setToolTip(toolTip());
-    _setMenu();
-}
-
-void TrayService::setLaunchAtLoginChecked(bool checked) {
-    if (!m_options.launchAtLoginSupported || checked == m_options.launchAtLoginChecked)
-        return;
-    m_options.launchAtLoginChecked = checked;
+    m_icon->setToolTip(toolTip());
     _setMenu();
 }
 
@@ -79,21 +64,11 @@ bool TrayService::showNotification(const QString& title, const QString& text) {
 }
 
 void TrayService::onTrayMenuItemClick(const TrayMenuItem& item) {
-    static const QList<std::pair<QStringView, AppCommand>> commands = {
-        {u"update_available", AppCommand::changelog}, {u"open", AppCommand::showFullWindow},
-        {u"settings", AppCommand::preferences},       {u"check_updates", AppCommand::checkForUpdates},
-        {u"docs", AppCommand::documentation},         {u"welcome", AppCommand::welcome},
-        {u"about", AppCommand::about},                {u"quit", AppCommand::quit},
-    };
-    if (item.key == u"launch_at_login") {
-        if (m_options.onLaunchAtLoginToggled)
-            m_options.onLaunchAtLoginToggled(!m_options.launchAtLoginChecked);
+    if (item.key.isEmpty())
         return;
-    }
-    for (const auto& [key, command] : commands) {
-        if (item.key == key) {
-            if (m_options.onCommand)
-                m_options.onCommand(command);
+    for (QAction* action : _entries()) {
+        if (action && action->objectName() == item.key) {
+            action->trigger();
             return;
         }
     }
@@ -102,6 +77,7 @@ void TrayService::onTrayMenuItemClick(const TrayMenuItem& item) {
 void TrayService::dispose() {
     if (m_icon) {
         disconnect(m_icon, nullptr, this, nullptr);
+        disconnect(&m_actions, nullptr, this, nullptr);
         m_icon->hide();
         m_icon->setContextMenu(nullptr);
         m_icon->deleteLater();
@@ -114,35 +90,35 @@ void TrayService::dispose() {
 }
 
 QString TrayService::toolTip() const {
-    if (m_options.updatesEnabled && m_options.availableUpdateVersion)
+    if (m_actions.availableUpdate())
         return kAppName + QStringLiteral(" \u2014 update available");
     return kAppName;
 }
 
-QList<TrayMenuItem> TrayService::_buildMenu() const {
+QList<QAction*> TrayService::_entries() const {
+    QList<QAction*> entries;
+    if (m_actions.availableUpdate())
+        entries << m_actions.action(AppCommand::changelog) << nullptr;
+    entries << m_actions.action(AppCommand::showFullWindow) << nullptr << m_actions.action(AppCommand::preferences);
+    if (QAction* check = m_actions.action(AppCommand::checkForUpdates))
+        entries << check;
+    if (QAction* launch = m_actions.launchAtLogin())
+        entries << launch;
+    entries << nullptr << m_actions.action(AppCommand::documentation) << m_actions.action(AppCommand::welcome)
+            << m_actions.action(AppCommand::about) << nullptr << m_actions.action(AppCommand::quit);
+    return entries;
+}
+
+QList<TrayMenuItem> TrayService::menuItems() const {
     QList<TrayMenuItem> items;
-    if (m_options.updatesEnabled && m_options.availableUpdateVersion) {
-        items << entry("update_available", QStringLiteral("Update available (") + *m_options.availableUpdateVersion +
-                                               QStringLiteral(")\u2026"));
-        items << separator();
+    for (const QAction* action : _entries()) {
+        if (!action) {
+            items.append({QString(), TrayMenuItem::Kind::separator, QString(), false, false});
+            continue;
+        }
+        items.append({action->objectName(), action->isCheckable() ? TrayMenuItem::Kind::checkbox : TrayMenuItem::Kind::normal,
+                      action->text(), action->isChecked(), action->isEnabled()});
     }
-    items << entry("open", QStringLiteral("Open Tandry Text"));
-    items << separator();
-    items << entry("settings", QStringLiteral("Settings\u2026"));
-    if (m_options.updatesEnabled)
-        items << entry("check_updates", QStringLiteral("Check for Updates\u2026"));
-    if (m_options.launchAtLoginSupported) {
-        TrayMenuItem launch = entry("launch_at_login", QStringLiteral("Launch at Login"));
-        launch.kind = TrayMenuItem::Kind::checkbox;
-        launch.checked = m_options.launchAtLoginChecked;
-        items << launch;
-    }
-    items << separator();
-    items << entry("docs", QStringLiteral("Documentation"));
-    items << entry("welcome", QStringLiteral("Welcome to Tandry Text"));
-    items << entry("about", QStringLiteral("About Tandry Text"));
-    items << separator();
-    items << entry("quit", QStringLiteral("Quit Tandry Text"));
     return items;
 }
 
@@ -176,19 +152,11 @@ void TrayService::_setMenu() {
     if (!m_icon)
         return;
     auto* menu = new QMenu();
-    for (const TrayMenuItem& item : _buildMenu()) {
-        if (item.kind == TrayMenuItem::Kind::separator) {
+    for (QAction* action : _entries()) {
+        if (action)
+            menu->addAction(action);
+        else
             menu->addSeparator()->setEnabled(false);
-            continue;
-        }
-        QAction* action = menu->addAction(item.label);
-        action->setData(item.key);
-        action->setEnabled(item.enabled);
-        if (item.kind == TrayMenuItem::Kind::checkbox) {
-            action->setCheckable(true);
-            action->setChecked(item.checked);
-        }
-        connect(action, &QAction::triggered, this, [this, action, item] { _onActionTriggered(action, item); });
     }
     m_icon->setContextMenu(menu);
     // The old menu may be the one that was just clicked; let it finish first.
@@ -200,15 +168,6 @@ void TrayService::_setMenu() {
 void TrayService::_onActivated(QSystemTrayIcon::ActivationReason reason) {
     // A left click opens the window; the right click's menu is shown by the
     // tray itself.
-    if (reason == QSystemTrayIcon::Trigger && m_options.onCommand)
-        m_options.onCommand(AppCommand::showFullWindow);
+    if (reason == QSystemTrayIcon::Trigger)
+        m_actions.action(AppCommand::showFullWindow)->trigger();
 }
-
-void TrayService::_onActionTriggered(QAction* action, const TrayMenuItem& item) {
-    // Clicking a checkable entry flips its mark at once; the mark has to show
-    // the real state, which arrives later through setLaunchAtLoginChecked.
-    if (action->isCheckable())
-        action->setChecked(item.checked);
-    onTrayMenuItemClick(item);
-}
-

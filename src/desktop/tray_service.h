@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/app_command.h"
+#include "desktop/app_action_collection.h"
 
 #include <QList>
 #include <QMenu>
@@ -8,8 +8,6 @@
 #include <QPointer>
 #include <QString>
 #include <QSystemTrayIcon>
-#include <functional>
-#include <optional>
 
 class QAction;
 
@@ -17,7 +15,7 @@ class QAction;
 struct TrayMenuItem {
     enum class Kind { normal, checkbox, separator };
 
-    // Dispatch key ("open", "settings", ...); empty for separators.
+    // The action's key ("open", "settings", ...); empty for separators.
     QString key;
     Kind kind = Kind::normal;
     QString label;
@@ -28,24 +26,13 @@ struct TrayMenuItem {
     bool operator==(const TrayMenuItem&) const = default;
 };
 
-// The tray icon with its tooltip and context menu. Every menu entry and the
-// left click on the icon are handed to the command handler supplied by the
-// application controller; the service itself only knows what to show.
+// The tray icon with its tooltip and context menu. The menu shows the
+// application's shared actions; a left click on the icon triggers "Open".
+// The service itself only knows where each action goes.
 class TrayService final : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        // Every menu entry but the launch-at-login checkbox, and the left click.
-        std::function<void(AppCommand)> onCommand;
-        // Only builds that update themselves offer update items.
-        bool updatesEnabled = false;
-        std::optional<QString> availableUpdateVersion;
-        bool launchAtLoginSupported = false;
-        // Called with the state the user asks for; the checkmark follows only
-        // when the new state comes back through setLaunchAtLoginChecked.
-        std::function<void(bool)> onLaunchAtLoginToggled;
-        bool launchAtLoginChecked = false;
-
         // Where the icon comes from; empty means the installed defaults: the
         // file "resources/tray_icon.ico" beside the executable, the packaged
         // ":/assets/tray_icon.ico", and its copy "tandry_text_tray.ico" in the
@@ -55,25 +42,22 @@ public:
         QString extractedIconPath;
     };
 
-    explicit TrayService(Options options, QObject* parent = nullptr);
+    explicit TrayService(AppActionCollection& actions, Options options = {}, QObject* parent = nullptr);
     ~TrayService() override;
 
     // Installs the icon, tooltip and menu and starts listening to icon clicks.
     void init();
-    // Shows or removes the update entry (builds with updates only).
-    void setAvailableUpdate(const std::optional<QString>& version);
-    void setLaunchAtLoginChecked(bool checked);
     // A short notice from the icon: through the desktop's notification
     // service, or as a balloon beside the icon where there is none. False
     // when there is no icon or no system tray to show it.
     bool showNotification(const QString& title, const QString& text);
-    // Dispatches a menu click by the item's key; unknown keys do nothing.
+    // Triggers the menu entry with the item's key; keys not in the menu do nothing.
     void onTrayMenuItemClick(const TrayMenuItem& item);
     // Stops listening and removes the icon. Safe to call more than once.
     void dispose();
 
     // The entries of the menu as it is now, top to bottom.
-    QList<TrayMenuItem> menuItems() const { return _buildMenu(); }
+    QList<TrayMenuItem> menuItems() const;
     QString toolTip() const;
     // The installed icon and its menu; null before init() and after dispose().
     QSystemTrayIcon* trayIcon() const { return m_icon; }
@@ -82,13 +66,15 @@ public:
     const QString& iconPath() const { return m_iconPath; }
 
 private:
-    QList<TrayMenuItem> _buildMenu() const;
+    // The menu's actions top to bottom, null for a separator.
+    QList<QAction*> _entries() const;
     QString _extractTrayIcon() const;
     // Replaces the context menu by a fresh one built from the current state.
     void _setMenu();
     void _onActivated(QSystemTrayIcon::ActivationReason reason);
-    void _onActionTriggered(QAction* action, const TrayMenuItem& item);
+    void _onAvailableUpdateChanged();
 
+    AppActionCollection& m_actions;
     Options m_options;
     // Both are deleted later, never on the spot: a menu click or an icon
     // click may be what disposes of them.

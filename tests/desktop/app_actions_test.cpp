@@ -99,11 +99,11 @@ TEST_F(AppActionsTest, AddressesThatDoNotParseAreIgnored) {
 
 TEST_F(AppActionsTest, SettingsOverThePaletteTurnsItIntoTheFullWindowFirst) {
     openPalette();
-    std::optional<PreferencesCategory> openedAt;
+    std::optional<QString> openedAt;
     bool wasPaletteShape = true;
     AppMode modeWhenOpened = AppMode::palette;
     AppActions::Dialogs dialogs;
-    dialogs.preferences = [&](QWidget* parent, PreferencesCategory section) -> QCoro::Task<void> {
+    dialogs.preferences = [&](QWidget* parent, QString section) -> QCoro::Task<void> {
         EXPECT_EQ(parent, &window);
         openedAt = section;
         wasPaletteShape = windows.inPaletteLayout() || window.windowFlags().testFlag(Qt::FramelessWindowHint);
@@ -115,7 +115,7 @@ TEST_F(AppActionsTest, SettingsOverThePaletteTurnsItIntoTheFullWindowFirst) {
     Outcome outcome;
     finish(actions->openPreferences(), outcome);
 
-    EXPECT_EQ(openedAt, PreferencesCategory::general);
+    EXPECT_EQ(openedAt, QString());
     EXPECT_FALSE(wasPaletteShape);
     EXPECT_EQ(modeWhenOpened, AppMode::fullWindow);
     EXPECT_TRUE(window.isVisible());
@@ -123,8 +123,8 @@ TEST_F(AppActionsTest, SettingsOverThePaletteTurnsItIntoTheFullWindowFirst) {
     EXPECT_FALSE(actions->isPreferencesOpen());
 
     Outcome second;
-    finish(actions->openPreferences(PreferencesCategory::hotkeys), second);
-    EXPECT_EQ(openedAt, PreferencesCategory::hotkeys);
+    finish(actions->openPreferences(QStringLiteral("hotkeys")), second);
+    EXPECT_EQ(openedAt, QStringLiteral("hotkeys"));
 }
 
 TEST_F(AppActionsTest, AHiddenFullWindowIsShownAgainWithoutReshaping) {
@@ -195,7 +195,7 @@ TEST_F(AppActionsTest, OpenFlagsAreKeptPerDialog) {
         };
     };
     AppActions::Dialogs dialogs;
-    dialogs.preferences = [&](QWidget*, PreferencesCategory) -> QCoro::Task<void> {
+    dialogs.preferences = [&](QWidget*, QString) -> QCoro::Task<void> {
         opened << "preferences";
         co_await qCoro(&gate, &DialogGate::closed);
     };

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <memory>
 #include <gtest/gtest.h>
 
 // Readable failure output for menu comparisons.
@@ -39,7 +40,7 @@ QList<TrayMenuItem> shownMenu(const QMenu* menu) {
             shown.append({QString(), Kind::separator, action->text(), action->isChecked(), action->isEnabled()});
             continue;
         }
-        shown.append({action->data().toString(), action->isCheckable() ? Kind::checkbox : Kind::normal, action->text(),
+        shown.append({action->objectName(), action->isCheckable() ? Kind::checkbox : Kind::normal, action->text(),
                       action->isChecked(), action->isEnabled()});
     }
     return shown;
@@ -47,7 +48,7 @@ QList<TrayMenuItem> shownMenu(const QMenu* menu) {
 
 QAction* actionFor(const QMenu* menu, const QString& key) {
     for (QAction* action : menu->actions()) {
-        if (!action->isSeparator() && action->data().toString() == key)
+        if (!action->isSeparator() && action->objectName() == key)
             return action;
     }
     return nullptr;
@@ -79,11 +80,20 @@ class TrayServiceTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QStringList calls;
+    std::unique_ptr<AppActionCollection> actions;
+
+    // The shared actions for this configuration, each recording what it asks for.
+    AppActionCollection& makeActions(AppActionCollection::Options configuration = {}) {
+        actions = std::make_unique<AppActionCollection>(configuration);
+        QObject::connect(actions.get(), &AppActionCollection::commandTriggered,
+                         [this](AppCommand command) { calls << commandName(command); });
+        QObject::connect(actions.get(), &AppActionCollection::launchAtLoginToggled,
+                         [this](bool on) { calls << (on ? "launchAtLogin:on" : "launchAtLogin:off"); });
+        return *actions;
+    }
 
     TrayService::Options options() {
         TrayService::Options o;
-        o.onCommand = [this](AppCommand command) { calls << commandName(command); };
-        o.onLaunchAtLoginToggled = [this](bool on) { calls << (on ? "launchAtLogin:on" : "launchAtLogin:off"); };
         // Point every icon source at the test's folder so no test touches the
         // real temporary folder; the packaged icon comes from the source tree.
         o.installedIconPath = dir.filePath("missing/tray_icon.ico");
@@ -106,12 +116,9 @@ class TrayMenuTest : public TrayServiceTest, public ::testing::WithParamInterfac
 
 TEST_P(TrayMenuTest, ShowsTheEntriesForTheConfiguration) {
     const MenuCase& c = GetParam();
-    TrayService::Options o = options();
-    o.updatesEnabled = c.updatesEnabled;
-    o.availableUpdateVersion = c.version;
-    o.launchAtLoginSupported = c.launchSupported;
-    o.launchAtLoginChecked = c.launchChecked;
-    TrayService tray(o);
+    makeActions({c.updatesEnabled, c.launchSupported, c.launchChecked});
+    actions->setAvailableUpdate(c.version);
+    TrayService tray(*actions, options());
     tray.init();
 
     EXPECT_EQ(tray.menuItems(), c.expected);
@@ -133,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                                QList<TrayMenuItem>{item("open", "Open Tandry Text"), separator(),
                                                    item("settings", "Settings" + kEllipsis)} +
                                    kTail},
-                      // Not the direct channel: an update version given at creation is not shown either.
+                      // Not the direct channel: an update version is not shown either.
                       MenuCase{"storeChannelIgnoresVersion", false, QStringLiteral("1.4.0"), true, false,
                                QList<TrayMenuItem>{item("open", "Open Tandry Text"), separator(),
                                                    item("settings", "Settings" + kEllipsis),
@@ -154,9 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TrayServiceTest, LabelsUseTheSingleEllipsisCharacter) {
-    TrayService::Options o = options();
-    o.updatesEnabled = true;
-    TrayService tray(o);
+    TrayService tray(makeActions({true, false, false}), options());
     tray.init();
     const QList<TrayMenuItem> items = tray.menuItems();
     EXPECT_EQ(items.at(2).label, QString::fromUtf8("Settings\xE2\x80\xA6"));
@@ -166,13 +171,11 @@ TEST_F(TrayServiceTest, LabelsUseTheSingleEllipsisCharacter) {
 }
 
 TEST_F(TrayServiceTest, AvailableUpdateChangesEntryAndTooltipOnlyWhenItChanges) {
-    TrayService::Options o = options();
-    o.updatesEnabled = true;
-    TrayService tray(o);
+    TrayService tray(makeActions({true, false, false}), options());
     tray.init();
     EXPECT_EQ(tray.trayIcon()->toolTip(), QStringLiteral("Tandry Text"));
 
-    tray.setAvailableUpdate(QStringLiteral("1.4.0"));
+    actions->setAvailableUpdate(QStringLiteral("1.4.0"));
     EXPECT_EQ(tray.menuItems().at(0), item("update_available", "Update available (1.4.0)" + kEllipsis));
     EXPECT_EQ(tray.menuItems().at(1), separator());
     EXPECT_EQ(shownMenu(tray.contextMenu()).at(0).label, "Update available (1.4.0)" + kEllipsis);
@@ -180,22 +183,22 @@ TEST_F(TrayServiceTest, AvailableUpdateChangesEntryAndTooltipOnlyWhenItChanges) 
 
     // The same version again: the menu is not even rebuilt.
     const QMenu* menuBefore = tray.contextMenu();
-    tray.setAvailableUpdate(QStringLiteral("1.4.0"));
+    actions->setAvailableUpdate(QStringLiteral("1.4.0"));
     EXPECT_EQ(tray.contextMenu(), menuBefore);
 
-    tray.setAvailableUpdate(std::nullopt);
+    actions->setAvailableUpdate(std::nullopt);
     EXPECT_EQ(tray.menuItems().at(0), item("open", "Open Tandry Text"));
     EXPECT_EQ(shownMenu(tray.contextMenu()).at(0).label, QStringLiteral("Open Tandry Text"));
     EXPECT_EQ(tray.trayIcon()->toolTip(), QStringLiteral("Tandry Text"));
 }
 
 TEST_F(TrayServiceTest, AvailableUpdateIsIgnoredOutsideTheDirectChannel) {
-    TrayService tray(options());
+    TrayService tray(makeActions(), options());
     tray.init();
     const QList<TrayMenuItem> before = tray.menuItems();
     const QMenu* menuBefore = tray.contextMenu();
 
-    tray.setAvailableUpdate(QStringLiteral("1.4.0"));
+    actions->setAvailableUpdate(QStringLiteral("1.4.0"));
 
     EXPECT_EQ(tray.menuItems(), before);
     EXPECT_EQ(tray.contextMenu(), menuBefore);
@@ -205,10 +208,7 @@ TEST_F(TrayServiceTest, AvailableUpdateIsIgnoredOutsideTheDirectChannel) {
 }
 
 TEST_F(TrayServiceTest, LaunchAtLoginCheckmarkFollowsTheReportedState) {
-    TrayService::Options o = options();
-    o.launchAtLoginSupported = true;
-    o.launchAtLoginChecked = true;
-    TrayService tray(o);
+    TrayService tray(makeActions({false, true, true}), options());
     tray.init();
 
     // Clicking the checked entry asks to turn it off, but the mark stays until
@@ -220,7 +220,7 @@ TEST_F(TrayServiceTest, LaunchAtLoginCheckmarkFollowsTheReportedState) {
     EXPECT_TRUE(launch->isChecked());
     EXPECT_TRUE(tray.menuItems().at(3).checked);
 
-    tray.setLaunchAtLoginChecked(false);
+    actions->setLaunchAtLoginChecked(false);
     EXPECT_FALSE(actionFor(tray.contextMenu(), "launch_at_login")->isChecked());
 
     // Now unchecked, a click asks to turn it on.
@@ -228,17 +228,18 @@ TEST_F(TrayServiceTest, LaunchAtLoginCheckmarkFollowsTheReportedState) {
     EXPECT_EQ(calls, (QStringList{"launchAtLogin:off", "launchAtLogin:on"}));
     EXPECT_FALSE(actionFor(tray.contextMenu(), "launch_at_login")->isChecked());
 
-    // No change, no rebuild.
+    // The state is shown by the one shared action: no rebuild.
     const QMenu* menuBefore = tray.contextMenu();
-    tray.setLaunchAtLoginChecked(false);
+    actions->setLaunchAtLoginChecked(true);
     EXPECT_EQ(tray.contextMenu(), menuBefore);
+    EXPECT_TRUE(actionFor(tray.contextMenu(), "launch_at_login")->isChecked());
 }
 
 TEST_F(TrayServiceTest, LaunchAtLoginStateIsIgnoredWhenUnsupported) {
-    TrayService tray(options());
+    TrayService tray(makeActions(), options());
     tray.init();
     const QMenu* menuBefore = tray.contextMenu();
-    tray.setLaunchAtLoginChecked(true);
+    actions->setLaunchAtLoginChecked(true);
     EXPECT_EQ(tray.contextMenu(), menuBefore);
     EXPECT_EQ(actionFor(tray.contextMenu(), "launch_at_login"), nullptr);
 }
@@ -251,11 +252,9 @@ struct DispatchCase {
 class TrayDispatchTest : public TrayServiceTest, public ::testing::WithParamInterface<DispatchCase> {};
 
 TEST_P(TrayDispatchTest, ClickCallsTheCallbackOfItsKey) {
-    TrayService::Options o = options();
-    o.updatesEnabled = true;
-    o.launchAtLoginSupported = true;
-    o.launchAtLoginChecked = true;
-    TrayService tray(o);
+    makeActions({true, true, true});
+    actions->setAvailableUpdate(QStringLiteral("1.4.0"));
+    TrayService tray(*actions, options());
     tray.init();
 
     tray.onTrayMenuItemClick(TrayMenuItem{QString::fromLatin1(GetParam().key), Kind::normal, QString(), false, true});
@@ -274,10 +273,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, TrayDispatchTest,
                                            DispatchCase{"", {}}, DispatchCase{"Open", {}}));
 
 TEST_F(TrayServiceTest, EveryMenuEntryDispatchesItsOwnAction) {
-    TrayService::Options o = options();
-    o.updatesEnabled = true;
-    o.availableUpdateVersion = QStringLiteral("1.4.0");
-    TrayService tray(o);
+    makeActions({true, false, false});
+    actions->setAvailableUpdate(QStringLiteral("1.4.0"));
+    TrayService tray(*actions, options());
     tray.init();
 
     for (QAction* action : tray.contextMenu()->actions()) {
@@ -289,7 +287,7 @@ TEST_F(TrayServiceTest, EveryMenuEntryDispatchesItsOwnAction) {
 }
 
 TEST_F(TrayServiceTest, LeftClickOnTheIconOpensTheWindowOtherClicksDoNot) {
-    TrayService tray(options());
+    TrayService tray(makeActions(), options());
     tray.init();
     QSystemTrayIcon* icon = tray.trayIcon();
 
@@ -301,7 +299,7 @@ TEST_F(TrayServiceTest, LeftClickOnTheIconOpensTheWindowOtherClicksDoNot) {
 }
 
 TEST_F(TrayServiceTest, InitSetsIconTooltipAndMenu) {
-    TrayService tray(options());
+    TrayService tray(makeActions(), options());
     EXPECT_EQ(tray.trayIcon(), nullptr);
     tray.init();
     ASSERT_NE(tray.trayIcon(), nullptr);
@@ -314,7 +312,7 @@ TEST_F(TrayServiceTest, InitSetsIconTooltipAndMenu) {
 TEST_F(TrayServiceTest, InstalledIconFileIsUsedAsItIs) {
     TrayService::Options o = options();
     o.installedIconPath = QStringLiteral(TANDRY_SOURCE_DIR "/assets/tray_icon.png");
-    TrayService tray(o);
+    TrayService tray(makeActions(), o);
     tray.init();
     EXPECT_EQ(tray.iconPath(), o.installedIconPath);
     EXPECT_FALSE(QFile::exists(o.extractedIconPath));
@@ -327,7 +325,7 @@ TEST_F(TrayServiceTest, PackagedIconIsCopiedOverAnOlderCopy) {
         ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
         stale.write("an icon from an older version");
     }
-    TrayService tray(o);
+    TrayService tray(makeActions(), o);
     tray.init();
 
     EXPECT_EQ(tray.iconPath(), o.extractedIconPath);
@@ -351,7 +349,7 @@ TEST_F(TrayServiceTest, MissingIconIsLoggedAndTheTrayStillGetsTooltipAndMenu) {
     QStringList messages;
     g_messages = &messages;
     const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
-    TrayService tray(o);
+    TrayService tray(makeActions(), o);
     tray.init();
     qInstallMessageHandler(previous);
     g_messages = nullptr;
@@ -367,7 +365,7 @@ TEST_F(TrayServiceTest, MissingIconIsLoggedAndTheTrayStillGetsTooltipAndMenu) {
 }
 
 TEST_F(TrayServiceTest, DisposeRemovesTheIconAndStopsListening) {
-    TrayService tray(options());
+    TrayService tray(makeActions(), options());
     tray.init();
     QPointer<QSystemTrayIcon> icon = tray.trayIcon();
     ASSERT_TRUE(icon->isVisible());
@@ -388,14 +386,13 @@ TEST_F(TrayServiceTest, DisposeRemovesTheIconAndStopsListening) {
 }
 
 TEST_F(TrayServiceTest, QuitFromTheMenuCanDisposeOfTheTrayWhileItsMenuIsClicked) {
-    TrayService::Options o = options();
     TrayService* trayPointer = nullptr;
-    o.onCommand = [&](AppCommand command) {
-        calls << commandName(command);
+    makeActions();
+    QObject::connect(actions.get(), &AppActionCollection::commandTriggered, [&](AppCommand command) {
         if (command == AppCommand::quit)
             trayPointer->dispose();
-    };
-    TrayService tray(o);
+    });
+    TrayService tray(*actions, options());
     trayPointer = &tray;
     tray.init();
     QPointer<QSystemTrayIcon> icon = tray.trayIcon();

@@ -34,7 +34,6 @@ public:
         co_return historyStores;
     }
     void copyToClipboard(const QString& text) override { clipboard.append(text); }
-    void openPreferences() override { ++preferencesOpened; }
 
     FakeRunStream* lastRun() const { return runs.isEmpty() ? nullptr : runs.last().data(); }
 
@@ -46,5 +45,4 @@ public:
     QList<HistoryEntry> history;
     bool historyStores = true;
     QStringList clipboard;
-    int preferencesOpened = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "app/desktop/dialogs/desktop_dialogs.h"
 #include "desktop/accessibility_status_notifier.h"
+#include "desktop/app_action_collection.h"
 #include "desktop/app_actions.h"
 #include "desktop/capture_flow.h"
 #include "desktop/first_start_dialogs.h"
@@ -24,7 +25,6 @@
 #include "transforms/reference_file.h"
 #include "ui/dialogs/open_dialogs.h"
 #include "ui/editor/desktop_editor_collaborators.h"
-#include "ui/editor/full_window_app_bar.h"
 #include "ui/editor/full_window_assembly.h"
 #include "ui/editor/full_window_controller.h"
 #include "ui/editor/full_window_screen.h"
@@ -42,8 +42,6 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcApp, "tandry.app")
-// Off unless asked for (QT_LOGGING_RULES="tandry.perf.debug=true").
-Q_LOGGING_CATEGORY(lcPerf, "tandry.perf", QtInfoMsg)
 
 const QString kAutostartFlag = QStringLiteral("--autostart");
 
@@ -69,6 +67,7 @@ TandryTextApp::TandryTextApp(AppState& state, QStringList arguments, Platform pl
         m_state, *m_actions, *m_startupSupported, *m_startupEnabled, *m_accessibilityStatus,
         [this] { return m_hotkeys.get(); }, [this] { return m_tray.get(); },
         [this]() -> QCoro::Task<> { return m_platform.accessibility->openSettings(); }}));
+    bindActionCollection();
 
     // Captures and results go through managers of their own; the paste
     // manager learns the source window of every capture.
@@ -113,11 +112,7 @@ void TandryTextApp::buildPalette() {
 
 void TandryTextApp::buildEditor() {
     m_editorCollaborators = std::make_unique<DesktopEditorCollaborators>(DesktopEditorCollaborators::Dependencies{
-        m_state.transformExecutor(), m_state.recentHistory(), *m_delivery, QPointer<QWidget>(m_window.get()),
-        [actions = QPointer<AppActions>(m_actions.get())] {
-            if (actions)
-                actions->openPreferences();
-        }});
+        m_state.transformExecutor(), m_state.recentHistory(), *m_delivery, QPointer<QWidget>(m_window.get())});
     m_editor = std::make_unique<FullWindowController>(
         FullWindowController::Holders{m_state.filteredTransforms(), m_state.searchQuery(), m_state.expandedGroups(),
                                       m_state.pinnedTransforms(), m_state.selectedTransformId(), m_state.appSettings(),
@@ -125,12 +120,7 @@ void TandryTextApp::buildEditor() {
         *m_editorCollaborators);
     m_editorScreen = buildFullWindowScreen(FullWindowSources{
         *m_editor, m_state.appSettings(), m_state.modelConfig(), m_state.updateScheduler(), m_state.recentHistory(),
-        m_state.updateConfig().channel() == UpdateChannel::direct,
-        [actions = QPointer<AppActions>(m_actions.get())] {
-            if (actions)
-                actions->openChangelog();
-        }});
-    connect(m_editorScreen->appBar(), &FullWindowAppBar::commandChosen, m_actions.get(), &AppActions::trigger);
+        *m_actionCollection});
     m_window->setFullWindowScreen(m_editorScreen);
 }
 
@@ -153,15 +143,11 @@ void TandryTextApp::start() {
         m_startupEnabled->refresh();
     });
     connect(m_window.get(), &RootWindow::closeRequested, this, [this] { m_windowService->hideWindow(); });
-    connect(m_window.get(), &RootWindow::shownOnScreen, this, [this] {
-        if (m_sinceEditorRequested.isValid() && m_window->shownMode() == AppMode::fullWindow) {
-            qCDebug(lcPerf).noquote() << QStringLiteral("editor on screen %1 ms after the request")
-                                             .arg(m_sinceEditorRequested.nsecsElapsed() / 1e6, 0, 'f', 1);
-            m_sinceEditorRequested.invalidate();
-        }
-        m_flow->onShownOnScreen();
-    });
-    initTray();
+    connect(m_window.get(), &RootWindow::shownOnScreen, m_flow.get(), &CaptureFlow::onShownOnScreen);
+    if (m_platform.withTray) {
+        m_tray = std::make_unique<TrayService>(*m_actionCollection);
+        m_tray->init();
+    }
     if (m_platform.throughXWayland)
         XWaylandNotice::show(m_state.appSettings(), [self = QPointer<TandryTextApp>(this)]() -> TrayService* {
             return self && !self->m_disposed ? self->m_tray.get() : nullptr;
@@ -195,39 +181,32 @@ void TandryTextApp::dispose() {
         m_tray->dispose();
 }
 
-void TandryTextApp::initTray() {
-    if (!m_platform.withTray)
-        return;
-    TrayService::Options options;
-    options.onCommand = [this](AppCommand command) {
-        if (command == AppCommand::showFullWindow) {
-            showFullWindow();
-        } else if (command == AppCommand::quit) {
-            if (m_tray)
-                m_tray->dispose();
-            Q_EMIT quitRequested();
-        } else {
-            m_actions->trigger(command);
-        }
-    };
-    options.updatesEnabled = m_state.updateConfig().channel() == UpdateChannel::direct;
-    options.launchAtLoginSupported = m_startupSupported->value().value_or(true);
-    options.launchAtLoginChecked = m_startupEnabled->value().value_or(false);
-    options.onLaunchAtLoginToggled = [this](bool enabled) { m_startupEnabled->setEnabled(enabled); };
-    m_tray = std::make_unique<TrayService>(std::move(options));
-    m_tray->init();
-
-    connect(m_startupEnabled.get(), &StartupEnabledNotifier::changed, this, [this] {
+void TandryTextApp::bindActionCollection() {
+    m_actionCollection = std::make_unique<AppActionCollection>(
+        AppActionCollection::Options{m_state.updateConfig().channel() == UpdateChannel::direct,
+                                     m_startupSupported->value().value_or(true),
+                                     m_startupEnabled->value().value_or(false)});
+    AppActionCollection* actions = m_actionCollection.get();
+    connect(actions, &AppActionCollection::commandTriggered, this, [this](AppCommand command) {
+        if (command == AppCommand::showFullWindow)
+            return showFullWindow();
+        if (command != AppCommand::quit)
+            return m_actions->trigger(command);
+        if (m_tray)
+            m_tray->dispose();
+        Q_EMIT quitRequested();
+    });
+    connect(actions, &AppActionCollection::launchAtLoginToggled, this,
+            [this](bool wanted) { m_startupEnabled->setEnabled(wanted); });
+    connect(m_startupEnabled.get(), &StartupEnabledNotifier::changed, actions, [this] {
         // None while a read is under way: the last known state stays checked.
-        if (m_tray && m_startupEnabled->value())
-            m_tray->setLaunchAtLoginChecked(*m_startupEnabled->value());
+        if (const std::optional<bool> enabled = m_startupEnabled->value())
+            m_actionCollection->setLaunchAtLoginChecked(*enabled);
     });
     UpdateScheduler& scheduler = m_state.updateScheduler();
-    connect(&scheduler, &UpdateScheduler::changed, this, [this, &scheduler] {
-        if (!m_tray)
-            return;
+    connect(&scheduler, &UpdateScheduler::changed, actions, [actions, &scheduler] {
         const auto& release = scheduler.value();
-        m_tray->setAvailableUpdate(release ? std::optional<QString>(release->version) : std::nullopt);
+        actions->setAvailableUpdate(release ? std::optional<QString>(release->version) : std::nullopt);
     });
 }
 
@@ -259,8 +238,6 @@ QCoro::Task<> TandryTextApp::explainAccessibility() {
 }
 
 void TandryTextApp::showFullWindow() {
-    if (!m_window->isVisible())
-        m_sinceEditorRequested.start();
     m_state.appMode().setMode(AppMode::fullWindow);
     m_windowService->showFullWindow();
 }

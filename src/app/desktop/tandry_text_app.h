@@ -3,7 +3,6 @@
 #include "app/desktop/desktop_platform.h"
 
 #include <QCoroTask>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -11,6 +10,7 @@
 #include <optional>
 
 class AccessibilityStatusNotifier;
+class AppActionCollection;
 class AppActions;
 class AppState;
 class CaptureFlow;
@@ -58,6 +58,7 @@ public:
     HotkeyService* hotkeyService() { return m_hotkeys.get(); }
     TrayService* trayService() { return m_tray.get(); }
     AppActions& actions() { return *m_actions; }
+    AppActionCollection& actionCollection() { return *m_actionCollection; }
     ClipboardManager& captureManager() { return *m_capture; }
     ClipboardManager& pasteManager() { return *m_paste; }
     CapturedTextNotifier& capturedText();
@@ -78,7 +79,9 @@ Q_SIGNALS:
 private:
     void buildPalette();
     void buildEditor();
-    void initTray();
+    // The shared application actions, following the launch-at-login state and
+    // the update schedule; their commands are carried out here.
+    void bindActionCollection();
     QCoro::Task<> initHotkey();
     QCoro::Task<> explainAccessibility();
 
@@ -96,6 +99,7 @@ private:
     std::unique_ptr<StartupEnabledNotifier> m_startupEnabled;
     std::unique_ptr<AccessibilityStatusNotifier> m_accessibilityStatus;
     std::unique_ptr<AppActions> m_actions;
+    std::unique_ptr<AppActionCollection> m_actionCollection;
     std::unique_ptr<TrayService> m_tray;
     std::unique_ptr<HotkeyService> m_hotkeys;
     std::unique_ptr<DesktopPaletteCollaborators> m_paletteCollaborators;
@@ -105,7 +109,5 @@ private:
     std::unique_ptr<DesktopEditorCollaborators> m_editorCollaborators;
     std::unique_ptr<FullWindowController> m_editor;
     QPointer<FullWindowScreen> m_editorScreen;
-    // From a request to show the hidden editor to its first paint.
-    QElapsedTimer m_sinceEditorRequested;
     bool m_disposed = false;
 };

@@ -85,10 +85,7 @@ void AboutDialog::setVersion(const std::optional<QString>& version) {
 }
 
 QCoro::Task<> showAboutAppDialog(QWidget* parent, std::optional<QString> version, AboutDialog::Links links) {
-    QPointer<AboutDialog> dialog = new AboutDialog(std::move(version), std::move(links), parent);
-    dialog->open();
-    QCoro::Task<std::optional<int>> ending = awaitDialogEnd(dialog.data());
-    co_await std::move(ending);
-    if (dialog)
-        dialog->deleteLater();
+    QCoro::Task<std::optional<int>> running =
+        runDialog(new AboutDialog(std::move(version), std::move(links), parent), DialogShow::open);
+    co_await std::move(running);
 }

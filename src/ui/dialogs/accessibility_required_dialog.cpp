@@ -53,13 +53,7 @@ AccessibilityRequiredDialog::AccessibilityRequiredDialog(AccessibilityStatusNoti
 
 QCoro::Task<> showAccessibilityRequiredDialog(QWidget* parent, AccessibilityStatusNotifier& status,
                                               std::function<QCoro::Task<>()> openSettings) {
-    QPointer<AccessibilityRequiredDialog> dialog =
-        new AccessibilityRequiredDialog(status, std::move(openSettings), parent);
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
-    QCoro::Task<std::optional<int>> ending = awaitDialogEnd(dialog.data());
-    co_await std::move(ending);
-    if (dialog)
-        dialog->deleteLater();
+    QCoro::Task<std::optional<int>> running =
+        runDialog(new AccessibilityRequiredDialog(status, std::move(openSettings), parent), DialogShow::showRaised);
+    co_await std::move(running);
 }

@@ -74,16 +74,7 @@ void LaunchAtLoginPromptDialog::_choose(LaunchAtLoginChoice choice) {
 }
 
 QCoro::Task<std::optional<LaunchAtLoginChoice>> showLaunchAtLoginPromptDialog(QWidget* parent) {
-    QPointer<LaunchAtLoginPromptDialog> dialog = new LaunchAtLoginPromptDialog(parent);
     // Shown without Qt's modality so that the click outside reaches the closer.
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
-    QCoro::Task<std::optional<int>> ending = awaitDialogEnd(dialog.data());
-    co_await std::move(ending);
-    if (!dialog)
-        co_return std::nullopt;
-    const std::optional<LaunchAtLoginChoice> choice = dialog->choice();
-    dialog->deleteLater();
-    co_return choice;
+    return runDialog(new LaunchAtLoginPromptDialog(parent), DialogShow::showRaised,
+                     [](LaunchAtLoginPromptDialog& ended, int) { return ended.choice(); });
 }

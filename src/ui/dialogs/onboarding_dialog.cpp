@@ -212,16 +212,11 @@ void OnboardingDialog::_applyTheme() {
 
 QCoro::Task<> showOnboardingDialog(QWidget* parent, AppSettingsNotifier& settings,
                                    std::function<void()> openDocumentation) {
-    QPointer<OnboardingDialog> dialog = new OnboardingDialog(settings, std::move(openDocumentation), parent);
     // Not modal in Qt's sense: a modal dialog's parent never sees the click
     // outside that closes it. The closer swallows such clicks instead.
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
-    QCoro::Task<std::optional<int>> ending = awaitDialogEnd(dialog.data());
-    co_await std::move(ending);
-    if (dialog)
-        dialog->deleteLater();
+    QCoro::Task<std::optional<int>> running =
+        runDialog(new OnboardingDialog(settings, std::move(openDocumentation), parent), DialogShow::showRaised);
+    co_await std::move(running);
 }
 
 void OnboardingDialog::changeEvent(QEvent* event) {

@@ -79,19 +79,10 @@ void TransformArgumentDialog::_submit() {
 
 QCoro::Task<std::optional<QString>> showTransformArgumentDialog(QWidget* parent, QString title, QString label,
                                                                 QString hint) {
-    QPointer<TransformArgumentDialog> dialog = new TransformArgumentDialog(title, label, hint, parent);
+    auto* dialog = new TransformArgumentDialog(title, label, hint, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->open();
-    dialog->raise();
-    dialog->activateWindow();
-    QCoro::Task<std::optional<int>> ending = awaitDialogEnd(dialog.data());
-    const std::optional<int> result = co_await std::move(ending);
-    if (!dialog)
-        co_return std::nullopt;
-    std::optional<QString> answer;
-    if (result && *result == QDialog::Accepted)
-        answer = dialog->argument();
-    dialog->deleteLater();
-    co_return answer;
+    return runDialog(dialog, DialogShow::openRaised, [](TransformArgumentDialog& ended, int code) {
+        return code == QDialog::Accepted ? std::optional<QString>(ended.argument()) : std::nullopt;
+    });
 }

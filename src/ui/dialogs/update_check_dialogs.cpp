@@ -168,16 +168,10 @@ QCoro::Task<void> runUpdateCheck(QWidget* parent, UpdateService& service, std::f
     if (parent && !owner)
         co_return;
 
-    QPointer<UpdateResultDialog> dialog = new UpdateResultDialog(updateResultContent(status), owner.data());
+    auto* dialog = new UpdateResultDialog(updateResultContent(status), owner.data());
     dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->open();
-    dialog->raise();
-    dialog->activateWindow();
-    QCoro::Task<std::optional<int>> ending = awaitDialogEnd(dialog.data());
-    const std::optional<int> result = co_await std::move(ending);
-    if (!dialog)
-        co_return;
-    dialog->deleteLater();
-    if (result && *result == QDialog::Accepted && openChangelog)
+    QCoro::Task<std::optional<int>> running = runDialog(dialog, DialogShow::openRaised);
+    const std::optional<int> result = co_await std::move(running);
+    if (result == QDialog::Accepted && openChangelog)
         openChangelog();
 }

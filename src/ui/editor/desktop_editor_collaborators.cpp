@@ -34,7 +34,3 @@ void DesktopEditorCollaborators::copyToClipboard(const QString& text) {
     m_deps.delivery.copyToClipboard(text);
 }
 
-void DesktopEditorCollaborators::openPreferences() {
-    if (m_deps.onOpenPreferences)
-        m_deps.onOpenPreferences();
-}

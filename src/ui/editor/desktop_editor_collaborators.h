@@ -4,7 +4,6 @@
 
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 
 class RecentHistoryNotifier;
 class ResultDelivery;
@@ -12,7 +11,7 @@ class TransformExecutor;
 
 // The editor's collaborators in the running application: the transform
 // executor, the argument dialog over the window, the history, the result
-// delivery and the preferences action.
+// delivery.
 class DesktopEditorCollaborators final : public EditorCollaborators {
 public:
     struct Dependencies {
@@ -20,7 +19,6 @@ public:
         RecentHistoryNotifier& history;
         ResultDelivery& delivery;
         QPointer<QWidget> window;
-        std::function<void()> onOpenPreferences;
     };
 
     explicit DesktopEditorCollaborators(Dependencies dependencies);
@@ -31,7 +29,6 @@ public:
     QCoro::Task<std::optional<QString>> askArgument(QString title, QString label, QString hint) override;
     QCoro::Task<bool> recordHistory(ChainStep step) override;
     void copyToClipboard(const QString& text) override;
-    void openPreferences() override;
 
 private:
     Dependencies m_deps;

@@ -30,6 +30,4 @@ public:
     virtual QCoro::Task<bool> recordHistory(ChainStep step) = 0;
     // Places the text on the system clipboard.
     virtual void copyToClipboard(const QString& text) = 0;
-    // Opens the preferences window.
-    virtual void openPreferences() = 0;
 };

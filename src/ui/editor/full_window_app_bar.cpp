@@ -1,5 +1,6 @@
 #include "ui/editor/full_window_app_bar.h"
 
+#include "desktop/app_action_collection.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
@@ -24,7 +25,7 @@ QToolButton* barButton(const QString& toolTip, const char* name, QWidget* parent
 
 } // namespace
 
-FullWindowAppBar::FullWindowAppBar(bool offersUpdateCheck, QWidget* parent) : QWidget(parent) {
+FullWindowAppBar::FullWindowAppBar(AppActionCollection& actions, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("editorAppBar"));
     setAttribute(Qt::WA_StyledBackground);
     setFixedHeight(52);
@@ -36,16 +37,21 @@ FullWindowAppBar::FullWindowAppBar(bool offersUpdateCheck, QWidget* parent) : QW
     m_menu = new QMenu(m_more);
     m_menu->setObjectName(QStringLiteral("moreMenu"));
     m_menu->setAccessibleName(tr("More"));
-    const auto addEntry = [this](const QString& text, const char* value, AppCommand command) {
-        QAction* action = m_menu->addAction(text);
-        action->setData(QString::fromLatin1(value));
-        connect(action, &QAction::triggered, this, [this, command] { Q_EMIT commandChosen(command); });
-    };
-    addEntry(tr("Welcome to Tandry Text"), "welcome", AppCommand::welcome);
-    addEntry(tr("Documentation"), "docs", AppCommand::documentation);
-    if (offersUpdateCheck)
-        addEntry(tr("Check for Updates…"), "updates", AppCommand::checkForUpdates);
-    addEntry(tr("About Tandry Text"), "about", AppCommand::about);
+    // The entries with the values the menu reports them by.
+    const std::pair<AppCommand, const char*> entries[] = {{AppCommand::welcome, "welcome"},
+                                                          {AppCommand::documentation, "docs"},
+                                                          {AppCommand::checkForUpdates, "updates"},
+                                                          {AppCommand::about, "about"}};
+    for (const auto& [command, value] : entries) {
+        if (QAction* action = actions.action(command)) {
+            action->setData(QString::fromLatin1(value));
+            m_menu->addAction(action);
+        }
+    }
+    // In the window's own action list too, so that their shortcuts work here.
+    QAction* settings = actions.action(AppCommand::preferences);
+    addAction(settings);
+    addActions(m_menu->actions());
     m_more->setMenu(m_menu);
     m_more->setPopupMode(QToolButton::InstantPopup);
     // No arrow: the three dots say it.
@@ -58,7 +64,7 @@ FullWindowAppBar::FullWindowAppBar(bool offersUpdateCheck, QWidget* parent) : QW
     m_row->addStretch(1);
     m_row->addWidget(m_settings);
     m_row->addWidget(m_more);
-    connect(m_settings, &QToolButton::clicked, this, &FullWindowAppBar::settingsClicked);
+    connect(m_settings, &QToolButton::clicked, settings, &QAction::trigger);
     _syncTheme();
 }
 

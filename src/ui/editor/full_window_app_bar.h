@@ -1,9 +1,9 @@
 #pragma once
 
-#include "desktop/app_command.h"
 
 #include <QWidget>
 
+class AppActionCollection;
 class QHBoxLayout;
 class QLabel;
 class QMenu;
@@ -12,11 +12,13 @@ class QToolButton;
 // The bar across the top of the editor: the product's name at the left; at
 // the right a slot for the model-tier selector, the "Settings" button and the
 // "More" menu ("Welcome to Tandry Text", "Documentation", "Check for
-// Updates…" when this build updates itself, "About Tandry Text").
+// Updates…" when this build updates itself, "About Tandry Text"). Both show
+// the application's shared actions, whose shortcuts work while the editor is
+// on screen.
 class FullWindowAppBar final : public QWidget {
     Q_OBJECT
 public:
-    FullWindowAppBar(bool offersUpdateCheck, QWidget* parent = nullptr);
+    explicit FullWindowAppBar(AppActionCollection& actions, QWidget* parent = nullptr);
 
     // Places the tier selector before the buttons (the bar takes ownership).
     void setTierSelector(QWidget* selector);
@@ -24,11 +26,6 @@ public:
     QToolButton* settingsButton() const { return m_settings; }
     QToolButton* moreButton() const { return m_more; }
     QMenu* moreMenu() const { return m_menu; }
-
-Q_SIGNALS:
-    void settingsClicked();
-    // An entry of the "More" menu was chosen.
-    void commandChosen(AppCommand command);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -1,7 +1,9 @@
 #include "ui/editor/full_window_assembly.h"
 
+#include <QAction>
 #include <QMenu>
 
+#include "desktop/app_action_collection.h"
 #include "ui/editor/full_window_app_bar.h"
 #include "ui/editor/full_window_controller.h"
 #include "ui/editor/full_window_screen.h"
@@ -11,7 +13,7 @@
 
 FullWindowScreen* buildFullWindowScreen(const FullWindowSources& sources) {
     FullWindowController* editor = &sources.controller;
-    auto* screen = new FullWindowScreen(*editor, sources.offersUpdateCheck);
+    auto* screen = new FullWindowScreen(*editor, sources.actions);
 
     auto* tierSelector = new ModelTierSelector(sources.settings, sources.modelConfig);
     const auto describeHighlighted = [tierSelector, editor] { tierSelector->setTransform(editor->highlightedTransform()); };
@@ -21,9 +23,10 @@ FullWindowScreen* buildFullWindowScreen(const FullWindowSources& sources) {
     screen->appBar()->setTierSelector(tierSelector);
 
     auto* banner = new UpdateBanner(sources.updates);
-    QObject::connect(banner, &UpdateBanner::changelogRequested, banner, [open = sources.openChangelog] {
-        if (open)
-            open();
+    QObject::connect(banner, &UpdateBanner::changelogRequested, banner, [changelog = sources.actions.action(AppCommand::changelog)] {
+        // Builds without updates have no changelog entry and show no banner.
+        if (changelog)
+            changelog->trigger();
     });
     screen->setUpdateBanner(banner);
 

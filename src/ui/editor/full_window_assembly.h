@@ -1,7 +1,6 @@
 #pragma once
 
-#include <functional>
-
+class AppActionCollection;
 class AppSettingsNotifier;
 class FullWindowController;
 class FullWindowScreen;
@@ -17,10 +16,9 @@ struct FullWindowSources {
     ModelConfigNotifier& modelConfig;
     UpdateScheduler& updates;
     RecentHistoryNotifier& history;
-    // The direct update channel: the app bar offers "Check for Updates…".
-    bool offersUpdateCheck = false;
-    // The banner's "What's new" link.
-    std::function<void()> openChangelog;
+    // The application's shared actions, shown by the app bar; the banner's
+    // "What's new" link opens the changelog through them.
+    AppActionCollection& actions;
 };
 
 // Builds the editor screen with every part in place and bound: the tier

@@ -13,6 +13,7 @@
 #include "state/search_query_notifier.h"
 #include "state/selected_transform_id_notifier.h"
 #include "ui/editor/editor_collaborators.h"
+#include "ui/editor/editor_key_map.h"
 #include "ui/runs/transform_run_stream.h"
 
 #include <QDateTime>
@@ -21,11 +22,6 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcEditor, "tandry.editor")
-
-// No command key (Control, Meta), Shift or Alt held.
-bool isPlain(Qt::KeyboardModifiers modifiers) {
-    return !(modifiers & (Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier | Qt::AltModifier));
-}
 
 } // namespace
 
@@ -40,6 +36,8 @@ FullWindowController::FullWindowController(Holders holders, EditorCollaborators&
     connect(&m_holders.appMode, &StateNotifierBase::changed, this, [this] {
         if (m_holders.appMode.value() == AppMode::fullWindow)
             onEnteredEditor();
+        else
+            _onLeftEditor();
     });
     _recomputeRows();
 }
@@ -95,40 +93,47 @@ std::optional<TransformDefinition> FullWindowController::highlightedTransform() 
 
 // --- navigator --------------------------------------------------------------
 
-bool FullWindowController::handleListKey(int key, Qt::KeyboardModifiers modifiers) {
+bool FullWindowController::handleListKey(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat) {
     const bool vimMode = m_holders.settings.value().vimModeEnabled;
-    const bool vimNav = vimMode && isPlain(modifiers) && !m_searchHasFocus;
-
-    if (key == Qt::Key_Escape && vimMode) {
+    unsigned state = 0;
+    if (vimMode)
+        state |= EditorKeyState::vimMode;
+    if (vimMode && !m_searchHasFocus)
+        state |= EditorKeyState::vimNavigation;
+    if (!m_searchHasFocus)
+        state |= EditorKeyState::outsideSearch;
+    if (!m_rows.isEmpty())
+        state |= EditorKeyState::hasRows;
+    const std::optional<EditorKey> action = lookUpKey(editorKeyMap(), key, modifiers, state);
+    if (!action)
+        return false;
+    // A held key acts once: holding Enter must not apply the transform again
+    // and again, nor an arrow race through the list.
+    if (autoRepeat)
+        return true;
+    switch (*action) {
+    case EditorKey::escape:
         if (m_searchHasFocus)
             Q_EMIT focusListRequested();
         else if (isSearching())
             clearSearch();
         return true;
-    }
-    if (key == Qt::Key_I && vimNav) {
+    case EditorKey::focusSearch:
         Q_EMIT focusSearchRequested();
         return true;
-    }
-    if (m_rows.isEmpty())
-        return false;
-    if (key == Qt::Key_Down || (key == Qt::Key_J && vimNav)) {
+    case EditorKey::down:
         moveCursor(+1);
         return true;
-    }
-    if (key == Qt::Key_Up || (key == Qt::Key_K && vimNav)) {
+    case EditorKey::up:
         moveCursor(-1);
         return true;
-    }
-    if ((key == Qt::Key_Right || (key == Qt::Key_L && vimNav)) && !m_searchHasFocus) {
+    case EditorKey::expand:
         expandAtCursor();
         return true;
-    }
-    if ((key == Qt::Key_Left || (key == Qt::Key_H && vimNav)) && !m_searchHasFocus) {
+    case EditorKey::collapse:
         collapseAtCursor();
         return true;
-    }
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    case EditorKey::activate:
         activateCursor();
         return true;
     }
@@ -393,8 +398,18 @@ void FullWindowController::loadRecord(const QString& input, const QString& outpu
     Q_EMIT outputStateChanged();
 }
 
-void FullWindowController::openSettings() {
-    m_collaborators.openPreferences();
+void FullWindowController::_onLeftEditor() {
+    // The palette took the window: a run still streaming would go on spending
+    // tokens and then write history nobody asked for. The input stays.
+    if (!m_isRunning)
+        return;
+    qCInfo(lcEditor) << "editor run cancelled: the editor was left";
+    _releaseRun();
+    _stopRunClock();
+    m_isRunning = false;
+    m_output.clear();
+    m_runStats.reset();
+    Q_EMIT outputStateChanged();
 }
 
 void FullWindowController::onEnteredEditor() {

@@ -72,8 +72,8 @@ public:
 
     // --- input from the views --------------------------------------------
     // The navigator's key handler (the search field's keys pass here too);
-    // true when handled.
-    bool handleListKey(int key, Qt::KeyboardModifiers modifiers);
+    // true when handled. A repeat of a mapped key is swallowed.
+    bool handleListKey(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat = false);
     void setFocusState(bool listHasFocus, bool searchHasFocus);
     // The search field was edited (the whole text).
     void onSearchEdited(const QString& text);
@@ -94,7 +94,6 @@ public:
     // Shows a stored record: its input in the input pane, its output in the
     // output pane (any run is stopped).
     void loadRecord(const QString& input, const QString& output);
-    void openSettings();
     // The window switched to the editor (the application mode became the full
     // window): a captured (or palette working) text becomes the input, and is
     // cleared once the first frame is drawn; the selected transform's row
@@ -129,6 +128,8 @@ private:
     void _setCursor(int cursor);
     void _revealCursor();
     void _releaseRun();
+    // The window switched away from the editor: a running transform is cancelled.
+    void _onLeftEditor();
     std::optional<TransformRunStats> _startRunStats(const TransformDefinition& definition);
     void _stopRunClock();
     QCoro::Task<> _recordHistory(TransformDefinition definition, QString input, QString output);

@@ -39,11 +39,11 @@ QPushButton* tabButton(const QString& text, const char* name, QWidget* parent) {
 
 } // namespace
 
-FullWindowScreen::FullWindowScreen(FullWindowController& controller, bool offersUpdateCheck, QWidget* parent)
+FullWindowScreen::FullWindowScreen(FullWindowController& controller, AppActionCollection& actions, QWidget* parent)
     : QWidget(parent), m_controller(controller) {
     setObjectName(QStringLiteral("fullWindowScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    m_appBar = new FullWindowAppBar(offersUpdateCheck, this);
+    m_appBar = new FullWindowAppBar(actions, this);
 
     auto* left = new QWidget(this);
     left->setFixedWidth(kNavigatorWidth);
@@ -96,7 +96,6 @@ FullWindowScreen::FullWindowScreen(FullWindowController& controller, bool offers
     connect(&m_controller, &FullWindowController::outputStateChanged, this, &FullWindowScreen::_syncOutput);
     connect(m_output, &TextOutputPane::useAsInputClicked, &m_controller, &FullWindowController::useOutputAsInput);
     connect(m_output, &TextOutputPane::copyClicked, &m_controller, &FullWindowController::copyOutput);
-    connect(m_appBar, &FullWindowAppBar::settingsClicked, &m_controller, &FullWindowController::openSettings);
     connect(m_transformsTab, &QAbstractButton::clicked, this, [this] { showHistory(false); });
     connect(m_historyTab, &QAbstractButton::clicked, this, [this] { showHistory(true); });
     connect(&m_controller, &FullWindowController::focusListRequested, this, [this] { showHistory(false); });

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class AppActionCollection;
 class FullWindowAppBar;
 class FullWindowController;
 class NavigatorPanel;
@@ -19,7 +20,7 @@ class FullWindowScreen final : public QWidget {
 public:
     static constexpr int kNavigatorWidth = 280;
 
-    FullWindowScreen(FullWindowController& controller, bool offersUpdateCheck, QWidget* parent = nullptr);
+    FullWindowScreen(FullWindowController& controller, AppActionCollection& actions, QWidget* parent = nullptr);
 
     // Places the update banner under the app bar (the screen takes ownership).
     void setUpdateBanner(QWidget* banner);

@@ -3,9 +3,11 @@
 #include "ui/editor/full_window_controller.h"
 #include "ui/editor/navigator_delegate.h"
 #include "ui/editor/navigator_list_model.h"
+#include "ui/theme/app_style.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/text_tone.h"
 #include "ui/theme/theme_role_color.h"
+#include "ui/widgets/ai_badge.h"
 #include "ui/widgets/app_icons.h"
 
 #include <QAbstractButton>
@@ -71,6 +73,8 @@ NavigatorPanel::NavigatorPanel(FullWindowController& controller, QWidget* parent
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setMouseTracking(true);
     m_list->viewport()->setAttribute(Qt::WA_Hover);
+    // A tile's description and the AI badge both show after half a second.
+    setToolTipDelay(m_list->viewport(), AiBadge::kToolTipDelayMs);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setFocusPolicy(Qt::StrongFocus);
 
@@ -157,7 +161,7 @@ void NavigatorPanel::_onFocusChanged(QWidget* now) {
 bool NavigatorPanel::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == m_search || watched == m_list) && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (m_controller.handleListKey(key->key(), key->modifiers()))
+        if (m_controller.handleListKey(key->key(), key->modifiers(), key->isAutoRepeat()))
             return true;
         // The list has no keys of its own beyond the controller's.
         if (watched == m_list && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)

@@ -2,6 +2,7 @@
 
 #include "core/models/model_tier.h"
 #include "core/utils/duration_format.h"
+#include "ui/theme/app_style.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/text_tone.h"
 #include "ui/theme/theme_role_color.h"
@@ -9,6 +10,7 @@
 
 #include <QDateTime>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -16,18 +18,28 @@ RunStatsLine::RunStatsLine(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("runStatsLine"));
     m_icon = new QLabel(this);
     m_icon->setFixedSize(14, 14);
+    m_clock = new QLabel(this);
+    m_clock->setObjectName(QStringLiteral("runStatsClock"));
+    m_clock->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("runStatsText"));
-    setTextTone(m_text, TextTone::secondary);
-    m_text->setFont(AppTheme::font(TextStyle::bodySmall));
-    m_text->setTextFormat(Qt::PlainText);
+    for (QLabel* label : {m_clock, m_text}) {
+        setTextTone(label, TextTone::secondary);
+        label->setFont(AppTheme::font(TextStyle::bodySmall));
+        label->setTextFormat(Qt::PlainText);
+    }
+    setToolTipDelay(this, kToolTipDelayMs);
     m_lock = new QLabel(this);
     m_lock->setFixedSize(12, 12);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     row->addWidget(m_icon);
-    row->addWidget(m_text);
+    auto* line = new QHBoxLayout();
+    line->setSpacing(0);
+    line->addWidget(m_clock);
+    line->addWidget(m_text);
+    row->addLayout(line);
     row->addWidget(m_lock);
     m_ticker.setInterval(kTickMs);
     connect(&m_ticker, &QTimer::timeout, this, &RunStatsLine::_refresh);
@@ -78,19 +90,40 @@ void RunStatsLine::setStats(const std::optional<TransformRunStats>& stats) {
 
 void RunStatsLine::_refresh() {
     if (!m_stats) {
+        m_clock->clear();
         m_text->clear();
         return;
     }
     const std::chrono::milliseconds shown = shownElapsed(*m_stats);
     const QString line = lineText(*m_stats, shown);
-    m_text->setText(line);
+    const QString clock = formatElapsed(shown);
+    m_clock->setText(clock);
+    m_clock->setFixedWidth(_clockWidth(clock));
+    m_text->setText(line.mid(clock.size()));
     m_lock->setVisible(m_stats->tierLocked());
     setToolTip(toolTipText(*m_stats, shown));
     setAccessibleName(line);
 }
 
 QString RunStatsLine::text() const {
-    return m_text->text();
+    return m_clock->text() + m_text->text();
+}
+
+int RunStatsLine::_clockWidth(const QString& clock) const {
+    // The figures of the proportional font differ in width; the box fits the
+    // widest of them in every figure's place.
+    const QFontMetrics metrics(m_clock->font());
+    QChar widest = u'0';
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
+        if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest))
+            widest = QChar(digit);
+    }
+    QString sized = clock;
+    for (QChar& c : sized) {
+        if (c.isDigit())
+            c = widest;
+    }
+    return metrics.horizontalAdvance(sized) + 1;
 }
 
 void RunStatsLine::changeEvent(QEvent* event) {

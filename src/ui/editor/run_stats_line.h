@@ -15,6 +15,7 @@ class RunStatsLine final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kTickMs = 100;
+    static constexpr int kToolTipDelayMs = 400;
 
     explicit RunStatsLine(QWidget* parent = nullptr);
 
@@ -27,6 +28,8 @@ public:
     static std::chrono::milliseconds shownElapsed(const TransformRunStats& stats);
 
     QString text() const;
+    QLabel* clockLabel() const { return m_clock; }
+    QLabel* detailsLabel() const { return m_text; }
     bool isTicking() const { return m_ticker.isActive(); }
 
 protected:
@@ -34,10 +37,15 @@ protected:
 
 private:
     void _refresh();
+    int _clockWidth(const QString& clock) const;
     void _syncTheme();
 
     std::optional<TransformRunStats> m_stats;
     QLabel* m_icon;
+    // The elapsed time, in a box as wide as its widest figures, so that
+    // the rest of the line stands still while the clock runs.
+    QLabel* m_clock;
+    // " · tier · model"
     QLabel* m_text;
     QLabel* m_lock;
     QTimer m_ticker;

@@ -55,6 +55,17 @@ QString TextInputPane::text() const {
 }
 
 void TextInputPane::setText(const QString& text) {
-    m_editor->setPlainText(text);
+    if (m_editor->document()->isEmpty()) {
+        // Nothing to lose: the fast path, which keeps no undo step.
+        m_editor->setPlainText(text);
+    } else {
+        // One edit the user can undo: Ctrl+Z brings back what was there (a
+        // history record chosen over typed text, say).
+        QTextCursor cursor(m_editor->document());
+        cursor.beginEditBlock();
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(text);
+        cursor.endEditBlock();
+    }
     m_editor->moveCursor(QTextCursor::End);
 }

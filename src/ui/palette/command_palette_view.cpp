@@ -133,6 +133,13 @@ void CommandPaletteView::_syncPreviewHeight() {
 
 void CommandPaletteView::_onFocusChanged() {
     QWidget* focused = QApplication::focusWidget();
+    // A press on a strip, the resize handle or the preview text gives the
+    // focus to the palette itself. Only vim mode's normal mode keeps it there;
+    // otherwise typing belongs in the search field.
+    if (focused == this && !m_controller.vimMode()) {
+        m_search->lineEdit()->setFocus(Qt::MouseFocusReason);
+        return;
+    }
     const bool inside = focused && (focused == this || isAncestorOf(focused));
     m_controller.setFocusState(focused == m_search->lineEdit(), inside);
 }

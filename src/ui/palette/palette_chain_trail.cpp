@@ -1,6 +1,6 @@
 #include "ui/palette/palette_chain_trail.h"
 
-#include "ui/palette/palette_controller.h"
+#include "ui/palette/palette_key_map.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/text_tone.h"
 #include "ui/theme/theme_role_color.h"
@@ -142,11 +142,11 @@ void PaletteChainTrail::_syncTheme() {
 }
 
 QString PaletteChainTrail::hintText(qsizetype stepCount, qsizetype cursor) {
-    QStringList parts{ShortcutLabel::accept + tr(" accept")};
+    QStringList parts{paletteKeyLabel(PaletteKey::accept) + tr(" accept")};
     if (cursor > 0)
-        parts << ShortcutLabel::undo + tr(" undo");
+        parts << paletteKeyLabel(PaletteKey::undo) + tr(" undo");
     if (cursor < stepCount)
-        parts << ShortcutLabel::redo + tr(" redo");
+        parts << paletteKeyLabel(PaletteKey::redo) + tr(" redo");
     return parts.join(QStringLiteral(" · "));
 }
 

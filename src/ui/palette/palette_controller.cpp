@@ -13,6 +13,7 @@
 #include "state/search_query_notifier.h"
 #include "state/selected_transform_id_notifier.h"
 #include "ui/palette/palette_collaborators.h"
+#include "ui/palette/palette_key_map.h"
 
 #include <QCoroTimer>
 #include <QLoggingCategory>
@@ -24,14 +25,6 @@ namespace {
 
 // Off unless asked for (QT_LOGGING_RULES="tandry.palette.debug=true").
 Q_LOGGING_CATEGORY(lcPalette, "tandry.palette", QtInfoMsg)
-
-bool isCommand(Qt::KeyboardModifiers modifiers) {
-    return modifiers & (Qt::ControlModifier | Qt::MetaModifier);
-}
-
-bool isPlain(Qt::KeyboardModifiers modifiers) {
-    return !(modifiers & (Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier | Qt::AltModifier));
-}
 
 } // namespace
 
@@ -97,63 +90,43 @@ double PaletteController::previewHeightFor(double availableHeight) const {
 bool PaletteController::handleKeyPress(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat) {
     if (autoRepeat)
         return false;
-    const bool vimNormal = m_vimMode && !m_searchHasFocus && isPlain(modifiers);
-    switch (key) {
-    case Qt::Key_Escape:
+    const unsigned state = m_vimMode && !m_searchHasFocus ? PaletteKeyState::vimNormal : 0u;
+    const std::optional<PaletteKey> action = lookUpKey(paletteKeyMap(), key, modifiers, state);
+    if (!action)
+        return false;
+    switch (*action) {
+    case PaletteKey::escape:
         if (m_vimMode && m_searchHasFocus)
             _enterNormalMode();
         else
             dismiss();
         return true;
-    case Qt::Key_J:
-        if (!vimNormal)
-            return false;
+    case PaletteKey::down:
         moveSelection(+1);
         return true;
-    case Qt::Key_K:
-        if (!vimNormal)
-            return false;
+    case PaletteKey::up:
         moveSelection(-1);
         return true;
-    case Qt::Key_I:
-        if (!vimNormal)
-            return false;
+    case PaletteKey::insertMode:
         _enterInsertMode();
         return true;
-    case Qt::Key_Down:
-        moveSelection(+1);
-        return true;
-    case Qt::Key_Up:
-        moveSelection(-1);
-        return true;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
+    case PaletteKey::chain:
         if (canChain())
             chainResult();
-        return true; // focus never moves by Tab
-    case Qt::Key_Y:
-        if (!isCommand(modifiers))
-            return false;
+        return true;
+    case PaletteKey::redo:
         redoChain();
         return true;
-    case Qt::Key_Z:
-        if (!isCommand(modifiers))
-            return false;
-        if (modifiers & Qt::ShiftModifier) {
-            redoChain();
-            return true;
-        }
+    case PaletteKey::undo:
         return undoChain();
-    case Qt::Key_Return:
-        // The keypad's Enter (Qt::Key_Enter) is deliberately not matched.
-        if (isCommand(modifiers))
-            accept();
-        else
-            onSelect(m_selectedIndex);
+    case PaletteKey::accept:
+        accept();
         return true;
-    default:
-        return false;
+    case PaletteKey::select:
+        onSelect(m_selectedIndex);
+        return true;
     }
+    return false;
 }
 
 // --- selection and runs -----------------------------------------------------

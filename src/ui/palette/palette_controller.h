@@ -25,13 +25,6 @@ class SelectedTransformIdNotifier;
 // The vim-like keyboard modes; none while vim mode is off.
 enum class PaletteVimMode { normal, insert };
 
-// Fixed shortcut texts of the hints.
-namespace ShortcutLabel {
-inline const QString undo = QStringLiteral("Ctrl+Z");
-inline const QString redo = QStringLiteral("Ctrl+Y");
-inline const QString accept = QStringLiteral("Ctrl+Enter");
-} // namespace ShortcutLabel
-
 // The command palette's state and every operation on it: the key map, runs
 // with their streamed preview, chaining with undo/redo/jumps, accepting with
 // the result's delivery, dismissing, expanding into the full window, runs

@@ -1,6 +1,6 @@
 #include "ui/palette/palette_result_preview.h"
 
-#include "ui/palette/palette_controller.h"
+#include "ui/palette/palette_key_map.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/text_tone.h"
 #include "ui/theme/theme_role_color.h"
@@ -126,7 +126,8 @@ QString PaletteResultPreview::footerText(const State& state) {
     if (state.isStreaming)
         return tr("Streaming result… · Esc to cancel");
     if (state.hasText)
-        return tr("Enter to accept · Tab to chain") + QStringLiteral(" · ") + ShortcutLabel::undo + tr(" to discard") +
+        return paletteKeyLabel(PaletteKey::select) + tr(" to accept · ") + paletteKeyLabel(PaletteKey::chain) +
+               tr(" to chain · ") + paletteKeyLabel(PaletteKey::undo) + tr(" to discard") +
                QStringLiteral(" · ") + tr("Esc to cancel");
     return tr("Esc to cancel");
 }

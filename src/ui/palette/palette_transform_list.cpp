@@ -17,9 +17,11 @@
 #include "state/selected_transform_id_notifier.h"
 #include "ui/palette/palette_transform_delegate.h"
 #include "ui/palette/palette_transform_list_model.h"
+#include "ui/theme/app_style.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/text_tone.h"
 #include "ui/theme/theme_role_color.h"
+#include "ui/widgets/ai_badge.h"
 
 #include <QLabel>
 #include <QListView>
@@ -37,6 +39,7 @@ PaletteTransformList::PaletteTransformList(PaletteTransformsNotifier& transforms
     m_view->setAccessibleName(tr("Transforms"));
     m_view->setModel(m_model);
     m_view->setItemDelegate(m_delegate);
+    setToolTipDelay(m_view->viewport(), AiBadge::kToolTipDelayMs);
     m_view->setFocusPolicy(Qt::NoFocus);
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -212,9 +212,7 @@ QCoro::Task<bool> confirmPresetDeletion(QWidget* parent, QString presetName) {
     QObject::connect(remove, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->setMinimumWidth(360);
     dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->open();
-    const std::optional<int> code = co_await awaitDialogEnd(dialog.data());
-    if (dialog)
-        dialog->deleteLater();
-    co_return code&&* code == QDialog::Accepted;
+    QCoro::Task<std::optional<int>> running = runDialog(dialog, DialogShow::open);
+    const std::optional<int> code = co_await std::move(running);
+    co_return code == QDialog::Accepted;
 }

@@ -101,15 +101,9 @@ void LanguagePickerDialog::_filter() {
 }
 
 QCoro::Task<std::optional<QString>> showLanguagePickerDialog(QWidget* parent, QSet<QString> chosenCodes) {
-    QPointer<LanguagePickerDialog> dialog = new LanguagePickerDialog(std::move(chosenCodes), parent);
+    auto* dialog = new LanguagePickerDialog(std::move(chosenCodes), parent);
     dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->open();
-    const std::optional<int> code = co_await awaitDialogEnd(dialog.data());
-    if (!dialog)
-        co_return std::nullopt;
-    std::optional<QString> chosen;
-    if (code && *code == QDialog::Accepted)
-        chosen = dialog->chosenCode();
-    dialog->deleteLater();
-    co_return chosen;
+    return runDialog(dialog, DialogShow::open, [](LanguagePickerDialog& ended, int code) {
+        return code == QDialog::Accepted ? std::optional<QString>(ended.chosenCode()) : std::nullopt;
+    });
 }

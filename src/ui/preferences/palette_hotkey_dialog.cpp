@@ -89,13 +89,7 @@ void PaletteHotkeyDialog::_sync() {
 
 QCoro::Task<PaletteHotkeyDialogResult> showPaletteHotkeyDialog(QWidget* parent, HotkeyChord shown,
                                                                HotkeyAvailabilityProbe probe) {
-    QPointer<PaletteHotkeyDialog> dialog = new PaletteHotkeyDialog(shown, std::move(probe), parent);
+    auto* dialog = new PaletteHotkeyDialog(shown, std::move(probe), parent);
     dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->open();
-    co_await awaitDialogEnd(dialog.data());
-    if (!dialog)
-        co_return PaletteHotkeyDialogResult{};
-    const PaletteHotkeyDialogResult result = dialog->result();
-    dialog->deleteLater();
-    co_return result;
+    return runDialog(dialog, DialogShow::open, [](PaletteHotkeyDialog& ended, int) { return ended.result(); });
 }

@@ -18,49 +18,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QIcon categoryIcon(PreferencesCategory category, const QColor& color) {
-    switch (category) {
-    case PreferencesCategory::general:
-        return appIcon(AppIcon::tune, color);
-    case PreferencesCategory::ai:
-        return appIcon(AppIcon::sparkle, color);
-    case PreferencesCategory::transforms:
-        return appIcon(AppIcon::bolt, color);
-    case PreferencesCategory::hotkeys:
-        return appIcon(AppIcon::keyboard, color);
-    case PreferencesCategory::usage:
-        return appIcon(AppIcon::chart, color);
-    }
-    return {};
-}
-
-} // namespace
-
-QString preferencesCategoryLabel(PreferencesCategory category) {
-    switch (category) {
-    case PreferencesCategory::general:
-        return PreferencesDialog::tr("General");
-    case PreferencesCategory::ai:
-        return PreferencesDialog::tr("AI Models");
-    case PreferencesCategory::transforms:
-        return PreferencesDialog::tr("Transforms");
-    case PreferencesCategory::hotkeys:
-        return PreferencesDialog::tr("Hotkeys");
-    case PreferencesCategory::usage:
-        return PreferencesDialog::tr("Usage & Costs");
-    }
-    return {};
-}
-
-QList<PreferencesCategory> allPreferencesCategories() {
-    return {PreferencesCategory::general, PreferencesCategory::ai, PreferencesCategory::transforms,
-            PreferencesCategory::hotkeys, PreferencesCategory::usage};
-}
-
-PreferencesDialog::PreferencesDialog(PreferencesCategory initial, PreferencesPageFactory pages, QWidget* parent)
-    : QDialog(parent), m_factory(std::move(pages)), m_category(initial) {
+PreferencesDialog::PreferencesDialog(QList<PreferencesSection> sections, const QString& initial,
+                                     PreferencesPageFactory pages, QWidget* parent)
+    : QDialog(parent), m_sectionInfo(std::move(sections)), m_factory(std::move(pages)) {
     setObjectName(QStringLiteral("preferencesDialog"));
     setWindowTitle(tr("Settings"));
     setAccessibleName(tr("Settings"));
@@ -78,10 +38,10 @@ PreferencesDialog::PreferencesDialog(PreferencesCategory initial, PreferencesPag
     m_sections->setIconSize(QSize(18, 18));
     m_sections->setFrameShape(QFrame::NoFrame);
     m_sections->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    for (PreferencesCategory category : allPreferencesCategories()) {
-        auto* item = new QListWidgetItem(preferencesCategoryLabel(category), m_sections);
-        item->setData(Qt::UserRole, int(category));
-        item->setData(Qt::AccessibleTextRole, preferencesCategoryLabel(category));
+    for (const PreferencesSection& section : std::as_const(m_sectionInfo)) {
+        auto* item = new QListWidgetItem(section.title, m_sections);
+        item->setData(Qt::UserRole, section.key);
+        item->setData(Qt::AccessibleTextRole, section.title);
     }
     auto* sideLayout = new QVBoxLayout(sidebar);
     sideLayout->setContentsMargins(12, 18, 12, 12);
@@ -115,11 +75,26 @@ PreferencesDialog::PreferencesDialog(PreferencesCategory initial, PreferencesPag
     connect(m_close, &QToolButton::clicked, this, &QDialog::reject);
     connect(m_sections, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)
-            selectCategory(PreferencesCategory(m_sections->item(row)->data(Qt::UserRole).toInt()));
+            selectCategory(m_sections->item(row)->data(Qt::UserRole).toString());
+    });
+    // Assistive technologies select a row without making it current (the
+    // "Toggle" action); the page follows the selection as well.
+    connect(m_sections, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> selected = m_sections->selectedItems();
+        if (!selected.isEmpty())
+            selectCategory(selected.first()->data(Qt::UserRole).toString());
     });
     _syncIcons();
-    m_category = PreferencesCategory(-1);
-    selectCategory(initial);
+    if (!m_sectionInfo.isEmpty())
+        selectCategory(_section(initial) ? initial : m_sectionInfo.first().key);
+}
+
+const PreferencesSection* PreferencesDialog::_section(const QString& key) const {
+    for (const PreferencesSection& section : m_sectionInfo) {
+        if (section.key == key)
+            return &section;
+    }
+    return nullptr;
 }
 
 void PreferencesDialog::changeEvent(QEvent* event) {
@@ -131,46 +106,45 @@ void PreferencesDialog::changeEvent(QEvent* event) {
 
 void PreferencesDialog::_syncIcons() {
     const QColor iconColor = themeRoleColor(palette(), SchemeRole::onSurfaceVariant);
-    for (int row = 0; row < m_sections->count(); ++row) {
-        QListWidgetItem* item = m_sections->item(row);
-        item->setIcon(categoryIcon(PreferencesCategory(item->data(Qt::UserRole).toInt()), iconColor));
-    }
+    for (int row = 0; row < m_sections->count(); ++row)
+        m_sections->item(row)->setIcon(appIcon(m_sectionInfo.at(row).icon, iconColor));
     preferences_ui::refreshIcons(this);
 }
 
-QWidget* PreferencesDialog::_pageFor(PreferencesCategory category) {
-    if (QScrollArea* area = m_areas.value(category))
+QWidget* PreferencesDialog::_pageFor(const PreferencesSection& section) {
+    if (QScrollArea* area = m_areas.value(section.key))
         return area;
     auto* area = new QScrollArea(m_stack);
     area->setObjectName(QStringLiteral("preferencesContent"));
-    area->setAccessibleName(preferencesCategoryLabel(category));
+    area->setAccessibleName(section.title);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QWidget* page = m_factory ? m_factory(category, area) : nullptr;
+    QWidget* page = m_factory ? m_factory(section.key, area) : nullptr;
     if (page) {
-        page->setAccessibleName(preferencesCategoryLabel(category));
+        page->setAccessibleName(section.title);
         area->setWidget(page);
         preferences_ui::refreshIcons(page);
     } else {
         area->setWidget(new QWidget(area)); // nothing to show for this section
     }
-    m_pages.insert(category, page);
-    m_areas.insert(category, area);
+    m_pages.insert(section.key, page);
+    m_areas.insert(section.key, area);
     m_stack->addWidget(area);
     return area;
 }
 
-void PreferencesDialog::selectCategory(PreferencesCategory category) {
-    if (m_category == category)
+void PreferencesDialog::selectCategory(const QString& key) {
+    const PreferencesSection* section = _section(key);
+    if (!section || m_category == key)
         return;
-    m_category = category;
-    m_stack->setCurrentWidget(_pageFor(category));
-    m_header->setText(preferencesCategoryLabel(category));
-    m_header->setAccessibleName(preferencesCategoryLabel(category));
+    m_category = key;
+    m_stack->setCurrentWidget(_pageFor(*section));
+    m_header->setText(section->title);
+    m_header->setAccessibleName(section->title);
     for (int row = 0; row < m_sections->count(); ++row) {
         QListWidgetItem* item = m_sections->item(row);
-        const bool selected = PreferencesCategory(item->data(Qt::UserRole).toInt()) == category;
+        const bool selected = item->data(Qt::UserRole).toString() == key;
         QFont font = m_sections->font();
         font.setWeight(selected ? QFont::DemiBold : QFont::Normal);
         item->setFont(font);
@@ -179,7 +153,7 @@ void PreferencesDialog::selectCategory(PreferencesCategory category) {
             m_sections->setCurrentRow(row);
         }
     }
-    Q_EMIT sectionShown(category);
+    Q_EMIT sectionShown(key);
 }
 
 bool PreferencesDialog::event(QEvent* event) {
@@ -226,21 +200,19 @@ bool PreferencesBarrier::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-QCoro::Task<void> showPreferencesDialog(QWidget* parent, PreferencesCategory initial, PreferencesPageFactory pages,
+QCoro::Task<void> showPreferencesDialog(QWidget* parent, QList<PreferencesSection> sections, QString initial,
+                                        PreferencesPageFactory pages,
                                         std::function<void(PreferencesDialog*)> onOpened) {
-    QPointer<PreferencesDialog> dialog = new PreferencesDialog(initial, std::move(pages), parent);
+    QPointer<PreferencesDialog> dialog =
+        new PreferencesDialog(std::move(sections), initial, std::move(pages), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     // Modal towards the window it opens over, but through a barrier of our
     // own rather than the toolkit's blocking, which would swallow the click
     // outside that closes it. Dialogs opened from the pages are modal as usual.
     dialog->setWindowModality(Qt::NonModal);
     new PreferencesBarrier(dialog.data(), parent);
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
-    if (onOpened)
+    QCoro::Task<std::optional<int>> running = runDialog(dialog.data(), DialogShow::showRaised);
+    if (onOpened && dialog)
         onOpened(dialog.data());
-    co_await awaitDialogEnd(dialog.data());
-    if (dialog)
-        dialog->deleteLater();
+    co_await std::move(running);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "desktop/app_actions.h"
+#include "ui/widgets/app_icons.h"
 
 #include <QCoroTask>
 #include <QDialog>
+#include <QList>
 #include <QMap>
 #include <QPointer>
 #include <functional>
@@ -14,15 +15,18 @@ class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 
-// The section's name in the section list and the header: "General",
-// "AI Models", "Transforms", "Hotkeys", "Usage & Costs".
-QString preferencesCategoryLabel(PreferencesCategory category);
-// Every section, in list order.
-QList<PreferencesCategory> allPreferencesCategories();
+// One section of the preferences window.
+struct PreferencesSection {
+    // Names the section to callers ("general", "hotkeys", …).
+    QString key;
+    // Its name in the section list and the header.
+    QString title;
+    AppIcon icon;
+};
 
 // Makes the page of a section; null when this build has none (the section
 // then shows an empty area).
-using PreferencesPageFactory = std::function<QWidget*(PreferencesCategory category, QWidget* parent)>;
+using PreferencesPageFactory = std::function<QWidget*(const QString& section, QWidget* parent)>;
 
 // The one preferences window: the section list on the left, the selected
 // section's header and its page on the right. Pages apply every change at
@@ -35,12 +39,16 @@ public:
     static constexpr int kHeight = 600;
     static constexpr int kSidebarWidth = 220;
 
-    PreferencesDialog(PreferencesCategory initial, PreferencesPageFactory pages, QWidget* parent = nullptr);
+    // Opens at the section `initial` (the first one when it names none).
+    PreferencesDialog(QList<PreferencesSection> sections, const QString& initial, PreferencesPageFactory pages,
+                      QWidget* parent = nullptr);
 
-    PreferencesCategory category() const { return m_category; }
-    void selectCategory(PreferencesCategory category);
+    // The key of the section showing.
+    const QString& category() const { return m_category; }
+    void selectCategory(const QString& section);
     // The page of a section once it was shown, else null.
-    QWidget* page(PreferencesCategory category) const { return m_pages.value(category); }
+    QWidget* page(const QString& section) const { return m_pages.value(section); }
+    const QList<PreferencesSection>& sections() const { return m_sectionInfo; }
 
     QListWidget* sectionList() const { return m_sections; }
     QToolButton* closeButton() const { return m_close; }
@@ -50,7 +58,7 @@ Q_SIGNALS:
     // The window was painted for the first time.
     void firstPainted();
     // A section was selected and its page is showing.
-    void sectionShown(PreferencesCategory category);
+    void sectionShown(const QString& section);
 
 protected:
     bool event(QEvent* event) override;
@@ -58,16 +66,18 @@ protected:
 
 private:
     void _syncIcons();
-    QWidget* _pageFor(PreferencesCategory category);
+    QWidget* _pageFor(const PreferencesSection& section);
+    const PreferencesSection* _section(const QString& key) const;
 
+    QList<PreferencesSection> m_sectionInfo;
     PreferencesPageFactory m_factory;
-    PreferencesCategory m_category;
+    QString m_category;
     QListWidget* m_sections;
     QLabel* m_header;
     QToolButton* m_close;
     QStackedWidget* m_stack;
-    QMap<PreferencesCategory, QWidget*> m_pages;
-    QMap<PreferencesCategory, QScrollArea*> m_areas;
+    QMap<QString, QWidget*> m_pages;
+    QMap<QString, QScrollArea*> m_areas;
     bool m_painted = false;
 };
 
@@ -89,5 +99,6 @@ private:
 
 // Opens the window modally over `parent` at `initial` and completes when it
 // closes. `onOpened` runs with the window right after it was shown.
-QCoro::Task<void> showPreferencesDialog(QWidget* parent, PreferencesCategory initial, PreferencesPageFactory pages,
+QCoro::Task<void> showPreferencesDialog(QWidget* parent, QList<PreferencesSection> sections, QString initial,
+                                        PreferencesPageFactory pages,
                                         std::function<void(PreferencesDialog*)> onOpened = {});

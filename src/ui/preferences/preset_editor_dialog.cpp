@@ -299,15 +299,9 @@ void PresetEditorDialog::_sync() {
 
 QCoro::Task<std::optional<PresetEditorResult>>
 showCustomPresetEditorDialog(QWidget* parent, std::optional<CustomPreset> existing, ReferenceFilePicker picker) {
-    QPointer<PresetEditorDialog> dialog = new PresetEditorDialog(std::move(existing), std::move(picker), parent);
+    auto* dialog = new PresetEditorDialog(std::move(existing), std::move(picker), parent);
     dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->open();
-    const std::optional<int> code = co_await awaitDialogEnd(dialog.data());
-    if (!dialog)
-        co_return std::nullopt;
-    std::optional<PresetEditorResult> result;
-    if (code && *code == QDialog::Accepted)
-        result = dialog->controller().result();
-    dialog->deleteLater();
-    co_return result;
+    return runDialog(dialog, DialogShow::open, [](PresetEditorDialog& ended, int code) {
+        return code == QDialog::Accepted ? ended.controller().result() : std::nullopt;
+    });
 }

@@ -133,16 +133,9 @@ void TransformHotkeyEditorDialog::_sync() {
 QCoro::Task<std::optional<TransformHotkey>>
 showTransformHotkeyEditorDialog(QWidget* parent, TransformHotkeyEditorController::Inputs inputs,
                                 std::optional<TransformHotkey> existing, HotkeyAvailabilityProbe probe) {
-    QPointer<TransformHotkeyEditorDialog> dialog =
-        new TransformHotkeyEditorDialog(std::move(inputs), std::move(existing), std::move(probe), parent);
+    auto* dialog = new TransformHotkeyEditorDialog(std::move(inputs), std::move(existing), std::move(probe), parent);
     dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->open();
-    const std::optional<int> code = co_await awaitDialogEnd(dialog.data());
-    if (!dialog)
-        co_return std::nullopt;
-    std::optional<TransformHotkey> result;
-    if (code && *code == QDialog::Accepted)
-        result = dialog->controller().result();
-    dialog->deleteLater();
-    co_return result;
+    return runDialog(dialog, DialogShow::open, [](TransformHotkeyEditorDialog& ended, int code) {
+        return code == QDialog::Accepted ? ended.controller().result() : std::nullopt;
+    });
 }

@@ -1,11 +1,19 @@
 #include "ui/shell/root_window.h"
 
 #include <QCloseEvent>
+#include <QLoggingCategory>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+// Off unless asked for (QT_LOGGING_RULES="tandry.perf.debug=true").
+Q_LOGGING_CATEGORY(lcPerf, "tandry.perf", QtInfoMsg)
+
+} // namespace
 
 RootWindow::RootWindow(AppModeNotifier& mode, QWidget* parent) : QWidget(parent), m_mode(mode) {
     setWindowTitle(QStringLiteral("Tandry Text"));
@@ -89,12 +97,16 @@ void RootWindow::resizeEvent(QResizeEvent* event) {
 void RootWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     m_firstPaintPending = true;
+    m_sinceShown.start();
 }
 
 void RootWindow::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
     if (m_firstPaintPending) {
         m_firstPaintPending = false;
+        if (m_shownMode == AppMode::fullWindow)
+            qCDebug(lcPerf).noquote() << QStringLiteral("editor on screen %1 ms after the request")
+                                             .arg(double(m_sinceShown.nsecsElapsed()) / 1e6, 0, 'f', 1);
         Q_EMIT shownOnScreen();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "state/app_mode_notifier.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
 
@@ -53,4 +54,6 @@ private:
     QWidget* m_fullWindowView;
     AppMode m_shownMode = AppMode::fullWindow;
     bool m_firstPaintPending = false;
+    // From showing the window to its first paint.
+    QElapsedTimer m_sinceShown;
 };

@@ -1,9 +1,9 @@
 #include "ui/theme/theme_manager.h"
 
 #include "state/app_settings_notifier.h"
+#include "ui/theme/app_style.h"
 
 #include <QApplication>
-#include <QStyleFactory>
 
 namespace {
 
@@ -46,9 +46,7 @@ void ThemeManager::applyToApplication() {
         return;
     const AppTheme& target = current();
     if (!m_applied) {
-        // Fusion draws every stock control from the palette alone.
-        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-            QApplication::setStyle(fusion);
+        QApplication::setStyle(new AppStyle);
         QApplication::setFont(AppTheme::font(TextStyle::bodyMedium));
         m_applied = true;
     }

@@ -1,5 +1,6 @@
 #include "ui/widgets/ai_badge.h"
 
+#include "ui/theme/app_style.h"
 #include "ui/widgets/app_icons.h"
 
 #include <QPainter>
@@ -7,6 +8,7 @@
 AiBadge::AiBadge(int size, const QColor& tertiary, QWidget* parent) : QWidget(parent), m_color(tertiary) {
     setFixedSize(size, size);
     setToolTip(toolTipText());
+    setToolTipDelay(this, kToolTipDelayMs);
     setAccessibleName(toolTipText());
 }
 

@@ -14,6 +14,8 @@ public:
     AiBadge(int size, const QColor& tertiary, QWidget* parent = nullptr);
 
     void setColor(const QColor& tertiary);
+    static constexpr int kToolTipDelayMs = 500;
+
     static QString toolTipText();
     static void paint(QPainter& painter, const QRectF& box, const QColor& tertiary);
 

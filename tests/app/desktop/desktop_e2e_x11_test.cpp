@@ -8,6 +8,7 @@
 #include "core/models/key_tables.h"
 #include "core/models/transform_hotkey.h"
 #include "desktop/palette_placement.h"
+#include "desktop/app_action_collection.h"
 #include "desktop/tray_service.h"
 
 #include <QDir>
@@ -181,11 +182,9 @@ protected:
 
     // Opens the tray menu with a right click and picks the entry with `key`.
     void pickTrayItem(const QString& key) {
-        TrayService::Options options;
-        options.updatesEnabled = true;
-        options.launchAtLoginSupported = true;
+        AppActionCollection actions(AppActionCollection::Options{true, true, false});
         int presses = 0;
-        for (const TrayMenuItem& item : TrayService(options).menuItems()) {
+        for (const TrayMenuItem& item : TrayService(actions).menuItems()) {
             if (item.kind == TrayMenuItem::Kind::separator)
                 continue;
             ++presses;

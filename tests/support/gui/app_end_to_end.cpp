@@ -2,6 +2,7 @@
 
 #include "ai/ai_provider.h"
 #include "ai/model_config.h"
+#include "desktop/app_action_collection.h"
 #include "desktop/tray_service.h"
 
 #include <QCoreApplication>
@@ -153,11 +154,9 @@ std::optional<AppEndToEnd::WindowGeometry> AppEndToEnd::trayIcon() {
 }
 
 void AppEndToEnd::pickTrayItem(const QString& key) {
-    TrayService::Options options;
-    options.updatesEnabled = true;
-    options.launchAtLoginSupported = true;
+    AppActionCollection actions(AppActionCollection::Options{true, true, false});
     int presses = 0;
-    for (const TrayMenuItem& item : TrayService(options).menuItems()) {
+    for (const TrayMenuItem& item : TrayService(actions).menuItems()) {
         if (item.kind == TrayMenuItem::Kind::separator)
             continue;
         ++presses;

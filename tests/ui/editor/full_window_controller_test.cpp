@@ -192,6 +192,31 @@ TEST_F(FullWindowControllerTest, EnterInTheSearchFieldAppliesTheRowUnderTheCurso
     EXPECT_TRUE(press(Qt::Key_Down));
 }
 
+TEST_F(FullWindowControllerTest, AHeldKeyActsOnce) {
+    m_input = QStringLiteral("hello world");
+    m_controller->setFocusState(true, false);
+    m_controller->onSearchEdited(QStringLiteral("case"));
+    ASSERT_GE(rows().size(), 3);
+    EXPECT_TRUE(press(Qt::Key_Return));
+    ASSERT_EQ(m_fakes.runs.size(), 1);
+    // Holding Enter: the repeats are swallowed, no second run, no second history row.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(m_controller->handleListKey(Qt::Key_Return, Qt::NoModifier, true));
+    EXPECT_EQ(m_fakes.runs.size(), 1);
+    EXPECT_EQ(m_fakes.history.size(), 1);
+
+    // Holding Down moves one row, not one per repeat.
+    const int before = m_controller->cursor();
+    EXPECT_TRUE(press(Qt::Key_Down));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(m_controller->handleListKey(Qt::Key_Down, Qt::NoModifier, true));
+    EXPECT_EQ(m_controller->cursor(), before + 1);
+
+    // Keys the navigator does not map keep their meaning in the search field.
+    m_controller->setFocusState(true, true);
+    EXPECT_FALSE(m_controller->handleListKey(Qt::Key_Right, Qt::NoModifier, true));
+}
+
 TEST_F(FullWindowControllerTest, HighlightFollowsTheCursorWithFocusElseTheLastAppliedTransform) {
     m_input = QStringLiteral("abc");
     m_controller->onSearchEdited(QStringLiteral("case"));
@@ -373,6 +398,33 @@ TEST_F(FullWindowControllerTest, UseAsInputOnlyAfterTheRunAndItClearsTheOutput) 
     EXPECT_TRUE(m_controller->output().isEmpty());
     EXPECT_FALSE(m_controller->runStats());
     EXPECT_FALSE(m_controller->error());
+}
+
+TEST_F(FullWindowControllerTest, LeavingTheEditorCancelsItsRunAndKeepsTheInput) {
+    m_state->appMode().setMode(AppMode::fullWindow);
+    m_input = QStringLiteral("text typed by hand");
+    m_controller->applyTransform(transform(QStringLiteral("tone.formal")));
+    ASSERT_EQ(m_fakes.runs.size(), 1);
+    const QPointer<FakeRunStream> run = m_fakes.lastRun();
+    Q_EMIT run->output(QStringLiteral("Formal te"));
+
+    m_state->appMode().setMode(AppMode::palette);
+    ASSERT_TRUE(run);
+    EXPECT_TRUE(run->cancelled);
+    EXPECT_FALSE(m_controller->isRunning());
+    EXPECT_TRUE(m_controller->output().isEmpty());
+    // A late reply from the cancelled run neither shows nor writes history.
+    Q_EMIT run->output(QStringLiteral("Formal text"));
+    Q_EMIT run->finished();
+    EXPECT_TRUE(m_controller->output().isEmpty());
+    EXPECT_TRUE(m_fakes.history.isEmpty());
+    EXPECT_EQ(m_input, QStringLiteral("text typed by hand"));
+
+    // A finished run is left as it is.
+    m_state->appMode().setMode(AppMode::fullWindow);
+    m_controller->applyTransform(transform(QStringLiteral("case.upper")));
+    m_state->appMode().setMode(AppMode::palette);
+    EXPECT_EQ(m_controller->output(), QStringLiteral("TEXT TYPED BY HAND"));
 }
 
 TEST_F(FullWindowControllerTest, EnteringFromThePaletteTakesTheWorkingTextAndShowsTheTransform) {

@@ -5,6 +5,7 @@
 #include "support/fake_editor_collaborators.h"
 #include "support/test_app_state.h"
 
+#include "desktop/app_action_collection.h"
 #include "core/utils/text_stats.h"
 #include "state/app_mode_notifier.h"
 #include "state/app_settings_notifier.h"
@@ -26,6 +27,7 @@
 #include "ui/editor/navigator_list_model.h"
 #include "ui/theme/theme_manager.h"
 #include "ui/editor/run_stats_line.h"
+#include "ui/widgets/ai_badge.h"
 #include "ui/widgets/streaming_text_view.h"
 
 #include <QAbstractItemModelTester>
@@ -36,6 +38,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -60,7 +63,7 @@ protected:
                                           m_state->selectedTransformId(), m_state->appSettings(), m_captured,
                                           m_state->appMode()},
             m_fakes);
-        m_screen = std::make_unique<FullWindowScreen>(*m_controller, true);
+        m_screen = std::make_unique<FullWindowScreen>(*m_controller, m_actions);
         m_screen->resize(1000, 700);
         m_screen->show();
         QApplication::setActiveWindow(m_screen.get());
@@ -88,6 +91,8 @@ protected:
     std::unique_ptr<ThemeManager> m_theme;
     PaletteWorkingTextNotifier m_captured;
     FakeEditorCollaborators m_fakes;
+    // A build that updates itself: the app bar offers "Check for Updates…".
+    AppActionCollection m_actions{AppActionCollection::Options{true, false, false}};
     std::unique_ptr<FullWindowController> m_controller;
     std::unique_ptr<FullWindowScreen> m_screen;
 };
@@ -180,6 +185,43 @@ TEST_F(FullWindowScreenTest, RunStatsLineTicksWhileRunningAndSpellsOutTheRun) {
     EXPECT_FALSE(line.isTicking());
 }
 
+TEST_F(FullWindowScreenTest, TheRunClockKeepsTheRestOfTheLineStill) {
+    RunStatsLine line;
+    line.show();
+    const QDateTime started = QDateTime::currentDateTime();
+    int detailsAt = -1;
+    // Same number of characters, figures of different widths in the proportional font.
+    for (const auto elapsed : {1111ms, 4444ms, 7777ms, 8888ms}) {
+        line.setStats(TransformRunStats(ModelTier::light, false, QStringLiteral("gpt-x"), started, elapsed));
+        QApplication::processEvents();
+        const int x = line.detailsLabel()->mapTo(&line, QPoint(0, 0)).x();
+        if (detailsAt < 0)
+            detailsAt = x;
+        EXPECT_EQ(x, detailsAt) << line.text().toStdString();
+    }
+    EXPECT_EQ(line.text(), QStringLiteral("8.89s · Light · gpt-x"));
+}
+
+TEST_F(FullWindowScreenTest, TooltipsComeAfterTheirOwnDelays) {
+    RunStatsLine runStats;
+    AiBadge badge(13, Qt::magenta);
+    QWidget plain;
+    const int platformDelay = QProxyStyle(QStringLiteral("Fusion")).styleHint(QStyle::SH_ToolTip_WakeUpDelay);
+    const struct {
+        const char* what;
+        const QWidget* widget;
+        int delayMs;
+    } cases[] = {
+        {"navigator tiles", m_screen->navigator()->list()->viewport(), 500},
+        {"AI badge", &badge, 500},
+        {"run statistics", &runStats, 400},
+        {"anything else", &plain, platformDelay},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, c.widget), c.delayMs)
+            << c.what;
+}
+
 TEST_F(FullWindowScreenTest, NavigatorModelPinSlotAndTools) {
     QAbstractItemModelTester tester(m_screen->navigator()->model(),
                                     QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -262,6 +304,19 @@ TEST_F(FullWindowScreenTest, LongTextsAreCountedOffTheKeystrokeWithTheSameResult
     EXPECT_EQ(m_screen->inputPane()->text().size(), hostile.size());
 }
 
+TEST_F(FullWindowScreenTest, AChosenHistoryRecordReplacesTheTypedInputUndoably) {
+    QPlainTextEdit* input = m_screen->inputPane()->editor();
+    input->setFocus();
+    QTest::keyClicks(input, QStringLiteral("my own draft"));
+    m_controller->loadRecord(QStringLiteral("stored input"), QStringLiteral("STORED OUTPUT"));
+    EXPECT_EQ(m_screen->inputPane()->text(), QStringLiteral("stored input"));
+
+    QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(m_screen->inputPane()->text(), QStringLiteral("my own draft"));
+    QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(m_screen->inputPane()->text(), QStringLiteral("stored input"));
+}
+
 TEST_F(FullWindowScreenTest, MoreMenuAndEveryReachableControlHasAnAccessibleName) {
     QStringList values;
     QStringList texts;
@@ -271,15 +326,21 @@ TEST_F(FullWindowScreenTest, MoreMenuAndEveryReachableControlHasAnAccessibleName
     }
     EXPECT_EQ(values, (QStringList{"welcome", "docs", "updates", "about"}));
     EXPECT_EQ(texts, (QStringList{"Welcome to Tandry Text", "Documentation", "Check for Updates…", "About Tandry Text"}));
-    QSignalSpy chosen(m_screen->appBar(), &FullWindowAppBar::commandChosen);
+    QSignalSpy chosen(&m_actions, &AppActionCollection::commandTriggered);
     m_screen->appBar()->moreMenu()->actions().first()->trigger();
-    ASSERT_EQ(chosen.count(), 1);
-    EXPECT_EQ(chosen.first().first().value<AppCommand>(), AppCommand::welcome);
     QTest::mouseClick(m_screen->appBar()->settingsButton(), Qt::LeftButton);
-    EXPECT_EQ(m_fakes.preferencesOpened, 1);
+    // The shared actions' shortcuts work while the editor is on screen.
+    QTest::keyClick(m_screen->inputPane(), Qt::Key_Comma, Qt::ControlModifier);
+    QTest::keyClick(m_screen->inputPane(), Qt::Key_F1);
+    QList<AppCommand> commands;
+    for (const QList<QVariant>& arguments : chosen)
+        commands.append(arguments.first().value<AppCommand>());
+    EXPECT_EQ(commands, (QList<AppCommand>{AppCommand::welcome, AppCommand::preferences, AppCommand::preferences,
+                                           AppCommand::documentation}));
 
     // Without self-updates the menu has no update entry.
-    FullWindowAppBar packaged(false);
+    AppActionCollection packagedActions({});
+    FullWindowAppBar packaged(packagedActions);
     QStringList packagedValues;
     for (QAction* action : packaged.moreMenu()->actions())
         packagedValues.append(action->data().toString());

@@ -27,6 +27,8 @@
 #include "ui/palette/command_palette_view.h"
 #include "ui/palette/palette_chain_trail.h"
 #include "ui/palette/palette_controller.h"
+#include "ui/palette/palette_header_strip.h"
+#include "ui/palette/palette_resize_handle.h"
 #include "ui/palette/palette_result_preview.h"
 #include "ui/widgets/streaming_text_view.h"
 #include "ui/palette/palette_search_field.h"
@@ -111,6 +113,23 @@ TEST_F(CommandPaletteViewTest, SourceStripShowsEightyUnitsAndHostileTextSafely) 
     EXPECT_TRUE(m_view->sourceStrip()->property("empty").toBool());
     EXPECT_EQ(m_view->sourceStrip()->shownText(),
               QStringLiteral("No text captured — select text in the source app and try again."));
+}
+
+TEST_F(CommandPaletteViewTest, APressAnywhereInThePaletteKeepsTypingInTheSearchField) {
+    open(QStringLiteral("getUserProfile"));
+    QTest::keyClicks(search(), QStringLiteral("upper"));
+    QTest::keyClick(search(), Qt::Key_Return);
+    ASSERT_TRUE(m_view->preview()->isVisible());
+    QWidget* const pressed[] = {m_view->headerStrip(), m_view->sourceStrip(), m_view->resizeHandle(),
+                                m_view->preview()->body()->viewport()};
+    for (QWidget* target : pressed) {
+        search()->clear();
+        QTest::mousePress(target, Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("snake"));
+        EXPECT_EQ(search()->text(), QStringLiteral("snake")) << target->metaObject()->className();
+        EXPECT_TRUE(search()->hasFocus()) << target->metaObject()->className();
+    }
 }
 
 TEST_F(CommandPaletteViewTest, ChainTrailChipsAndHints) {

@@ -129,18 +129,24 @@ protected:
                 delete widget;
     }
 
-    QWidget* makePage(PreferencesCategory category, QWidget* parent) {
-        switch (category) {
-        case PreferencesCategory::general:
+    // The window's sections as the application lists them.
+    static QList<PreferencesSection> sections() {
+        return {{QStringLiteral("general"), QStringLiteral("General"), AppIcon::tune},
+                {QStringLiteral("ai"), QStringLiteral("AI Models"), AppIcon::sparkle},
+                {QStringLiteral("transforms"), QStringLiteral("Transforms"), AppIcon::bolt},
+                {QStringLiteral("hotkeys"), QStringLiteral("Hotkeys"), AppIcon::keyboard},
+                {QStringLiteral("usage"), QStringLiteral("Usage & Costs"), AppIcon::chart}};
+    }
+
+    QWidget* makePage(const QString& section, QWidget* parent) {
+        if (section == u"general")
             return new GeneralSettingsView(m_state->appSettings(), supported(), enabled(), m_state->updateConfig(),
                                            parent);
-        case PreferencesCategory::hotkeys:
+        if (section == u"hotkeys")
             return new HotkeysSettingsView(hotkeyHolders(), {}, parent);
-        case PreferencesCategory::transforms:
+        if (section == u"transforms")
             return new TransformsSettingsView(m_state->customPresets(), m_state->appSettings(), m_picker, parent);
-        default:
-            return nullptr; // pages of other builds
-        }
+        return nullptr; // pages of other builds
     }
 
     HotkeysSettingsView::Holders hotkeyHolders() {
@@ -148,9 +154,9 @@ protected:
                 m_state->hotkeyRecordingActive()};
     }
 
-    std::unique_ptr<PreferencesDialog> makeDialog(PreferencesCategory initial = PreferencesCategory::general) {
+    std::unique_ptr<PreferencesDialog> makeDialog(const QString& initial = QStringLiteral("general")) {
         auto dialog = std::make_unique<PreferencesDialog>(
-            initial, [this](PreferencesCategory c, QWidget* parent) { return makePage(c, parent); });
+            sections(), initial, [this](const QString& section, QWidget* parent) { return makePage(section, parent); });
         dialog->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
         return dialog;
@@ -186,7 +192,7 @@ TEST_F(PreferencesViewsTest, SectionsShowTheirPagesAndANewWindowStartsAtTheReque
     auto dialog = makeDialog();
     EXPECT_EQ(dialog->size(), QSize(820, 600));
     EXPECT_EQ(dialog->header()->text(), QStringLiteral("General"));
-    EXPECT_NE(qobject_cast<GeneralSettingsView*>(dialog->page(PreferencesCategory::general)), nullptr);
+    EXPECT_NE(qobject_cast<GeneralSettingsView*>(dialog->page(QStringLiteral("general"))), nullptr);
     QStringList labels;
     for (int row = 0; row < dialog->sectionList()->count(); ++row)
         labels << dialog->sectionList()->item(row)->text();
@@ -194,25 +200,25 @@ TEST_F(PreferencesViewsTest, SectionsShowTheirPagesAndANewWindowStartsAtTheReque
                                    QStringLiteral("Hotkeys"), QStringLiteral("Usage & Costs")}));
 
     dialog->sectionList()->setCurrentRow(3);
-    EXPECT_EQ(dialog->category(), PreferencesCategory::hotkeys);
+    EXPECT_EQ(dialog->category(), QStringLiteral("hotkeys"));
     EXPECT_EQ(dialog->header()->text(), QStringLiteral("Hotkeys"));
-    EXPECT_NE(qobject_cast<HotkeysSettingsView*>(dialog->page(PreferencesCategory::hotkeys)), nullptr);
+    EXPECT_NE(qobject_cast<HotkeysSettingsView*>(dialog->page(QStringLiteral("hotkeys"))), nullptr);
     dialog->sectionList()->setCurrentRow(1);
     EXPECT_EQ(dialog->header()->text(), QStringLiteral("AI Models"));
-    EXPECT_EQ(dialog->page(PreferencesCategory::ai), nullptr) << "a section without a page shows nothing";
+    EXPECT_EQ(dialog->page(QStringLiteral("ai")), nullptr) << "a section without a page shows nothing";
     dialog->closeButton()->click();
     EXPECT_FALSE(dialog->isVisible());
 
     auto again = makeDialog();
-    EXPECT_EQ(again->category(), PreferencesCategory::general);
-    auto atTransforms = makeDialog(PreferencesCategory::transforms);
+    EXPECT_EQ(again->category(), QStringLiteral("general"));
+    auto atTransforms = makeDialog(QStringLiteral("transforms"));
     EXPECT_EQ(atTransforms->header()->text(), QStringLiteral("Transforms"));
 }
 
 TEST_F(PreferencesViewsTest, GeneralControlsWriteTheStoreAtOnce) {
     m_startup.supported = true;
     auto dialog = makeDialog();
-    auto* general = qobject_cast<GeneralSettingsView*>(dialog->page(PreferencesCategory::general));
+    auto* general = qobject_cast<GeneralSettingsView*>(dialog->page(QStringLiteral("general")));
     ASSERT_NE(general, nullptr);
     EXPECT_TRUE(general->themeChoice()->button(int(ThemeMode::system))->isChecked());
 
@@ -256,7 +262,7 @@ TEST_F(PreferencesViewsTest, WithoutLaunchAtLoginSupportThereIsNoStartupGroup) {
     m_startup.supported = false;
     auto dialog = makeDialog();
     QTest::qWait(50);
-    auto* general = qobject_cast<GeneralSettingsView*>(dialog->page(PreferencesCategory::general));
+    auto* general = qobject_cast<GeneralSettingsView*>(dialog->page(QStringLiteral("general")));
     EXPECT_EQ(general->launchAtLoginSwitch(), nullptr);
     for (QLabel* label : general->findChildren<QLabel*>())
         EXPECT_NE(label->text(), QStringLiteral("Startup"));
@@ -494,6 +500,24 @@ TEST_F(PreferencesViewsTest, LanguagesAreAddedFromThePickerAndRemovedByTheirChip
               (QStringList{QStringLiteral("xx"), QStringLiteral("ja"), added}));
 }
 
+TEST_F(PreferencesViewsTest, ThePageFollowsASectionChosenThroughAccessibility) {
+    auto dialog = makeDialog();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(dialog->sectionList());
+    ASSERT_NE(list, nullptr);
+    QAccessibleInterface* hotkeys = nullptr;
+    for (int i = 0; i < list->childCount(); ++i) {
+        if (list->child(i)->text(QAccessible::Name) == u"Hotkeys")
+            hotkeys = list->child(i);
+    }
+    ASSERT_NE(hotkeys, nullptr);
+    ASSERT_NE(hotkeys->actionInterface(), nullptr);
+    // A screen reader's "Toggle" selects the row without making it current.
+    hotkeys->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(dialog->category(), QStringLiteral("hotkeys"));
+    EXPECT_EQ(dialog->header()->text(), QStringLiteral("Hotkeys"));
+    EXPECT_NE(qobject_cast<HotkeysSettingsView*>(dialog->page(QStringLiteral("hotkeys"))), nullptr);
+}
+
 TEST_F(PreferencesViewsTest, EveryReachableControlHasAnAccessibleName) {
     const QString guide = writeFile(QStringLiteral("guide.md"), "text");
     m_state->customPresets().add(QStringLiteral("Guide"), QStringLiteral("Use it"), guide, ModelTier::light);
@@ -502,10 +526,10 @@ TEST_F(PreferencesViewsTest, EveryReachableControlHasAnAccessibleName) {
                                         false});
     m_startup.supported = true;
     auto dialog = makeDialog();
-    for (PreferencesCategory category : allPreferencesCategories()) {
-        dialog->selectCategory(category);
+    for (const PreferencesSection& section : sections()) {
+        dialog->selectCategory(section.key);
         QTest::qWait(20);
-        EXPECT_EQ(joined(unnamedControls(dialog.get())), "") << preferencesCategoryLabel(category).toStdString();
+        EXPECT_EQ(joined(unnamedControls(dialog.get())), "") << section.title.toStdString();
     }
 
     PaletteHotkeyDialog paletteDialog(HotkeyChord::defaultChord(), {});
@@ -534,15 +558,15 @@ TEST_F(PreferencesViewsTest, AClickOnTheWindowBehindClosesThePreferencesAndNothi
     // The coroutine's lambda outlives the wait: its captures are read after resuming.
     const auto body = [&]() -> QCoro::Task<> {
         QCoro::Task<> showing = showPreferencesDialog(
-            &behind, PreferencesCategory::hotkeys,
-            [this](PreferencesCategory c, QWidget* parent) { return makePage(c, parent); },
+            &behind, sections(), QStringLiteral("hotkeys"),
+            [this](const QString& section, QWidget* parent) { return makePage(section, parent); },
             [&](PreferencesDialog* dialog) { opened = dialog; });
         co_await std::move(showing);
         finished = true;
     };
     QCoro::Task<> task = body();
     ASSERT_NE(opened, nullptr);
-    EXPECT_EQ(opened->category(), PreferencesCategory::hotkeys);
+    EXPECT_EQ(opened->category(), QStringLiteral("hotkeys"));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
     QTest::keyClicks(field, QStringLiteral("typed"));
     EXPECT_TRUE(field->text().isEmpty()) << "the window behind takes no keys while the preferences are open";

@@ -230,15 +230,10 @@ QCoro::Task<std::optional<ModelPickerOutcome>> showModelPickerDialog(QWidget* pa
     QPointer<ModelPickerDialog> dialog = new ModelPickerDialog(*controller, parent);
     controller->setParent(dialog);
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->open();
+    QCoro::Task<std::optional<ModelPickerOutcome>> running =
+        runDialog(dialog.data(), DialogShow::open, [](ModelPickerDialog& ended, int) { return ended.outcome(); });
     controller->start();
-    QCoro::Task<std::optional<int>> ending = awaitDialogEnd(dialog.data());
-    co_await std::move(ending);
-    if (!dialog)
-        co_return std::nullopt;
-    const std::optional<ModelPickerOutcome> outcome = dialog->outcome();
-    dialog->deleteLater();
-    co_return outcome;
+    co_return co_await std::move(running);
 }
 
 void ModelPickerDialog::changeEvent(QEvent* event) {

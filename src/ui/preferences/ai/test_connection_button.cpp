@@ -39,7 +39,10 @@ TestConnectionButton::TestConnectionButton(Dependencies deps, ModelConfig config
     m_result->setObjectName(QStringLiteral("testConnectionResult"));
     m_result->setWordWrap(true);
     m_result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Screen readers read a label by its name: the name is the result itself,
+    // and the description says what it is.
     m_result->setAccessibleName(tr("Connection test result"));
+    m_result->setAccessibleDescription(tr("Connection test result"));
     auto* resultRow = new QHBoxLayout();
     resultRow->addWidget(m_resultIcon, 0, Qt::AlignTop);
     resultRow->addWidget(m_result, 1);
@@ -113,6 +116,7 @@ QCoro::Task<> TestConnectionButton::test() {
 void TestConnectionButton::_show(bool success, const QString& text) {
     m_lastSuccess = success;
     m_result->setText(text);
+    m_result->setAccessibleName(text);
     m_result->show();
     m_resultIcon->show();
     _applyTheme();

@@ -26,15 +26,17 @@ UsageSettingsView::UsageSettingsView(UsageRecorder& recorder, const Clock& clock
     QPointer<QWidget> page(this);
     m_controller = new UsageSummaryController(
         recorder, clock,
-        [page, &recorder]() -> QCoro::Task<> {
+        [page, &recorder]() -> QCoro::Task<std::optional<QString>> {
             if (!page)
-                co_return;
+                co_return std::nullopt;
             const bool confirmed = co_await confirmReset(page);
             if (!confirmed)
-                co_return;
+                co_return std::nullopt;
             const Result<std::monostate> cleared = co_await recorder.clear();
-            if (!cleared)
-                qCWarning(lcUsagePage) << "usage could not be reset:" << cleared.error();
+            if (cleared)
+                co_return std::nullopt;
+            qCWarning(lcUsagePage) << "usage could not be reset:" << cleared.error();
+            co_return cleared.error();
         },
         this);
     m_summary = new UsageSummaryWidget(*m_controller, this);
@@ -77,11 +79,7 @@ QCoro::Task<bool> UsageSettingsView::confirmReset(QWidget* parent) {
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(reset, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->open();
-    QCoro::Task<std::optional<int>> ending = awaitDialogEnd(dialog.data());
-    const std::optional<int> result = co_await std::move(ending);
-    if (!dialog)
-        co_return false;
-    dialog->deleteLater();
-    co_return result&&* result == QDialog::Accepted;
+    QCoro::Task<std::optional<int>> running = runDialog(dialog.data(), DialogShow::open);
+    const std::optional<int> result = co_await std::move(running);
+    co_return result == QDialog::Accepted;
 }

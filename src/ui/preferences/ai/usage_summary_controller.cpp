@@ -38,12 +38,15 @@ QCoro::Task<> UsageSummaryController::reset() {
         co_return;
     QPointer<UsageSummaryController> self(this);
     m_resetting = true;
+    std::optional<QString> failure;
     if (m_resetAction) {
         const ResetAction action = m_resetAction;
-        co_await action();
+        QCoro::Task<std::optional<QString>> resetting = action();
+        failure = co_await std::move(resetting);
     }
     if (!self)
         co_return;
     self->m_resetting = false;
+    self->m_resetError = failure;
     co_await self->load();
 }

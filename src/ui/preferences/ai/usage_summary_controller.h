@@ -15,8 +15,9 @@ class UsageRecorder;
 class UsageSummaryController final : public QObject {
     Q_OBJECT
 public:
-    // Asks the user and deletes the usage when confirmed; the summary reloads afterwards.
-    using ResetAction = std::function<QCoro::Task<>()>;
+    // Asks the user and deletes the usage when confirmed; the summary reloads
+    // afterwards. Answers why the usage could not be deleted, or none.
+    using ResetAction = std::function<QCoro::Task<std::optional<QString>>()>;
 
     UsageSummaryController(UsageRecorder& recorder, const Clock& clock, ResetAction resetAction,
                            QObject* parent = nullptr);
@@ -24,6 +25,8 @@ public:
     UsagePeriod period() const { return m_period; }
     bool isLoading() const { return m_loading; }
     const std::optional<QString>& error() const { return m_error; }
+    // Why the last reset failed; none after a reset that worked or was cancelled.
+    const std::optional<QString>& resetError() const { return m_resetError; }
     const UsageSummary& summary() const { return m_summary; }
 
     QCoro::Task<> load();
@@ -43,6 +46,7 @@ private:
     bool m_loading = true;
     bool m_resetting = false;
     std::optional<QString> m_error;
+    std::optional<QString> m_resetError;
     UsageSummary m_summary;
     quint64 m_generation = 0;
 };

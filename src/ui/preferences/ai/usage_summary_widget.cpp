@@ -53,6 +53,13 @@ UsageSummaryWidget::UsageSummaryWidget(UsageSummaryController& controller, QWidg
     }
     chips->addStretch(1);
 
+    m_resetError = new QLabel(this);
+    m_resetError->setObjectName(QStringLiteral("usageResetError"));
+    setTextTone(m_resetError, TextTone::error);
+    m_resetError->setWordWrap(true);
+    m_resetError->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_resetError->hide();
+
     m_stack = new QStackedWidget(this);
     auto* loading = new QWidget(m_stack);
     m_progress = new QProgressBar(loading);
@@ -85,6 +92,7 @@ UsageSummaryWidget::UsageSummaryWidget(UsageSummaryController& controller, QWidg
     layout->setSpacing(12);
     layout->addLayout(header);
     layout->addLayout(chips);
+    layout->addWidget(m_resetError);
     layout->addWidget(m_stack);
 
     connect(m_reset, &QPushButton::clicked, &m_controller, [this] { m_controller.reset(); });
@@ -120,6 +128,9 @@ void UsageSummaryWidget::_applyTheme() {
 
 void UsageSummaryWidget::_sync() {
     m_reset->setEnabled(!m_controller.isLoading());
+    const std::optional<QString>& resetError = m_controller.resetError();
+    m_resetError->setText(resetError ? tr("Usage stats could not be reset: %1").arg(*resetError) : QString());
+    m_resetError->setVisible(resetError.has_value());
     if (QAbstractButton* chip = m_chips.value(m_controller.period()))
         chip->setChecked(true);
     if (m_controller.isLoading()) {

@@ -24,6 +24,8 @@ public:
     QAbstractButton* periodChip(UsagePeriod period) const { return m_chips.value(period); }
     QLabel* errorLabel() const { return m_error; }
     QLabel* emptyLabel() const { return m_empty; }
+    // Says why the last reset failed; hidden otherwise.
+    QLabel* resetErrorLabel() const { return m_resetError; }
     // Which part shows: "loading", "error", "empty" or "summary".
     QString shownPart() const;
     // The value shown beside `label` in `section` ("Total", "By Task", "By Model"); empty when absent.
@@ -44,6 +46,7 @@ private:
     QProgressBar* m_progress;
     QLabel* m_error;
     QLabel* m_empty;
+    QLabel* m_resetError;
     QWidget* m_summary;
     QVBoxLayout* m_summaryLayout;
     QMap<QString, QList<QPair<QString, QString>>> m_shown;

@@ -25,6 +25,7 @@
 #include "ai/pricing/pricing_catalog_source.h"
 
 #include <QLabel>
+#include <QAccessible>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -138,8 +139,14 @@ TEST_F(AiSettingsViewTest, TestAgainstALocalServerThatIsNotRunningSaysSo) {
     TestConnectionButton* test = panel().testConnection();
     QTest::mouseClick(test->button(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !test->isTesting(); }, 10000));
-    EXPECT_EQ(test->resultLabel()->text(),
-              QStringLiteral("Couldn't reach LM Studio. Make sure it's running and the server URL is correct."));
+    const QString reported =
+        QStringLiteral("Couldn't reach LM Studio. Make sure it's running and the server URL is correct.");
+    EXPECT_EQ(test->resultLabel()->text(), reported);
+    // Assistive technologies read the result itself, and what it is.
+    QAccessibleInterface* label = QAccessible::queryAccessibleInterface(test->resultLabel());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(QAccessible::Name), reported);
+    EXPECT_EQ(label->text(QAccessible::Description), QStringLiteral("Connection test result"));
 }
 
 TEST_F(AiSettingsViewTest, TypedCustomIdIsStoredForTheTierAndClearReturnsToTheDefault) {

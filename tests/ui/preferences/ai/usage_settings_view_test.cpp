@@ -14,6 +14,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 
 namespace {
@@ -123,6 +126,32 @@ TEST_F(UsageSettingsViewTest, ResetDeletesOnlyAfterConfirmation) {
     answerConfirmation(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.shownPart() == QStringLiteral("empty"); }, 10000));
     EXPECT_TRUE(awaitTask(m_state->usageRecorder().query(std::nullopt)).value().isEmpty());
+}
+
+TEST_F(UsageSettingsViewTest, AFailedResetIsShownAndTheUsageStays) {
+    record(10, "gpt-4.1", 100, 50, 0.001, "ai.rewrite");
+    auto page = openPage();
+    UsageSummaryWidget& w = *page->summary();
+    ASSERT_EQ(w.shownPart(), QStringLiteral("summary"));
+    EXPECT_FALSE(w.resetErrorLabel()->isVisible());
+    // The usage table is renamed away behind the program's back: the delete fails for real.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("saboteur"));
+        db.setDatabaseName(m_dir.filePath(QStringLiteral("data/tandry_text.db")));
+        ASSERT_TRUE(db.open());
+        QSqlQuery rename(db);
+        ASSERT_TRUE(rename.exec(QStringLiteral("ALTER TABLE usage_events RENAME TO usage_kept")))
+            << rename.lastError().text().toStdString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("saboteur"));
+
+    QTest::mouseClick(w.resetButton(), Qt::LeftButton);
+    answerConfirmation(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.resetErrorLabel()->isVisible(); }, 10000));
+    EXPECT_TRUE(w.resetErrorLabel()->text().startsWith(QStringLiteral("Usage stats could not be reset: ")))
+        << w.resetErrorLabel()->text().toStdString();
+    EXPECT_TRUE(page->controller().resetError().has_value());
 }
 
 } // namespace
