@@ -69,8 +69,7 @@ public:
     ~OneShotServer() { ::close(m_listen); }
     int port() const { return m_port; }
 
-    template <typename Body>
-    std::thread serve(Body body) {
+    template <typename Body> std::thread serve(Body body) {
         return std::thread([this, body] {
             const int fd = ::accept(m_listen, nullptr, nullptr);
             int one = 1;
@@ -100,8 +99,7 @@ private:
 };
 
 // Runs one request to the end on this thread's event loop.
-template <typename OnText>
-void runRequest(QNetworkAccessManager& network, int port, OnText onText) {
+template <typename OnText> void runRequest(QNetworkAccessManager& network, int port, OnText onText) {
     OpenAiCompatibleClient client(network, QUrl(QStringLiteral("http://127.0.0.1:%1/v1").arg(port)), std::nullopt,
                                   QStringLiteral("bench"), QStringLiteral("Bench"));
     auto stream = client.streamChat({QStringLiteral("m"), std::nullopt, QStringLiteral("x")});

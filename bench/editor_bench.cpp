@@ -14,10 +14,10 @@
 #include "state/app_mode_notifier.h"
 #include "state/app_settings_notifier.h"
 #include "state/app_state.h"
-#include "state/palette_working_text_notifier.h"
 #include "state/custom_presets_notifier.h"
 #include "state/expanded_groups_notifier.h"
 #include "state/filtered_transforms_notifier.h"
+#include "state/palette_working_text_notifier.h"
 #include "state/pinned_transforms_notifier.h"
 #include "state/search_query_notifier.h"
 #include "state/selected_transform_id_notifier.h"
@@ -54,8 +54,8 @@ struct Editor {
         timer.start();
         controller = std::make_unique<FullWindowController>(
             FullWindowController::Holders{state->filteredTransforms(), state->searchQuery(), state->expandedGroups(),
-                                          state->pinnedTransforms(), state->selectedTransformId(),
-                                          state->appSettings(), captured, state->appMode()},
+                                          state->pinnedTransforms(), state->selectedTransformId(), state->appSettings(),
+                                          captured, state->appMode()},
             fakes);
         screen = std::make_unique<FullWindowScreen>(*controller, actions);
         screen->resize(1000, 700);
@@ -131,7 +131,8 @@ int main(int argc, char** argv) {
         tenMegabytes += line;
     largeInputKeystrokes(editor, QStringLiteral("10 MB paste in 80-character lines"), tenMegabytes);
     largeInputKeystrokes(editor, QStringLiteral("100 KB without a break on one line"), QString(100 * 1024, u'y'));
-    largeInputKeystrokes(editor, QStringLiteral("100 KB of prose on one line"), QStringLiteral("lorem ipsum ").repeated(8533));
+    largeInputKeystrokes(editor, QStringLiteral("100 KB of prose on one line"),
+                         QStringLiteral("lorem ipsum ").repeated(8533));
     largeInputKeystrokes(editor, QStringLiteral("5 MB on one line"), QString(5 * 1024 * 1024, u'y'));
     return 0;
 }

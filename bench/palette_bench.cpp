@@ -9,16 +9,16 @@
 
 #include "bench_support.h"
 
+#include "state/all_transforms_notifier.h"
 #include "state/app_mode_notifier.h"
+#include "state/app_settings_notifier.h"
 #include "state/app_state.h"
 #include "state/captured_text_notifier.h"
-#include "state/palette_working_text_notifier.h"
 #include "state/custom_presets_notifier.h"
-#include "state/app_settings_notifier.h"
-#include "state/all_transforms_notifier.h"
 #include "state/expanded_groups_notifier.h"
 #include "state/filtered_transforms_notifier.h"
 #include "state/palette_transforms_notifier.h"
+#include "state/palette_working_text_notifier.h"
 #include "state/persisted_id_set_notifier.h"
 #include "state/pinned_transforms_notifier.h"
 #include "state/search_query_notifier.h"
@@ -50,8 +50,8 @@ struct Palette {
         state = bench::makeAppState(dir);
         theme = bench::makeLightTheme(*state);
         controller = std::make_unique<PaletteController>(
-            PaletteController::Holders{state->paletteTransforms(), state->searchQuery(), state->capturedText(), state->paletteWorkingText(),
-                                       state->appSettings(), state->appMode(),
+            PaletteController::Holders{state->paletteTransforms(), state->searchQuery(), state->capturedText(),
+                                       state->paletteWorkingText(), state->appSettings(), state->appMode(),
                                        state->selectedTransformId(), state->expandedGroups()},
             fakes);
         view = std::make_unique<CommandPaletteView>(*controller, state->paletteTransforms());

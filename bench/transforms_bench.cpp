@@ -58,8 +58,8 @@ QString csvTable(qsizetype bytes) {
 // instead of bailing out early with an error text.
 QString inputFor(const QString& id, qsizetype bytes) {
     static const QHash<QString, QString> encoderOf = {
-        {"encoding.base64_decode", "encoding.base64_encode"}, {"encoding.url_decode", "encoding.url_encode"},
-        {"encoding.html_decode", "encoding.html_encode"},     {"encoding.json_unescape", "encoding.json_escape"},
+        {"encoding.base64_decode", "encoding.base64_encode"},     {"encoding.url_decode", "encoding.url_encode"},
+        {"encoding.html_decode", "encoding.html_encode"},         {"encoding.json_unescape", "encoding.json_escape"},
         {"encoding.unicode_unescape", "encoding.unicode_escape"},
     };
     if (encoderOf.contains(id))

@@ -1,8 +1,8 @@
 #include "ai/ai_agent.h"
 
+#include "ai/chat_stream.h"
 #include "ai/clients/chat_client.h"
 #include "ai/clients/chat_provider_factory.h"
-#include "ai/chat_stream.h"
 #include "ai/pricing/pricing_catalog.h"
 #include "ai/usage/usage_event.h"
 #include "ai/usage/usage_recorder.h"

@@ -4,8 +4,7 @@
 #include <QIcon>
 #include <QKeySequence>
 
-AppActionCollection::AppActionCollection(Options options, QObject* parent)
-    : QObject(parent), m_options(options) {
+AppActionCollection::AppActionCollection(Options options, QObject* parent) : QObject(parent), m_options(options) {
     if (m_options.updatesEnabled)
         _add(AppCommand::changelog, "update_available", QString(), "system-software-update")->setVisible(false);
     _add(AppCommand::showFullWindow, "open", tr("Open Tandry Text"), "");
@@ -13,7 +12,8 @@ AppActionCollection::AppActionCollection(Options options, QObject* parent)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     if (m_options.updatesEnabled)
         _add(AppCommand::checkForUpdates, "check_updates", tr("Check for Updates\u2026"), "system-software-update");
-    _add(AppCommand::documentation, "docs", tr("Documentation"), "help-contents")->setShortcut(QKeySequence(Qt::Key_F1));
+    _add(AppCommand::documentation, "docs", tr("Documentation"), "help-contents")
+        ->setShortcut(QKeySequence(Qt::Key_F1));
     _add(AppCommand::welcome, "welcome", tr("Welcome to Tandry Text"), "");
     _add(AppCommand::about, "about", tr("About Tandry Text"), "help-about");
     _add(AppCommand::quit, "quit", tr("Quit Tandry Text"), "application-exit");

@@ -1,8 +1,8 @@
 #include "desktop/app_actions.h"
 
+#include "desktop/window_service.h"
 #include "state/app_mode_notifier.h"
 #include "state/app_settings_notifier.h"
-#include "desktop/window_service.h"
 
 #include <QDesktopServices>
 #include <QWidget>

@@ -164,7 +164,8 @@ void CaptureFlow::onWindowResized(const QSize& size) {
 void CaptureFlow::onShownOnScreen() {
     if (!m_sinceCaptured.isValid())
         return;
-    qCDebug(lcPerf).noquote() << QStringLiteral("palette on screen %1 ms after the copy landed (%2 ms after the hotkey)")
+    qCDebug(lcPerf).noquote() << QStringLiteral(
+                                     "palette on screen %1 ms after the copy landed (%2 ms after the hotkey)")
                                      .arg(m_sinceCaptured.nsecsElapsed() / 1e6, 0, 'f', 1)
                                      .arg(m_sincePress.nsecsElapsed() / 1e6, 0, 'f', 1);
     m_sinceCaptured.invalidate();

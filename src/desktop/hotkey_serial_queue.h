@@ -50,8 +50,7 @@ public:
     // Queues `step` behind every earlier one. The step callable is kept alive
     // until its task has completed. Safe to call from a step (it then waits
     // for the calling step, so the caller must not await it).
-    template <typename T>
-    QCoro::Task<T> run(std::function<QCoro::Task<T>()> step) {
+    template <typename T> QCoro::Task<T> run(std::function<QCoro::Task<T>()> step) {
         std::shared_ptr<HotkeyQueueGate> previous = m_tail;
         auto mine = std::make_shared<HotkeyQueueGate>();
         m_tail = mine;

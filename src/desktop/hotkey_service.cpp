@@ -1,10 +1,10 @@
 #include "desktop/hotkey_service.h"
 
-#include "state/hotkey_recording_notifier.h"
-#include "state/app_settings_notifier.h"
-#include "state/transform_hotkeys_notifier.h"
-#include "state/all_transforms_notifier.h"
 #include "platform/global_hotkey.h"
+#include "state/all_transforms_notifier.h"
+#include "state/app_settings_notifier.h"
+#include "state/hotkey_recording_notifier.h"
+#include "state/transform_hotkeys_notifier.h"
 
 #include <QLoggingCategory>
 #include <QPointer>

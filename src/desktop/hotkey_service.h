@@ -77,8 +77,7 @@ Q_SIGNALS:
     void registrationFailed(const QString& message);
 
 private:
-    template <typename T>
-    QCoro::Task<T> _serialized(std::function<QCoro::Task<T>()> step) {
+    template <typename T> QCoro::Task<T> _serialized(std::function<QCoro::Task<T>()> step) {
         return m_queue.run<T>(std::move(step));
     }
     QCoro::Task<bool> _registerNow(std::optional<HotkeyChord> hotkey);

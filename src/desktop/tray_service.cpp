@@ -116,8 +116,9 @@ QList<TrayMenuItem> TrayService::menuItems() const {
             items.append({QString(), TrayMenuItem::Kind::separator, QString(), false, false});
             continue;
         }
-        items.append({action->objectName(), action->isCheckable() ? TrayMenuItem::Kind::checkbox : TrayMenuItem::Kind::normal,
-                      action->text(), action->isChecked(), action->isEnabled()});
+        items.append({action->objectName(),
+                      action->isCheckable() ? TrayMenuItem::Kind::checkbox : TrayMenuItem::Kind::normal, action->text(),
+                      action->isChecked(), action->isEnabled()});
     }
     return items;
 }

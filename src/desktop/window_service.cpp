@@ -1,8 +1,8 @@
 #include "desktop/window_service.h"
 
 #include "desktop/palette_placement.h"
-#include "platform/window_hints.h"
 #include "desktop/screen_info.h"
+#include "platform/window_hints.h"
 
 #include <QWindow>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "transforms/transform_executor.h"
 
-#include "transforms/transform_run_context.h"
 #include "transforms/transform_limits.h"
+#include "transforms/transform_run_context.h"
 
 TransformRunPlan TransformExecutor::planFor(const TransformDefinition& definition) const {
     ModelTier tier = definition.tier;

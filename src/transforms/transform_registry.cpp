@@ -1,6 +1,5 @@
 #include "transforms/transform_registry.h"
 
-#include "transforms/transform_search.h"
 #include "transforms/families/ai_rewriting_transforms.h"
 #include "transforms/families/case_transforms.h"
 #include "transforms/families/custom_transforms.h"
@@ -9,6 +8,7 @@
 #include "transforms/families/formatting_transforms.h"
 #include "transforms/families/markdown_transforms.h"
 #include "transforms/families/translation_transforms.h"
+#include "transforms/transform_search.h"
 
 TransformRegistry::TransformRegistry() {
     m_transforms.reserve(62);

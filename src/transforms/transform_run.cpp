@@ -2,8 +2,8 @@
 
 #include "ai/ai_agent.h"
 #include "ai/ai_provider.h"
-#include "ai/model_config.h"
 #include "ai/keys/api_key_store.h"
+#include "ai/model_config.h"
 #include "transforms/transform_executor.h"
 #include "transforms/transform_run_context.h"
 

@@ -7,8 +7,8 @@
 namespace {
 
 TransformSearchKeys foldedKeysOf(const TransformDefinition& transform) {
-    TransformSearchKeys keys{ecmaToLower(transform.name), ecmaToLower(transform.id), ecmaToLower(transform.description),
-                             {}};
+    TransformSearchKeys keys{
+        ecmaToLower(transform.name), ecmaToLower(transform.id), ecmaToLower(transform.description), {}};
     keys.keywords.reserve(transform.keywords.size());
     for (const QString& keyword : transform.keywords)
         keys.keywords.append(ecmaToLower(keyword));

@@ -12,12 +12,12 @@
 #include "support/fake_global_hotkey.h"
 #include "support/test_app_state.h"
 
+#include "core/utils/state_notifier.h"
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include "core/utils/state_notifier.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -68,8 +68,7 @@ struct ServiceFixture {
         auto fake = std::make_unique<FakeGlobalHotkey>();
         facility = fake.get();
         service = std::make_unique<HotkeyService>(
-            std::move(fake), [this] { ++palettePresses; },
-            [this](const QString& id) { transformPresses.append(id); });
+            std::move(fake), [this] { ++palettePresses; }, [this](const QString& id) { transformPresses.append(id); });
     }
 };
 
@@ -134,9 +133,8 @@ TEST(HotkeySerialQueue, StepsRunOneAfterAnotherInCallOrderAndEachCallerGetsItsOw
         for (int i = 0; i < c.waits.size(); ++i) {
             const bool waits = c.waits[i];
             const bool fails = c.fails[i];
-            tasks.push_back(queue.run<int>([&log, &wake, i, waits, fails]() {
-                return loggedStep(log, i + 1, waits ? &wake : nullptr, fails);
-            }));
+            tasks.push_back(queue.run<int>(
+                [&log, &wake, i, waits, fails]() { return loggedStep(log, i + 1, waits ? &wake : nullptr, fails); }));
         }
         // Only the first step may have begun: the others wait for it even
         // though nothing held them but the queue.
@@ -216,7 +214,8 @@ TEST(HotkeyService, RegisteringTwiceReleasesTheFirstChordBeforeTheSecondEvenWhil
 
     EXPECT_TRUE(QCoro::waitFor(one));
     EXPECT_TRUE(QCoro::waitFor(two));
-    EXPECT_EQ(f.facility->calls(), (QStringList{"register Ctrl+Alt+K", "unregister Ctrl+Alt+K", "register Ctrl+Alt+J"}));
+    EXPECT_EQ(f.facility->calls(),
+              (QStringList{"register Ctrl+Alt+K", "unregister Ctrl+Alt+K", "register Ctrl+Alt+J"}));
     EXPECT_EQ(f.facility->maxInFlight(), 1);
     EXPECT_EQ(f.facility->registeredNames(), QStringList{"Ctrl+Alt+J"});
     EXPECT_EQ(f.service->registeredHotkey(), second);
@@ -349,7 +348,7 @@ struct StateFixture : ServiceFixture {
 
     bool follow() {
         return QCoro::waitFor(f().service->followState(state->appSettings(), state->transformHotkeys(),
-                                                        state->allTransforms(), state->hotkeyRecordingActive()));
+                                                       state->allTransforms(), state->hotkeyRecordingActive()));
     }
     ServiceFixture& f() { return *this; }
     std::optional<QString> storedAssignments() {
@@ -386,16 +385,21 @@ TEST(HotkeyServiceFollowingState, ChangesOfThePaletteChordAndOfTheAssignmentsAre
         QStringList expectedCalls;
     };
     const QList<Step> steps{
-        {"palette chord set", [&] { s.state->appSettings().setHotkey(palette); },
+        {"palette chord set",
+         [&] { s.state->appSettings().setHotkey(palette); },
          {"unregister Ctrl+Shift+Comma", "register Ctrl+Alt+P"}},
         {"another setting changed", [&] { s.state->appSettings().setAutoPaste(false); }, {}},
-        {"palette chord reset", [&] { s.state->appSettings().resetHotkey(); },
+        {"palette chord reset",
+         [&] { s.state->appSettings().resetHotkey(); },
          {"unregister Ctrl+Alt+P", "register Ctrl+Shift+Comma"}},
-        {"assignment added", [&] { s.state->transformHotkeys().setFor(assignment("case.upper", upper)); },
+        {"assignment added",
+         [&] { s.state->transformHotkeys().setFor(assignment("case.upper", upper)); },
          {"register Ctrl+Alt+U"}},
-        {"assignment added", [&] { s.state->transformHotkeys().setFor(assignment("case.lower", lower)); },
+        {"assignment added",
+         [&] { s.state->transformHotkeys().setFor(assignment("case.lower", lower)); },
          {"unregister Ctrl+Alt+U", "register Ctrl+Alt+U", "register Ctrl+Alt+L"}},
-        {"assignment removed", [&] { s.state->transformHotkeys().remove(QStringLiteral("case.upper")); },
+        {"assignment removed",
+         [&] { s.state->transformHotkeys().remove(QStringLiteral("case.upper")); },
          {"unregister Ctrl+Alt+L", "unregister Ctrl+Alt+U", "register Ctrl+Alt+L"}},
     };
     for (const Step& step : steps) {

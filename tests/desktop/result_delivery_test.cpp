@@ -35,9 +35,9 @@ struct Rig {
         auto targetOwned = std::make_unique<FakeKeystrokeTarget>();
         simulator = simulatorOwned.get();
         target = targetOwned.get();
-        paste = std::make_unique<ClipboardManager>(ClipboardManager::Backends{
-            std::move(simulatorOwned), std::make_unique<FakeClipboardSequence>(1u), std::move(targetOwned),
-            std::make_unique<FakePrimarySelection>()});
+        paste = std::make_unique<ClipboardManager>(
+            ClipboardManager::Backends{std::move(simulatorOwned), std::make_unique<FakeClipboardSequence>(1u),
+                                       std::move(targetOwned), std::make_unique<FakePrimarySelection>()});
         delivery = std::make_unique<ResultDelivery>(ResultDelivery::Dependencies{
             *paste, state->recentHistory(), state->appSettings(),
             [this](const QString& title, const QString& message) { notices.append(title + u'|' + message); }});
@@ -86,13 +86,26 @@ TEST(ResultDelivery, PastesCopiesOrLeavesTheResultAndTellsTheUserWhenItStays) {
     const QString earlier = QStringLiteral("earlier clipboard");
     const QString result = QStringLiteral("RESULT");
     const std::vector<Case> cases = {
-        {"pasted into the source", true, kSource, true, editor, DeliveryOutcome::pasted, {QStringLiteral("paste")},
-         earlier, false},
+        {"pasted into the source",
+         true,
+         kSource,
+         true,
+         editor,
+         DeliveryOutcome::pasted,
+         {QStringLiteral("paste")},
+         earlier,
+         false},
         {"auto-paste off: only copied", false, kSource, true, editor, DeliveryOutcome::copied, {}, result, false},
-        {"the source window is gone", true, kOther, false, editor, DeliveryOutcome::leftOnClipboard, {}, result,
+        {"the source window is gone", true, kOther, false, editor, DeliveryOutcome::leftOnClipboard, {}, result, true},
+        {"a terminal without a safe paste key",
+         true,
+         kSource,
+         true,
+         noPasteKeyTerminal,
+         DeliveryOutcome::leftOnClipboardInTerminal,
+         {},
+         result,
          true},
-        {"a terminal without a safe paste key", true, kSource, true, noPasteKeyTerminal,
-         DeliveryOutcome::leftOnClipboardInTerminal, {}, result, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

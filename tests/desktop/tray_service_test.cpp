@@ -7,8 +7,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 
 // Readable failure output for menu comparisons.
 void PrintTo(const TrayMenuItem& item, std::ostream* os) {

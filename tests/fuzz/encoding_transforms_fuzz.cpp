@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(jsonStringUnescape(jsonStringEscape(text)) == LocalResult::success(text));
     FUZZ_CHECK(unicodeUnescape(unicodeEscape(text)) == LocalResult::success(text) ||
                text.contains(QStringLiteral("\\u"))); // text that already holds escapes is decoded too
-    if (!hasLoneSurrogate(text)) { // UTF-8 cannot carry a lone surrogate
+    if (!hasLoneSurrogate(text)) {                    // UTF-8 cannot carry a lone surrogate
         FUZZ_CHECK(base64Decode(base64Encode(text)) == LocalResult::success(text));
         FUZZ_CHECK(urlDecode(urlEncode(text)) == LocalResult::success(text));
     }

@@ -1,9 +1,9 @@
 #include "platform/global_hotkey.h"
-#include "platform/windows/windows_hotkey_code.h"
 #include "platform/hotkey_route_table.h"
+#include "platform/windows/windows_hotkey_code.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "core/preferences/preference_store.h"
-#include "state/custom_presets_notifier.h"
-#include "state/app_settings_notifier.h"
 #include "state/all_transforms_notifier.h"
+#include "state/app_settings_notifier.h"
+#include "state/custom_presets_notifier.h"
 #include "state/expanded_groups_notifier.h"
 #include "state/filtered_transforms_notifier.h"
 #include "state/palette_transforms_notifier.h"
@@ -131,8 +131,8 @@ TEST_F(TransformProvidersTest, PresetsAreStoredAndReadBack) {
         Holders h(path());
         const CustomPreset first = h.presets.add(QStringLiteral("First"), QStringLiteral("Do one"),
                                                  QStringLiteral("/tmp/glossary.md"), ModelTier::light);
-        const CustomPreset second = h.presets.add(QStringLiteral("Second"), QStringLiteral("Do two"), std::nullopt,
-                                                  ModelTier::standard);
+        const CustomPreset second =
+            h.presets.add(QStringLiteral("Second"), QStringLiteral("Do two"), std::nullopt, ModelTier::standard);
         // Both were minted within the same (fixed) microsecond.
         EXPECT_EQ(first.id, QStringLiteral("custom.preset.1700000000000000"));
         EXPECT_EQ(second.id, QStringLiteral("custom.preset.1700000000000000.2"));

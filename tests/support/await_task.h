@@ -7,8 +7,7 @@
 
 namespace await_task_detail {
 
-template <typename T>
-QCoro::Task<> collect(QCoro::Task<T> task, std::optional<T>& out, QEventLoop& loop) {
+template <typename T> QCoro::Task<> collect(QCoro::Task<T> task, std::optional<T>& out, QEventLoop& loop) {
     out.emplace(co_await task);
     loop.quit();
 }
@@ -18,8 +17,7 @@ QCoro::Task<> collect(QCoro::Task<T> task, std::optional<T>& out, QEventLoop& lo
 // Runs the task to completion on this thread's event loop and returns its
 // value. Works for value types without an empty state (Result<T>), which
 // QCoro::waitFor cannot hold.
-template <typename T>
-T awaitTask(QCoro::Task<T>&& task) {
+template <typename T> T awaitTask(QCoro::Task<T>&& task) {
     std::optional<T> out;
     QEventLoop loop;
     auto runner = await_task_detail::collect(std::move(task), out, loop);

@@ -17,7 +17,7 @@ struct HistoryRow {
 class FakeCollaborators final : public PaletteCollaborators {
 public:
     std::unique_ptr<TransformRunStream> execute(const TransformDefinition& definition, const QString& text,
-                                              const std::optional<QString>& argument) override {
+                                                const std::optional<QString>& argument) override {
         auto run = std::make_unique<FakeRunStream>(definition, text, argument);
         runs.append(run.get());
         return run;
@@ -55,4 +55,3 @@ public:
     QList<HistoryRow> history;
     int drags = 0;
 };
-

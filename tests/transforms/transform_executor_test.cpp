@@ -8,10 +8,10 @@
 
 #include "ai/model_config.h"
 #include "ai/usage/usage_recorder.h"
-#include "state/model_config_notifier.h"
-#include "state/app_state.h"
-#include "state/app_settings_notifier.h"
 #include "state/all_transforms_notifier.h"
+#include "state/app_settings_notifier.h"
+#include "state/app_state.h"
+#include "state/model_config_notifier.h"
 #include "transforms/transform_executor.h"
 #include "transforms/transform_registry.h"
 

@@ -36,9 +36,8 @@ TEST(SearchTransforms, UpperRanksUppercaseBeforePascalCase) {
 TEST(SearchTransforms, QueryIsNotTrimmed) {
     const QList<TransformDefinition> all = TransformRegistry().all();
     for (const TransformDefinition& match : searchTransforms(all, QStringLiteral("upper "))) {
-        const QString haystack = (match.name + u'|' + match.id + u'|' + match.keywords.join(u'|') + u'|' +
-                                  match.description)
-                                     .toLower();
+        const QString haystack =
+            (match.name + u'|' + match.id + u'|' + match.keywords.join(u'|') + u'|' + match.description).toLower();
         EXPECT_TRUE(haystack.contains(QStringLiteral("upper "))) << match.id.toStdString();
     }
 }
@@ -46,14 +45,14 @@ TEST(SearchTransforms, QueryIsNotTrimmed) {
 TEST(SearchTransforms, ScoresFollowNameIdKeywordAndDescriptionWeights) {
     // Each transform matches "tab" in exactly one way; the expected order is by score.
     const QList<TransformDefinition> list = {
-        local(QStringLiteral("x.one"), QStringLiteral("Other"), QStringLiteral("has tab inside")),     // 1
-        local(QStringLiteral("x.two"), QStringLiteral("Table"), QStringLiteral("-")),                  // 15
-        local(QStringLiteral("x.tab"), QStringLiteral("Other"), QStringLiteral("-")),                  // 5
-        local(QStringLiteral("x.three"), QStringLiteral("Tab"), QStringLiteral("-")),                  // 20
-        local(QStringLiteral("x.four"), QStringLiteral("Stable"), QStringLiteral("-")),                // 10
+        local(QStringLiteral("x.one"), QStringLiteral("Other"), QStringLiteral("has tab inside")),      // 1
+        local(QStringLiteral("x.two"), QStringLiteral("Table"), QStringLiteral("-")),                   // 15
+        local(QStringLiteral("x.tab"), QStringLiteral("Other"), QStringLiteral("-")),                   // 5
+        local(QStringLiteral("x.three"), QStringLiteral("Tab"), QStringLiteral("-")),                   // 20
+        local(QStringLiteral("x.four"), QStringLiteral("Stable"), QStringLiteral("-")),                 // 10
         local(QStringLiteral("x.five"), QStringLiteral("Other"), QStringLiteral("-"), {"tab", "tabs"}), // 12 + 8
-        local(QStringLiteral("x.six"), QStringLiteral("Other"), QStringLiteral("-"), {"stab"}),        // 3
-        local(QStringLiteral("x.seven"), QStringLiteral("Nothing"), QStringLiteral("-")),              // 0
+        local(QStringLiteral("x.six"), QStringLiteral("Other"), QStringLiteral("-"), {"stab"}),         // 3
+        local(QStringLiteral("x.seven"), QStringLiteral("Nothing"), QStringLiteral("-")),               // 0
     };
     EXPECT_EQ(idsOf(searchTransforms(list, QStringLiteral("TAB"))),
               (QStringList{"x.three", "x.five", "x.two", "x.four", "x.tab", "x.six", "x.one"}));
@@ -81,8 +80,8 @@ TEST(PaletteTransforms, PinnedLeadOnlyWithoutQuery) {
         local(QStringLiteral("a.three"), QStringLiteral("Three"), QStringLiteral("-")),
     };
     // Pinned order in the result follows the list, not the pin order; unknown pins are ignored.
-    const PaletteTransforms pinned =
-        paletteTransformsFor(list, QString(), {QStringLiteral("a.three"), QStringLiteral("gone"), QStringLiteral("a.one")});
+    const PaletteTransforms pinned = paletteTransformsFor(
+        list, QString(), {QStringLiteral("a.three"), QStringLiteral("gone"), QStringLiteral("a.one")});
     EXPECT_EQ(pinned.pinnedCount, 2);
     EXPECT_EQ(idsOf(pinned.transforms), (QStringList{"a.one", "a.three", "a.one", "a.two", "a.three"}));
 

@@ -1,8 +1,8 @@
 #include "ai/clients/anthropic_client.h"
 
-#include "ai/clients/api_http.h"
 #include "ai/chat_stream.h"
 #include "ai/clients/anthropic_stream_parser.h"
+#include "ai/clients/api_http.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

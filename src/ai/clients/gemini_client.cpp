@@ -1,8 +1,8 @@
 #include "ai/clients/gemini_client.h"
 #include "core/utils/stored_json.h"
 
-#include "ai/clients/api_http.h"
 #include "ai/chat_stream.h"
+#include "ai/clients/api_http.h"
 #include "ai/clients/gemini_stream_parser.h"
 
 #include <QNetworkAccessManager>

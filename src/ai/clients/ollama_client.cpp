@@ -1,7 +1,7 @@
 #include "ai/clients/ollama_client.h"
 
-#include "ai/clients/api_http.h"
 #include "ai/chat_stream.h"
+#include "ai/clients/api_http.h"
 #include "ai/clients/ollama_stream_parser.h"
 
 #include <QNetworkAccessManager>

@@ -1,7 +1,7 @@
 #include "ai/clients/openai_compatible_client.h"
 
-#include "ai/clients/api_http.h"
 #include "ai/chat_stream.h"
+#include "ai/clients/api_http.h"
 #include "ai/clients/openai_stream_parser.h"
 
 #include <QNetworkAccessManager>

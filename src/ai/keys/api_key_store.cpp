@@ -173,8 +173,7 @@ QCoro::Task<Result<std::monostate>> ApiKeyStore::clearKey(QString providerKey) {
     case CredentialStatus::notFound:
         co_return Result<std::monostate>::success({});
     case CredentialStatus::unavailable:
-        qCWarning(lcApiKeys) << "No secure credential store available; cannot delete" << entry << ":"
-                             << result.error;
+        qCWarning(lcApiKeys) << "No secure credential store available; cannot delete" << entry << ":" << result.error;
         co_return Result<std::monostate>::failure(
             QStringLiteral("The API key could not be removed because no secure credential store is available."));
     case CredentialStatus::failed:

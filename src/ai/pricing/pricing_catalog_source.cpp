@@ -110,7 +110,7 @@ void PricingCatalogSource::loadCache() {
         const std::optional<QString> aside = moveBrokenFileAside(path);
         logPricing(QStringLiteral("cache load failed: ") + path +
                    (parsed.problem == stored_json::Problem::tooDeep ? QStringLiteral(" is nested too deeply")
-                                                                     : QStringLiteral(" is not valid JSON")) +
+                                                                    : QStringLiteral(" is not valid JSON")) +
                    (aside ? QStringLiteral("; moved it to ") + *aside : QStringLiteral("; it could not be moved")));
         return;
     }

@@ -17,11 +17,10 @@ DatabaseUsageRecorder::DatabaseUsageRecorder(UsageDao& dao) : m_dao(dao) {}
 QCoro::Task<Result<std::monostate>> DatabaseUsageRecorder::record(UsageEvent event) {
     const QString timestamp = isotime::formatUtc(event.timestamp());
     const QString provider = aiProviderKey(event.provider());
-    const QString extra =
-        QString::fromStdString(event.extra().dump(-1, ' ', false, Json::error_handler_t::replace));
-    const Result<qint64> inserted = co_await m_dao.insertEvent(timestamp, provider, event.modelId(), event.inputTokens(),
-                                                               event.outputTokens(), event.costUsd(), event.taskLabel(),
-                                                               extra);
+    const QString extra = QString::fromStdString(event.extra().dump(-1, ' ', false, Json::error_handler_t::replace));
+    const Result<qint64> inserted =
+        co_await m_dao.insertEvent(timestamp, provider, event.modelId(), event.inputTokens(), event.outputTokens(),
+                                   event.costUsd(), event.taskLabel(), extra);
     if (!inserted)
         co_return Result<std::monostate>::failure(inserted.error());
     co_return Result<std::monostate>::success({});
@@ -49,7 +48,9 @@ QCoro::Task<Result<QList<UsageEvent>>> DatabaseUsageRecorder::query(std::optiona
     co_return Result<QList<UsageEvent>>::success(std::move(events));
 }
 
-QCoro::Task<Result<std::monostate>> DatabaseUsageRecorder::clear() { return m_dao.clearAll(); }
+QCoro::Task<Result<std::monostate>> DatabaseUsageRecorder::clear() {
+    return m_dao.clearAll();
+}
 
 Result<UsageEvent> DatabaseUsageRecorder::_toEvent(const UsageEventRow& row) {
     const std::optional<QDateTime> timestamp = isotime::parse(row.timestamp);
@@ -58,9 +59,8 @@ Result<UsageEvent> DatabaseUsageRecorder::_toEvent(const UsageEventRow& row) {
     // A key this build does not know (written by another version) is
     // attributed to the default provider rather than failing the summary.
     const AiProvider provider = aiProviderFromKey(row.provider).value_or(AiProvider::openai);
-    return Result<UsageEvent>::success(UsageEvent(*timestamp, provider, row.modelId, row.inputTokens,
-                                                  row.outputTokens, row.costUsd, row.taskLabel,
-                                                  _decodeExtra(row.extra)));
+    return Result<UsageEvent>::success(UsageEvent(*timestamp, provider, row.modelId, row.inputTokens, row.outputTokens,
+                                                  row.costUsd, row.taskLabel, _decodeExtra(row.extra)));
 }
 
 nlohmann::ordered_json DatabaseUsageRecorder::_decodeExtra(const QString& text) {

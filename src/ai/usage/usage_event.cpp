@@ -36,14 +36,16 @@ QString dumpJson(const Json& value) {
     return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-std::string utf8(const QString& text) { return text.toStdString(); }
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
 
 } // namespace
 
 UsageEvent::UsageEvent(const QDateTime& timestamp, AiProvider provider, QString modelId, qint64 inputTokens,
                        qint64 outputTokens, double costUsd, QString taskLabel, nlohmann::ordered_json extra)
-    : m_timestamp(timestamp.toUTC()), m_provider(provider), m_modelId(std::move(modelId)),
-      m_inputTokens(inputTokens), m_outputTokens(outputTokens), m_costUsd(costUsd), m_taskLabel(std::move(taskLabel)),
+    : m_timestamp(timestamp.toUTC()), m_provider(provider), m_modelId(std::move(modelId)), m_inputTokens(inputTokens),
+      m_outputTokens(outputTokens), m_costUsd(costUsd), m_taskLabel(std::move(taskLabel)),
       m_extra(extra.is_object() ? std::move(extra) : Json::object()) {}
 
 bool UsageEvent::operator==(const UsageEvent& other) const {

@@ -15,8 +15,9 @@ class UsageEvent final {
 public:
     // `timestamp` is kept in UTC whatever zone it comes in. An `extra` that is
     // not a JSON object is replaced by an empty one.
-    UsageEvent(const QDateTime& timestamp, AiProvider provider, QString modelId, qint64 inputTokens, qint64 outputTokens,
-               double costUsd, QString taskLabel, nlohmann::ordered_json extra = nlohmann::ordered_json::object());
+    UsageEvent(const QDateTime& timestamp, AiProvider provider, QString modelId, qint64 inputTokens,
+               qint64 outputTokens, double costUsd, QString taskLabel,
+               nlohmann::ordered_json extra = nlohmann::ordered_json::object());
 
     const QDateTime& timestamp() const { return m_timestamp; }
     AiProvider provider() const { return m_provider; }

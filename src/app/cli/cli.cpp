@@ -1,11 +1,10 @@
 #include "app/cli/cli.h"
 
 #include "core/models/transform_category.h"
-#include "state/app_state.h"
-#include "state/all_transforms_notifier.h"
 #include "platform/heap_tuning.h"
-#include "transforms/transform_executor.h"
-#include "transforms/transform_registry.h"
+#include "platform/standard_streams.h"
+#include "state/all_transforms_notifier.h"
+#include "state/app_state.h"
 #include "state/expanded_groups_notifier.h"
 #include "state/filtered_transforms_notifier.h"
 #include "state/palette_transforms_notifier.h"
@@ -13,7 +12,8 @@
 #include "state/pinned_transforms_notifier.h"
 #include "state/search_query_notifier.h"
 #include "state/selected_transform_id_notifier.h"
-#include "platform/standard_streams.h"
+#include "transforms/transform_executor.h"
+#include "transforms/transform_registry.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -196,8 +196,8 @@ std::optional<QString> decodeStrictUtf8(const QByteArray& bytes) {
 
 // Streams an AI transform's output to stdout as it grows; the usage event is
 // stored before the run reports success.
-int runAiTransform(const StandardStreams& streams, AppState& state, const TransformDefinition& transform, const QString& input,
-                   const std::optional<QString>& argument) {
+int runAiTransform(const StandardStreams& streams, AppState& state, const TransformDefinition& transform,
+                   const QString& input, const std::optional<QString>& argument) {
     std::unique_ptr<TransformRun> run = state.transformExecutor().execute(transform, input, argument);
     qsizetype written = 0;
     bool writeFailed = false;
@@ -245,11 +245,20 @@ QString listField(const QString& text) {
     out.reserve(text.size());
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case u'\\': out += QStringLiteral("\\\\"); break;
-        case u'\t': out += QStringLiteral("\\t"); break;
-        case u'\n': out += QStringLiteral("\\n"); break;
-        case u'\r': out += QStringLiteral("\\r"); break;
-        default: out += c;
+        case u'\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case u'\t':
+            out += QStringLiteral("\\t");
+            break;
+        case u'\n':
+            out += QStringLiteral("\\n");
+            break;
+        case u'\r':
+            out += QStringLiteral("\\r");
+            break;
+        default:
+            out += c;
         }
     }
     return out;

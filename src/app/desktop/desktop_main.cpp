@@ -3,9 +3,9 @@
 #include "ai/pricing/pricing_catalog_source.h"
 #include "app/desktop/single_instance.h"
 #include "app/desktop/tandry_text_app.h"
-#include "state/app_state.h"
 #include "platform/desktop_session.h"
 #include "platform/display_probe.h"
+#include "state/app_state.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

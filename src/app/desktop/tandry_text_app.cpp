@@ -63,10 +63,10 @@ TandryTextApp::TandryTextApp(AppState& state, QStringList arguments, Platform pl
     m_actions = std::make_unique<AppActions>(
         AppActions::Dependencies{*m_windowService, m_state.appMode(), m_state.appSettings(), *m_platform.urls,
                                  [window = QPointer<QWidget>(m_window.get())]() -> QWidget* { return window.data(); }});
-    m_actions->setDialogs(makeDesktopDialogs(DesktopDialogsContext{
-        m_state, *m_actions, *m_startupSupported, *m_startupEnabled, *m_accessibilityStatus,
-        [this] { return m_hotkeys.get(); }, [this] { return m_tray.get(); },
-        [this]() -> QCoro::Task<> { return m_platform.accessibility->openSettings(); }}));
+    m_actions->setDialogs(makeDesktopDialogs(
+        DesktopDialogsContext{m_state, *m_actions, *m_startupSupported, *m_startupEnabled, *m_accessibilityStatus,
+                              [this] { return m_hotkeys.get(); }, [this] { return m_tray.get(); },
+                              [this]() -> QCoro::Task<> { return m_platform.accessibility->openSettings(); }}));
     bindActionCollection();
 
     // Captures and results go through managers of their own; the paste
@@ -118,9 +118,9 @@ void TandryTextApp::buildEditor() {
                                       m_state.pinnedTransforms(), m_state.selectedTransformId(), m_state.appSettings(),
                                       m_state.paletteWorkingText(), m_state.appMode()},
         *m_editorCollaborators);
-    m_editorScreen = buildFullWindowScreen(FullWindowSources{
-        *m_editor, m_state.appSettings(), m_state.modelConfig(), m_state.updateScheduler(), m_state.recentHistory(),
-        *m_actionCollection});
+    m_editorScreen = buildFullWindowScreen(FullWindowSources{*m_editor, m_state.appSettings(), m_state.modelConfig(),
+                                                             m_state.updateScheduler(), m_state.recentHistory(),
+                                                             *m_actionCollection});
     m_window->setFullWindowScreen(m_editorScreen);
 }
 
@@ -149,9 +149,12 @@ void TandryTextApp::start() {
         m_tray->init();
     }
     if (m_platform.throughXWayland)
-        XWaylandNotice::show(m_state.appSettings(), [self = QPointer<TandryTextApp>(this)]() -> TrayService* {
-            return self && !self->m_disposed ? self->m_tray.get() : nullptr;
-        }, this);
+        XWaylandNotice::show(
+            m_state.appSettings(),
+            [self = QPointer<TandryTextApp>(this)]() -> TrayService* {
+                return self && !self->m_disposed ? self->m_tray.get() : nullptr;
+            },
+            this);
     initHotkey();
     // The "first frame": the event loop has started and the window exists.
     QTimer::singleShot(0, this, [self = QPointer<TandryTextApp>(this)] {
@@ -160,8 +163,8 @@ void TandryTextApp::start() {
         // Started at login: stay in the tray.
         if (!self->m_arguments.contains(kAutostartFlag)) {
             self->showFullWindow();
-            FirstStartDialogs::run({*self->m_actions, self->m_state.appSettings(), *self->m_platform.startup,
-                                    *self->m_startupEnabled});
+            FirstStartDialogs::run(
+                {*self->m_actions, self->m_state.appSettings(), *self->m_platform.startup, *self->m_startupEnabled});
         }
         self->m_state.updateScheduler().start();
         if (const QStringList files = self->m_state.customPresets().linkedReferenceFiles(); !files.isEmpty())
@@ -182,10 +185,9 @@ void TandryTextApp::dispose() {
 }
 
 void TandryTextApp::bindActionCollection() {
-    m_actionCollection = std::make_unique<AppActionCollection>(
-        AppActionCollection::Options{m_state.updateConfig().channel() == UpdateChannel::direct,
-                                     m_startupSupported->value().value_or(true),
-                                     m_startupEnabled->value().value_or(false)});
+    m_actionCollection = std::make_unique<AppActionCollection>(AppActionCollection::Options{
+        m_state.updateConfig().channel() == UpdateChannel::direct, m_startupSupported->value().value_or(true),
+        m_startupEnabled->value().value_or(false)});
     AppActionCollection* actions = m_actionCollection.get();
     connect(actions, &AppActionCollection::commandTriggered, this, [this](AppCommand command) {
         if (command == AppCommand::showFullWindow)

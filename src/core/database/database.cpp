@@ -41,8 +41,7 @@ void setTemporaryDirectory(const QString& directory, const QString& connectionNa
         if (memory.open()) {
             QString literal = QDir::toNativeSeparators(directory);
             literal.replace(QLatin1Char('\''), QStringLiteral("''"));
-            const QString error =
-                execute(memory, QStringLiteral("PRAGMA temp_store_directory = '%1'").arg(literal));
+            const QString error = execute(memory, QStringLiteral("PRAGMA temp_store_directory = '%1'").arg(literal));
             if (!error.isEmpty())
                 qCWarning(lcDatabase) << "Could not set the folder for temporary files:" << error;
             memory.close();
@@ -186,8 +185,7 @@ AppDatabase::AppDatabase(QString directory, MicrosClock nowMicros)
                                       : std::move(directory)),
       m_thread(std::make_unique<QThread>()) {
     // The address makes the connection name unique among databases open at once.
-    const QString connectionName =
-        QStringLiteral("tandry-db-%1").arg(reinterpret_cast<quintptr>(this), 0, 16);
+    const QString connectionName = QStringLiteral("tandry-db-%1").arg(reinterpret_cast<quintptr>(this), 0, 16);
     m_thread->setObjectName(QStringLiteral("database"));
     m_worker = new database_detail::DatabaseWorker(m_directory, connectionName);
     m_worker->moveToThread(m_thread.get());
@@ -207,7 +205,9 @@ AppDatabase::~AppDatabase() {
     m_thread->wait();
 }
 
-QString AppDatabase::filePath() const { return QDir(m_directory).filePath(QString::fromLatin1(kFileName)); }
+QString AppDatabase::filePath() const {
+    return QDir(m_directory).filePath(QString::fromLatin1(kFileName));
+}
 
 void AppDatabase::_post(database_detail::Job job) {
     database_detail::DatabaseWorker* worker = m_worker;

@@ -52,8 +52,7 @@ public:
     // Runs `work` on the database thread with the open connection. The awaiting
     // coroutine resumes on its own thread. A file that cannot be opened fails
     // the operation with the reason; the next call tries to open it again.
-    template <typename T>
-    QCoro::Task<Result<T>> run(std::function<Result<T>(QSqlDatabase&)> work) {
+    template <typename T> QCoro::Task<Result<T>> run(std::function<Result<T>(QSqlDatabase&)> work) {
         // Deliberately not a coroutine itself: GCC 12 mis-binds coroutine
         // parameters captured by lambdas in the coroutine body.
         auto promise = std::make_shared<QPromise<Result<T>>>();
@@ -67,8 +66,7 @@ public:
     }
 
 private:
-    template <typename T>
-    static QCoro::Task<Result<T>> _awaitResult(QFuture<Result<T>> future) {
+    template <typename T> static QCoro::Task<Result<T>> _awaitResult(QFuture<Result<T>> future) {
         // The future's watcher lives on this thread, so the result is handed
         // over here and not on the database thread.
         co_return co_await future;

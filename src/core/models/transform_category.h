@@ -18,10 +18,11 @@ enum class TransformCategory {
 };
 
 inline constexpr TransformCategory kAllTransformCategories[] = {
-    TransformCategory::caseConversion, TransformCategory::formatting,        TransformCategory::encoding,
-    TransformCategory::developer,      TransformCategory::markdown,          TransformCategory::toneStyle,
-    TransformCategory::writingAssistance, TransformCategory::structure,      TransformCategory::translation,
-    TransformCategory::custom,
+    TransformCategory::caseConversion,    TransformCategory::formatting,
+    TransformCategory::encoding,          TransformCategory::developer,
+    TransformCategory::markdown,          TransformCategory::toneStyle,
+    TransformCategory::writingAssistance, TransformCategory::structure,
+    TransformCategory::translation,       TransformCategory::custom,
 };
 
 // Display label ("Case Conversion", "Formatting & Cleanup", ...).

@@ -10,8 +10,8 @@ std::optional<QString> TransformDefinition::buildSystemPrompt(const std::optiona
     return promptBuilder(argument.value_or(QString()));
 }
 
-QCoro::Task<Result<std::optional<QString>>> TransformDefinition::resolveSystemPrompt(
-    std::optional<QString> argument) const {
+QCoro::Task<Result<std::optional<QString>>>
+TransformDefinition::resolveSystemPrompt(std::optional<QString> argument) const {
     if (promptResolver) {
         // Copy the resolver: the definition may be gone by the time the coroutine resumes.
         PromptResolver resolver = promptResolver;

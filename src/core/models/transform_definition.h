@@ -68,7 +68,8 @@ struct TransformDefinition {
 
     // The resolver's answer when one is set (the argument is then ignored),
     // otherwise buildSystemPrompt(argument).
-    QCoro::Task<Result<std::optional<QString>>> resolveSystemPrompt(std::optional<QString> argument = std::nullopt) const;
+    QCoro::Task<Result<std::optional<QString>>>
+    resolveSystemPrompt(std::optional<QString> argument = std::nullopt) const;
 };
 
 // Convenience constructors that keep the family tables short and the invariants in one place.

@@ -41,11 +41,17 @@ qint64 nowMicros() {
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-QString formatLocal(qint64 micros) { return format(micros, Qt::LocalTime); }
+QString formatLocal(qint64 micros) {
+    return format(micros, Qt::LocalTime);
+}
 
-QString formatUtc(qint64 micros) { return format(micros, Qt::UTC) + QLatin1Char('Z'); }
+QString formatUtc(qint64 micros) {
+    return format(micros, Qt::UTC) + QLatin1Char('Z');
+}
 
-QString formatUtc(const QDateTime& dateTime) { return formatUtc(dateTime.toMSecsSinceEpoch() * kMicrosPerMilli); }
+QString formatUtc(const QDateTime& dateTime) {
+    return formatUtc(dateTime.toMSecsSinceEpoch() * kMicrosPerMilli);
+}
 
 std::optional<QDateTime> parse(const QString& text) {
     const QRegularExpressionMatch match = isoPattern().match(text);

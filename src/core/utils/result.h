@@ -6,8 +6,7 @@
 
 // A value or the text of what went wrong. Recoverable failures travel as
 // values so no exception has to cross a slot or a coroutine boundary.
-template <typename T>
-class Result {
+template <typename T> class Result {
 public:
     static Result success(T value) { return Result(std::move(value), QString()); }
     static Result failure(QString error) { return Result(std::nullopt, std::move(error)); }

@@ -18,8 +18,7 @@ Q_SIGNALS:
 
 // A holder of one immutable value of type T. Subclasses (the "...Notifier"
 // classes) offer the operations that replace it; each replacement notifies.
-template <typename T>
-class StateNotifier : public StateNotifierBase {
+template <typename T> class StateNotifier : public StateNotifierBase {
 public:
     explicit StateNotifier(T initial = T(), QObject* parent = nullptr)
         : StateNotifierBase(parent), m_value(std::move(initial)) {}

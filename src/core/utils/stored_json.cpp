@@ -45,8 +45,7 @@ private:
 
     // Puts a value where the next one belongs: the root, the end of the open
     // array, or the member whose key came last.
-    template <typename Value>
-    Json* place(Value&& value) {
+    template <typename Value> Json* place(Value&& value) {
         if (m_levels.empty()) {
             m_root = Json(std::forward<Value>(value));
             return &m_root;

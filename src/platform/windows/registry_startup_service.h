@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/windows/startup_registry.h"
 #include "platform/startup_service.h"
+#include "platform/windows/startup_registry.h"
 
 #include <functional>
 #include <memory>

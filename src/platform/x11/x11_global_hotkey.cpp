@@ -153,9 +153,8 @@ Result<std::monostate> X11GlobalHotkey::_register(const HotkeyChord& chord, Pres
     const X11ModifierMasks masks = _currentMasks();
     _readRepeatRate();
     Display* display = m_display;
-    const Result<X11KeyGrab> grab = x11KeyGrabFor(chord, masks, [display](quint32 keysym) {
-        return quint32(XKeysymToKeycode(display, keysym));
-    });
+    const Result<X11KeyGrab> grab =
+        x11KeyGrabFor(chord, masks, [display](quint32 keysym) { return quint32(XKeysymToKeycode(display, keysym)); });
     if (!grab)
         return Result<std::monostate>::failure(grab.error());
 

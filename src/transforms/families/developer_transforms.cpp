@@ -2,9 +2,9 @@
 #include "transforms/families/local_family_builder.h"
 
 #include "core/utils/ecma_text.h"
-#include "transforms/transform_limits.h"
 #include "transforms/json/json_document.h"
 #include "transforms/json/json_writer.h"
+#include "transforms/transform_limits.h"
 
 #include <QHash>
 #include <algorithm>
@@ -67,8 +67,7 @@ bool endsUrl(char16_t c) {
 }
 
 bool startsWithIgnoringCase(QStringView text, qsizetype at, QLatin1StringView prefix) {
-    return text.size() - at >= prefix.size() &&
-           text.mid(at, prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
+    return text.size() - at >= prefix.size() && text.mid(at, prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
 }
 
 // End of the domain and top-level part of an address whose domain starts at
@@ -90,9 +89,8 @@ qsizetype emailDomainEnd(QStringView text, qsizetype from) {
 }
 
 void appendCsvField(TextBuffer& out, QStringView value) {
-    const bool quote = std::any_of(value.begin(), value.end(), [](QChar c) {
-        return c == u',' || c == u'"' || c == u'\n' || c == u'\r';
-    });
+    const bool quote = std::any_of(value.begin(), value.end(),
+                                   [](QChar c) { return c == u',' || c == u'"' || c == u'\n' || c == u'\r'; });
     if (!quote) {
         out.put(value);
         return;
@@ -110,15 +108,19 @@ void appendCsvField(TextBuffer& out, QStringView value) {
 void appendCsvValue(TextBuffer& out, const Document& document, std::uint32_t index) {
     const Document::Node& value = document.node(index);
     switch (value.kind) {
-    case Document::Kind::null: return;
-    case Document::Kind::string: appendCsvField(out, document.text(value)); return;
+    case Document::Kind::null:
+        return;
+    case Document::Kind::string:
+        appendCsvField(out, document.text(value));
+        return;
     case Document::Kind::boolean:
     case Document::Kind::integer:
     case Document::Kind::unsignedInteger:
     case Document::Kind::floating:
     case Document::Kind::numberText:
     case Document::Kind::array:
-    case Document::Kind::object: break;
+    case Document::Kind::object:
+        break;
     }
     TextBuffer cell;
     json_text::appendValue(cell, document, index, json_text::Layout::compact);
@@ -155,8 +157,7 @@ private:
 
 // Reads CSV code unit by code unit and hands over each row as it ends, so a
 // large file is never held as a whole table. The handler answers false to stop.
-template <typename RowHandler>
-void forEachCsvRow(const QString& text, RowHandler&& handleRow) {
+template <typename RowHandler> void forEachCsvRow(const QString& text, RowHandler&& handleRow) {
     CsvRow row;
     bool quoted = false;
     const qsizetype n = text.size();
@@ -212,10 +213,13 @@ void forEachCsvRow(const QString& text, RowHandler&& handleRow) {
 
 LocalResult jsonFailure(JsonStatus status) {
     switch (status) {
-    case JsonStatus::tooDeep: return LocalResult::failure(transform_limits::jsonTooDeepText());
-    case JsonStatus::tooLarge: return LocalResult::failure(transform_limits::outputTooLargeText());
+    case JsonStatus::tooDeep:
+        return LocalResult::failure(transform_limits::jsonTooDeepText());
+    case JsonStatus::tooLarge:
+        return LocalResult::failure(transform_limits::outputTooLargeText());
     case JsonStatus::ok:
-    case JsonStatus::invalid: break;
+    case JsonStatus::invalid:
+        break;
     }
     return LocalResult::failure(kInvalidJson);
 }
@@ -366,8 +370,8 @@ LocalResult csvToJson(const QString& text) {
     if (std::all_of(text.begin(), text.end(), [](QChar c) { return isEcmaWhitespace(c.unicode()); }))
         return LocalResult::success(emptyArray);
     bool haveHeader = false;
-    CsvRow header;           // kept whole: the keys are views into it
-    QList<QStringView> keys; // distinct header names, in order
+    CsvRow header;            // kept whole: the keys are views into it
+    QList<QStringView> keys;  // distinct header names, in order
     QList<qsizetype> columns; // the column each key reads
     bool any = false;
     bool tooLarge = false;

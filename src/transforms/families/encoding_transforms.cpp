@@ -38,8 +38,7 @@ bool isSurrogate(char16_t c) {
 // Hands the UTF-8 form of the text to `consume` in blocks, so that encoders
 // never hold a second full-size copy of the input. An unpaired surrogate
 // becomes U+FFFD, the usual replacement, so no character vanishes silently.
-template <typename Consume>
-void forEachUtf8Block(QStringView text, Consume&& consume) {
+template <typename Consume> void forEachUtf8Block(QStringView text, Consume&& consume) {
     constexpr qsizetype kBlockUnits = 8192;
     uchar block[kBlockUnits * 3 + 4];
     const char16_t* p = text.utf16();
@@ -426,12 +425,18 @@ QString htmlEncode(const QString& text) {
     // "&" first and the others after it.
     const auto entity = [](char16_t c) -> QLatin1StringView {
         switch (c) {
-        case u'&': return QLatin1StringView("&amp;");
-        case u'<': return QLatin1StringView("&lt;");
-        case u'>': return QLatin1StringView("&gt;");
-        case u'"': return QLatin1StringView("&quot;");
-        case u'\'': return QLatin1StringView("&#39;");
-        default: return QLatin1StringView();
+        case u'&':
+            return QLatin1StringView("&amp;");
+        case u'<':
+            return QLatin1StringView("&lt;");
+        case u'>':
+            return QLatin1StringView("&gt;");
+        case u'"':
+            return QLatin1StringView("&quot;");
+        case u'\'':
+            return QLatin1StringView("&#39;");
+        default:
+            return QLatin1StringView();
         }
     };
     qsizetype extra = 0;
@@ -486,8 +491,12 @@ QString unicodeEscape(const QString& text) {
             *o++ = unit;
             continue;
         }
-        const char16_t escape[] = {u'\\', u'u', char16_t(kHexLower[unit >> 12]), char16_t(kHexLower[(unit >> 8) & 0xF]),
-                                   char16_t(kHexLower[(unit >> 4) & 0xF]), char16_t(kHexLower[unit & 0xF])};
+        const char16_t escape[] = {u'\\',
+                                   u'u',
+                                   char16_t(kHexLower[unit >> 12]),
+                                   char16_t(kHexLower[(unit >> 8) & 0xF]),
+                                   char16_t(kHexLower[(unit >> 4) & 0xF]),
+                                   char16_t(kHexLower[unit & 0xF])};
         o = std::copy(std::begin(escape), std::end(escape), o);
     }
     return out;

@@ -470,8 +470,8 @@ QString addLineNumbers(const QString& text) {
 }
 
 QString removeLineNumbers(const QString& text) {
-    return mapLines(text,
-                    [](QStringView line) { return std::optional<QStringView>(line.mid(lineNumberPrefixLength(line))); });
+    return mapLines(
+        text, [](QStringView line) { return std::optional<QStringView>(line.mid(lineNumberPrefixLength(line))); });
 }
 
 QString sortLines(const QString& text) {

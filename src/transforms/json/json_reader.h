@@ -53,9 +53,9 @@ bool doubleMatchesText(QStringView text, double value);
 // work that writes as it reads, so a hopeless input fails before any output
 // exists.
 struct NestingScan {
-    bool tooDeep = false;        // more than maxDepth levels open at some point
-    qsizetype indentBound = 0;   // at most this many line breaks and indent spaces when indented
-    qsizetype valueBound = 1;    // at most this many values (one more than commas and brackets)
+    bool tooDeep = false;      // more than maxDepth levels open at some point
+    qsizetype indentBound = 0; // at most this many line breaks and indent spaces when indented
+    qsizetype valueBound = 1;  // at most this many values (one more than commas and brackets)
 };
 NestingScan scanNesting(QStringView text, int maxDepth = transform_limits::kMaxJsonDepth);
 inline bool nestingExceeds(QStringView text, int maxDepth = transform_limits::kMaxJsonDepth) {
@@ -73,8 +73,7 @@ inline bool nestingExceeds(QStringView text, int maxDepth = transform_limits::kM
 // numberText with the text as written, so nothing that reads and writes
 // again changes a value. String views are valid during the call only.
 // Escaped lone surrogates are kept as they are. Nothing is recursive.
-template <typename Handler>
-class Reader final {
+template <typename Handler> class Reader final {
 public:
     Reader(QStringView text, Handler& handler, int maxDepth = transform_limits::kMaxJsonDepth)
         : m_p(text.utf16()), m_end(text.utf16() + text.size()), m_handler(handler), m_maxDepth(maxDepth) {}
@@ -106,8 +105,7 @@ private:
     std::vector<char16_t> m_scratch; // strings with escapes are decoded here
 };
 
-template <typename Handler>
-JsonStatus Reader<Handler>::run() {
+template <typename Handler> JsonStatus Reader<Handler>::run() {
     using reader_detail::isJsonWhitespace;
     if (m_end - m_p >= qsizetype(std::numeric_limits<std::int32_t>::max()))
         return JsonStatus::tooLarge; // offsets are 32-bit; nobody formats gigabytes of JSON here
@@ -163,8 +161,7 @@ JsonStatus Reader<Handler>::run() {
     }
 }
 
-template <typename Handler>
-bool Reader<Handler>::parseKey() {
+template <typename Handler> bool Reader<Handler>::parseKey() {
     QStringView key;
     if (m_p == m_end || *m_p != u'"' || !parseString(key) || !m_handler.key(key))
         return false;
@@ -172,8 +169,7 @@ bool Reader<Handler>::parseKey() {
     return next(u':');
 }
 
-template <typename Handler>
-bool Reader<Handler>::parseScalar() {
+template <typename Handler> bool Reader<Handler>::parseScalar() {
     const char16_t c = *m_p;
     if (c == u'"') {
         QStringView value;
@@ -188,16 +184,14 @@ bool Reader<Handler>::parseScalar() {
     return parseNumber();
 }
 
-template <typename Handler>
-bool Reader<Handler>::parseWord(const char16_t* word, qsizetype length) {
+template <typename Handler> bool Reader<Handler>::parseWord(const char16_t* word, qsizetype length) {
     if (m_end - m_p < length || !std::equal(word, word + length, m_p))
         return false;
     m_p += length;
     return true;
 }
 
-template <typename Handler>
-bool Reader<Handler>::parseString(QStringView& value) {
+template <typename Handler> bool Reader<Handler>::parseString(QStringView& value) {
     ++m_p; // opening quote
     const char16_t* run = m_p;
     while (m_p < m_end && *m_p != u'"' && *m_p != u'\\' && *m_p >= 0x20)
@@ -216,14 +210,30 @@ bool Reader<Handler>::parseString(QStringView& value) {
             return false;
         char16_t unit = 0;
         switch (*m_p++) {
-        case u'"': unit = u'"'; break;
-        case u'\\': unit = u'\\'; break;
-        case u'/': unit = u'/'; break;
-        case u'b': unit = 0x08; break;
-        case u'f': unit = 0x0C; break;
-        case u'n': unit = u'\n'; break;
-        case u'r': unit = u'\r'; break;
-        case u't': unit = u'\t'; break;
+        case u'"':
+            unit = u'"';
+            break;
+        case u'\\':
+            unit = u'\\';
+            break;
+        case u'/':
+            unit = u'/';
+            break;
+        case u'b':
+            unit = 0x08;
+            break;
+        case u'f':
+            unit = 0x0C;
+            break;
+        case u'n':
+            unit = u'\n';
+            break;
+        case u'r':
+            unit = u'\r';
+            break;
+        case u't':
+            unit = u'\t';
+            break;
         case u'u': {
             if (m_end - m_p < 4)
                 return false;
@@ -253,8 +263,7 @@ bool Reader<Handler>::parseString(QStringView& value) {
     return true;
 }
 
-template <typename Handler>
-bool Reader<Handler>::parseNumber() {
+template <typename Handler> bool Reader<Handler>::parseNumber() {
     using reader_detail::isDigit;
     const char16_t* begin = m_p;
     const bool negative = next(u'-');

@@ -20,7 +20,7 @@ bool needsEscape(char16_t c) {
 
 void putUnicodeEscape(TextBuffer& out, char16_t unit) {
     static constexpr char hex[] = "0123456789abcdef";
-    const char text[] = {'\\', 'u', hex[(unit >> 12) & 0xF], hex[(unit >> 8) & 0xF], hex[(unit >> 4) & 0xF],
+    const char text[] = {'\\',           'u', hex[(unit >> 12) & 0xF], hex[(unit >> 8) & 0xF], hex[(unit >> 4) & 0xF],
                          hex[unit & 0xF]};
     out.putAscii(text, 6);
 }
@@ -40,13 +40,27 @@ void appendEscaped(TextBuffer& out, QStringView text) {
             break;
         const char16_t c = *p++;
         switch (c) {
-        case u'"': out.putAscii("\\\"", 2); break;
-        case u'\\': out.putAscii("\\\\", 2); break;
-        case 0x08: out.putAscii("\\b", 2); break;
-        case u'\t': out.putAscii("\\t", 2); break;
-        case u'\n': out.putAscii("\\n", 2); break;
-        case 0x0C: out.putAscii("\\f", 2); break;
-        case u'\r': out.putAscii("\\r", 2); break;
+        case u'"':
+            out.putAscii("\\\"", 2);
+            break;
+        case u'\\':
+            out.putAscii("\\\\", 2);
+            break;
+        case 0x08:
+            out.putAscii("\\b", 2);
+            break;
+        case u'\t':
+            out.putAscii("\\t", 2);
+            break;
+        case u'\n':
+            out.putAscii("\\n", 2);
+            break;
+        case 0x0C:
+            out.putAscii("\\f", 2);
+            break;
+        case u'\r':
+            out.putAscii("\\r", 2);
+            break;
         default:
             if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
                 out.put(c);
@@ -152,15 +166,30 @@ void appendValue(TextBuffer& out, const Document& document, std::uint32_t node, 
     const auto open = [&](std::uint32_t index) {
         const Document::Node& value = document.node(index);
         switch (value.kind) {
-        case Document::Kind::null: out.putAscii("null", 4); return false;
-        case Document::Kind::boolean: value.boolean ? out.putAscii("true", 4) : out.putAscii("false", 5); return false;
-        case Document::Kind::integer: appendNumber(out, value.integer); return false;
-        case Document::Kind::unsignedInteger: appendNumber(out, value.unsignedInteger); return false;
-        case Document::Kind::floating: appendNumber(out, value.floating); return false;
-        case Document::Kind::numberText: out.put(document.text(value)); return false;
-        case Document::Kind::string: appendQuoted(out, document.text(value)); return false;
+        case Document::Kind::null:
+            out.putAscii("null", 4);
+            return false;
+        case Document::Kind::boolean:
+            value.boolean ? out.putAscii("true", 4) : out.putAscii("false", 5);
+            return false;
+        case Document::Kind::integer:
+            appendNumber(out, value.integer);
+            return false;
+        case Document::Kind::unsignedInteger:
+            appendNumber(out, value.unsignedInteger);
+            return false;
+        case Document::Kind::floating:
+            appendNumber(out, value.floating);
+            return false;
+        case Document::Kind::numberText:
+            out.put(document.text(value));
+            return false;
+        case Document::Kind::string:
+            appendQuoted(out, document.text(value));
+            return false;
         case Document::Kind::array:
-        case Document::Kind::object: break;
+        case Document::Kind::object:
+            break;
         }
         const bool object = value.kind == Document::Kind::object;
         if (value.count == 0) {

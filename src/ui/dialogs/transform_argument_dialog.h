@@ -14,8 +14,7 @@ class QPushButton;
 class TransformArgumentDialog final : public QDialog {
     Q_OBJECT
 public:
-    TransformArgumentDialog(const QString& title, const QString& label, const QString& hint,
-                            QWidget* parent = nullptr);
+    TransformArgumentDialog(const QString& title, const QString& label, const QString& hint, QWidget* parent = nullptr);
 
     // The trimmed text (valid once the dialog was accepted).
     QString argument() const;

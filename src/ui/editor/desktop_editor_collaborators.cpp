@@ -19,7 +19,7 @@ TransformRunPlan DesktopEditorCollaborators::planFor(const TransformDefinition& 
 }
 
 QCoro::Task<std::optional<QString>> DesktopEditorCollaborators::askArgument(QString title, QString label,
-                                                                           QString hint) {
+                                                                            QString hint) {
     co_return co_await showTransformArgumentDialog(m_deps.window.data(), title, label, hint);
 }
 
@@ -33,4 +33,3 @@ QCoro::Task<bool> DesktopEditorCollaborators::recordHistory(ChainStep step) {
 void DesktopEditorCollaborators::copyToClipboard(const QString& text) {
     m_deps.delivery.copyToClipboard(text);
 }
-

@@ -16,18 +16,21 @@ FullWindowScreen* buildFullWindowScreen(const FullWindowSources& sources) {
     auto* screen = new FullWindowScreen(*editor, sources.actions);
 
     auto* tierSelector = new ModelTierSelector(sources.settings, sources.modelConfig);
-    const auto describeHighlighted = [tierSelector, editor] { tierSelector->setTransform(editor->highlightedTransform()); };
+    const auto describeHighlighted = [tierSelector, editor] {
+        tierSelector->setTransform(editor->highlightedTransform());
+    };
     QObject::connect(editor, &FullWindowController::highlightChanged, tierSelector, describeHighlighted);
     QObject::connect(editor, &FullWindowController::rowsChanged, tierSelector, describeHighlighted);
     describeHighlighted();
     screen->appBar()->setTierSelector(tierSelector);
 
     auto* banner = new UpdateBanner(sources.updates);
-    QObject::connect(banner, &UpdateBanner::changelogRequested, banner, [changelog = sources.actions.action(AppCommand::changelog)] {
-        // Builds without updates have no changelog entry and show no banner.
-        if (changelog)
-            changelog->trigger();
-    });
+    QObject::connect(banner, &UpdateBanner::changelogRequested, banner,
+                     [changelog = sources.actions.action(AppCommand::changelog)] {
+                         // Builds without updates have no changelog entry and show no banner.
+                         if (changelog)
+                             changelog->trigger();
+                     });
     screen->setUpdateBanner(banner);
 
     auto* history = new HistoryView(sources.history);

@@ -6,9 +6,9 @@
 #include "core/utils/duration_format.h"
 #include "state/app_mode_notifier.h"
 #include "state/app_settings_notifier.h"
-#include "state/palette_working_text_notifier.h"
 #include "state/expanded_groups_notifier.h"
 #include "state/filtered_transforms_notifier.h"
+#include "state/palette_working_text_notifier.h"
 #include "state/pinned_transforms_notifier.h"
 #include "state/search_query_notifier.h"
 #include "state/selected_transform_id_notifier.h"
@@ -31,8 +31,7 @@ FullWindowController::FullWindowController(Holders holders, EditorCollaborators&
     connect(&m_holders.expandedGroups, &StateNotifierBase::changed, this, &FullWindowController::_recomputeRows);
     connect(&m_holders.pinnedTransforms, &StateNotifierBase::changed, this, &FullWindowController::_recomputeRows);
     connect(&m_holders.searchQuery, &StateNotifierBase::changed, this, &FullWindowController::_recomputeRows);
-    connect(&m_holders.selectedTransformId, &StateNotifierBase::changed, this,
-            &FullWindowController::highlightChanged);
+    connect(&m_holders.selectedTransformId, &StateNotifierBase::changed, this, &FullWindowController::highlightChanged);
     connect(&m_holders.appMode, &StateNotifierBase::changed, this, [this] {
         if (m_holders.appMode.value() == AppMode::fullWindow)
             onEnteredEditor();

@@ -2,9 +2,9 @@
 
 #include "state/app_settings_notifier.h"
 #include "state/model_config_notifier.h"
+#include "ui/editor/tier_menu_row_widget.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/theme_role_color.h"
-#include "ui/editor/tier_menu_row_widget.h"
 
 #include <QEnterEvent>
 #include <QMenu>

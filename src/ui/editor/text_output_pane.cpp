@@ -1,12 +1,12 @@
 #include "ui/editor/text_output_pane.h"
 
+#include "ui/editor/run_stats_line.h"
 #include "ui/editor/text_stats_counter.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/text_tone.h"
 #include "ui/theme/theme_role_color.h"
 #include "ui/widgets/app_icons.h"
 #include "ui/widgets/busy_indicator.h"
-#include "ui/editor/run_stats_line.h"
 #include "ui/widgets/streaming_text_view.h"
 
 #include <QEvent>

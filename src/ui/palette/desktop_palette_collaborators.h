@@ -24,7 +24,7 @@ public:
     explicit DesktopPaletteCollaborators(Dependencies dependencies);
 
     std::unique_ptr<TransformRunStream> execute(const TransformDefinition& definition, const QString& text,
-                                              const std::optional<QString>& argument) override;
+                                                const std::optional<QString>& argument) override;
     QCoro::Task<std::optional<QString>> askArgument(QString title, QString label, QString hint) override;
     QCoro::Task<> hideWindow() override;
     QCoro::Task<DeliveryOutcome> deliver(QString result, QList<ChainStep> steps,

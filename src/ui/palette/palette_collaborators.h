@@ -21,7 +21,7 @@ public:
 
     // A run of `definition` on `text` (not started yet).
     virtual std::unique_ptr<TransformRunStream> execute(const TransformDefinition& definition, const QString& text,
-                                                      const std::optional<QString>& argument) = 0;
+                                                        const std::optional<QString>& argument) = 0;
     // Asks for a transform's argument in a modal dialog: the trimmed text, or
     // none when the user cancelled.
     virtual QCoro::Task<std::optional<QString>> askArgument(QString title, QString label, QString hint) = 0;

@@ -1,13 +1,13 @@
 #include "ui/palette/palette_controller.h"
 
-#include "state/app_mode_notifier.h"
-#include "state/captured_text_notifier.h"
-#include "state/palette_working_text_notifier.h"
-#include "state/app_settings_notifier.h"
 #include "state/all_transforms_notifier.h"
+#include "state/app_mode_notifier.h"
+#include "state/app_settings_notifier.h"
+#include "state/captured_text_notifier.h"
 #include "state/expanded_groups_notifier.h"
 #include "state/filtered_transforms_notifier.h"
 #include "state/palette_transforms_notifier.h"
+#include "state/palette_working_text_notifier.h"
 #include "state/persisted_id_set_notifier.h"
 #include "state/pinned_transforms_notifier.h"
 #include "state/search_query_notifier.h"
@@ -158,8 +158,7 @@ void PaletteController::_select(int index, bool skipPreview) {
     _startRun(index, definition, text, skipPreview);
 }
 
-QCoro::Task<> PaletteController::_startRun(int index, TransformDefinition definition, QString text,
-                                           bool skipPreview) {
+QCoro::Task<> PaletteController::_startRun(int index, TransformDefinition definition, QString text, bool skipPreview) {
     QPointer<PaletteController> self(this);
 
     std::optional<QString> argument;
@@ -284,7 +283,7 @@ QCoro::Task<> PaletteController::accept() {
     co_await collaborators.hideWindow();
     const DeliveryOutcome outcome =
         co_await collaborators.deliver(result, std::move(rows), std::chrono::milliseconds(kPasteDelayMs));
-    const char* how = outcome == DeliveryOutcome::pasted   ? "pasted"
+    const char* how = outcome == DeliveryOutcome::pasted    ? "pasted"
                       : outcome == DeliveryOutcome::nothing ? "not delivered"
                                                             : "on the clipboard";
     qCDebug(lcPalette).noquote() << "accepted:" << result.size() << "chars" << how;
@@ -443,7 +442,8 @@ void PaletteController::_onSettingsChanged() {
 // --- preview height ---------------------------------------------------------
 
 void PaletteController::onPreviewResizeDrag(double dy, double maxPreview) {
-    const double candidate = std::clamp(m_previewHeight - dy, kMinPreviewHeight, std::max(maxPreview, kMinPreviewHeight));
+    const double candidate =
+        std::clamp(m_previewHeight - dy, kMinPreviewHeight, std::max(maxPreview, kMinPreviewHeight));
     if (candidate == m_previewHeight)
         return;
     m_previewHeight = candidate;

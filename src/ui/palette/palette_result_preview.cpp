@@ -127,8 +127,8 @@ QString PaletteResultPreview::footerText(const State& state) {
         return tr("Streaming result… · Esc to cancel");
     if (state.hasText)
         return paletteKeyLabel(PaletteKey::select) + tr(" to accept · ") + paletteKeyLabel(PaletteKey::chain) +
-               tr(" to chain · ") + paletteKeyLabel(PaletteKey::undo) + tr(" to discard") +
-               QStringLiteral(" · ") + tr("Esc to cancel");
+               tr(" to chain · ") + paletteKeyLabel(PaletteKey::undo) + tr(" to discard") + QStringLiteral(" · ") +
+               tr("Esc to cancel");
     return tr("Esc to cancel");
 }
 

@@ -43,7 +43,7 @@ int PaletteTransformListModel::_transformIndexOfRow(int row) const {
     if (row == 0 || row == pinned + 1)
         return -1;
     if (row <= pinned)
-        return row - 1; // pinned entries
+        return row - 1;                 // pinned entries
     return pinned + (row - pinned - 2); // the full list starts after the second header
 }
 
@@ -70,30 +70,50 @@ QVariant PaletteTransformListModel::data(const QModelIndex& index, int role) con
     if (i < 0) {
         const QString text = index.row() == 0 ? tr("Pinned") : tr("All transforms");
         switch (role) {
-        case Qt::DisplayRole: return text;
-        case Qt::AccessibleTextRole: return text;
-        case IsHeaderRole: return true;
-        case TransformIndexRole: return -1;
-        case Qt::SizeHintRole: return QSize(0, kHeaderHeight);
-        default: return {};
+        case Qt::DisplayRole:
+            return text;
+        case Qt::AccessibleTextRole:
+            return text;
+        case IsHeaderRole:
+            return true;
+        case TransformIndexRole:
+            return -1;
+        case Qt::SizeHintRole:
+            return QSize(0, kHeaderHeight);
+        default:
+            return {};
         }
     }
     const TransformDefinition& t = m_list.transforms[i];
     switch (role) {
-    case Qt::DisplayRole: return t.name;
-    case Qt::AccessibleTextRole: return t.name;
-    case Qt::AccessibleDescriptionRole: return t.description;
-    case Qt::ToolTipRole: return t.description;
-    case IsHeaderRole: return false;
-    case TransformIndexRole: return i;
-    case DescriptionRole: return t.description;
-    case CategoryLabelRole: return transformCategoryLabel(t.category);
-    case IsAiRole: return t.isAi;
-    case IsPinnedRole: return _hasHeaders() && index.row() <= m_list.pinnedCount;
-    case IsSelectedRole: return i == m_selected;
-    case TransformIdRole: return t.id;
-    case Qt::SizeHintRole: return QSize(0, kRowHeight);
-    default: return {};
+    case Qt::DisplayRole:
+        return t.name;
+    case Qt::AccessibleTextRole:
+        return t.name;
+    case Qt::AccessibleDescriptionRole:
+        return t.description;
+    case Qt::ToolTipRole:
+        return t.description;
+    case IsHeaderRole:
+        return false;
+    case TransformIndexRole:
+        return i;
+    case DescriptionRole:
+        return t.description;
+    case CategoryLabelRole:
+        return transformCategoryLabel(t.category);
+    case IsAiRole:
+        return t.isAi;
+    case IsPinnedRole:
+        return _hasHeaders() && index.row() <= m_list.pinnedCount;
+    case IsSelectedRole:
+        return i == m_selected;
+    case TransformIdRole:
+        return t.id;
+    case Qt::SizeHintRole:
+        return QSize(0, kRowHeight);
+    default:
+        return {};
     }
 }
 

@@ -4,9 +4,9 @@
 
 #include "state/custom_presets_notifier.h"
 #include "ui/preferences/preferences_style.h"
+#include "ui/preferences/reference_file_chip.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/text_tone.h"
-#include "ui/preferences/reference_file_chip.h"
 
 #include <QDialog>
 #include <QFrame>

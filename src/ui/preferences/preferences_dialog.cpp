@@ -203,8 +203,7 @@ bool PreferencesBarrier::eventFilter(QObject* watched, QEvent* event) {
 QCoro::Task<void> showPreferencesDialog(QWidget* parent, QList<PreferencesSection> sections, QString initial,
                                         PreferencesPageFactory pages,
                                         std::function<void(PreferencesDialog*)> onOpened) {
-    QPointer<PreferencesDialog> dialog =
-        new PreferencesDialog(std::move(sections), initial, std::move(pages), parent);
+    QPointer<PreferencesDialog> dialog = new PreferencesDialog(std::move(sections), initial, std::move(pages), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     // Modal towards the window it opens over, but through a barrier of our
     // own rather than the toolkit's blocking, which would swallow the click

@@ -1,9 +1,9 @@
 #include "ui/shell/root_window.h"
 
 #include <QCloseEvent>
-#include <QLoggingCategory>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPropertyAnimation>
 #include <QStackedWidget>
 #include <QVBoxLayout>

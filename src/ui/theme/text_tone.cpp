@@ -7,12 +7,18 @@ namespace {
 
 const char* toneName(TextTone tone) {
     switch (tone) {
-    case TextTone::normal: return "";
-    case TextTone::secondary: return "secondary";
-    case TextTone::accent: return "accent";
-    case TextTone::error: return "error";
-    case TextTone::onError: return "onError";
-    case TextTone::disabled: return "disabled";
+    case TextTone::normal:
+        return "";
+    case TextTone::secondary:
+        return "secondary";
+    case TextTone::accent:
+        return "accent";
+    case TextTone::error:
+        return "error";
+    case TextTone::onError:
+        return "onError";
+    case TextTone::disabled:
+        return "disabled";
     }
     return "";
 }
@@ -36,8 +42,8 @@ void setTextTone(QWidget* widget, TextTone tone) {
 
 TextTone textTone(const QWidget* widget) {
     const QString name = widget->property("tone").toString();
-    for (const TextTone tone : {TextTone::secondary, TextTone::accent, TextTone::error, TextTone::onError,
-                                TextTone::disabled})
+    for (const TextTone tone :
+         {TextTone::secondary, TextTone::accent, TextTone::error, TextTone::onError, TextTone::disabled})
         if (name == QLatin1String(toneName(tone)))
             return tone;
     return TextTone::normal;

@@ -33,9 +33,12 @@ ThemeManager::~ThemeManager() = default;
 
 Brightness ThemeManager::resolve(ThemeMode mode) const {
     switch (mode) {
-    case ThemeMode::light: return Brightness::light;
-    case ThemeMode::dark: return Brightness::dark;
-    case ThemeMode::system: break;
+    case ThemeMode::light:
+        return Brightness::light;
+    case ThemeMode::dark:
+        return Brightness::dark;
+    case ThemeMode::system:
+        break;
     }
     return m_systemPrefersDark() ? Brightness::dark : Brightness::light;
 }

@@ -77,8 +77,8 @@ void drawShape(QPainter& p, AppIcon icon, const QColor& color) {
     case AppIcon::bolt:
         p.setPen(Qt::NoPen);
         p.setBrush(color);
-        p.drawPolygon(QPolygonF({QPointF(13, 2), QPointF(5, 14), QPointF(11, 14), QPointF(10, 22), QPointF(19, 9),
-                                 QPointF(13, 9)}));
+        p.drawPolygon(QPolygonF(
+            {QPointF(13, 2), QPointF(5, 14), QPointF(11, 14), QPointF(10, 22), QPointF(19, 9), QPointF(13, 9)}));
         break;
     case AppIcon::error:
         ringWithMark(7, 13, 17);

@@ -23,8 +23,7 @@ bool modifiersMatch(ModifierMatch match, Qt::KeyboardModifiers modifiers);
 // One row of a screen's key map: the key, the modifiers it accepts, the
 // state flags it needs, all of them (each screen names its own flags), and what
 // it does. The first row that matches wins.
-template <typename Action>
-struct KeyBinding {
+template <typename Action> struct KeyBinding {
     int key;
     ModifierMatch modifiers;
     unsigned needs;
@@ -50,8 +49,7 @@ QString keyLabelOf(int key, ModifierMatch modifiers, const char* label);
 
 // How hints name the chord of an action's first row ("Ctrl+Z"); empty when
 // the action has no row.
-template <typename Action>
-QString keyLabel(std::span<const KeyBinding<Action>> map, Action action) {
+template <typename Action> QString keyLabel(std::span<const KeyBinding<Action>> map, Action action) {
     for (const KeyBinding<Action>& row : map) {
         if (row.action == action)
             return keyLabelOf(row.key, row.modifiers, row.label);

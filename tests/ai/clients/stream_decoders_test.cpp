@@ -7,10 +7,9 @@
 #include <ostream>
 
 // Readable failure output for Qt strings and events.
-void PrintTo(const SseEvent& e, std::ostream* os)
-{
-    *os << "{event=\"" << e.event.toStdString() << "\" data=\"" << e.data.toStdString()
-        << "\" id=\"" << e.id.toStdString() << "\"}";
+void PrintTo(const SseEvent& e, std::ostream* os) {
+    *os << "{event=\"" << e.event.toStdString() << "\" data=\"" << e.data.toStdString() << "\" id=\""
+        << e.id.toStdString() << "\"}";
 }
 
 namespace {
@@ -21,8 +20,7 @@ struct SseRun {
 };
 
 // Feeds `input` in pieces of the given sizes (the rest as a final piece), then finishes.
-SseRun runSse(const QByteArray& input, const QList<qsizetype>& pieces)
-{
+SseRun runSse(const QByteArray& input, const QList<qsizetype>& pieces) {
     SseDecoder decoder;
     SseRun run;
     qsizetype pos = 0;
@@ -35,8 +33,7 @@ SseRun runSse(const QByteArray& input, const QList<qsizetype>& pieces)
     return run;
 }
 
-SseRun runSseInChunks(const QByteArray& input, qsizetype chunk)
-{
+SseRun runSseInChunks(const QByteArray& input, qsizetype chunk) {
     SseDecoder decoder;
     SseRun run;
     for (qsizetype pos = 0; pos < input.size(); pos += chunk)
@@ -52,8 +49,7 @@ struct SseCase {
     bool clean;
 };
 
-QList<SseCase> sseCases()
-{
+QList<SseCase> sseCases() {
     const QString emoji = QString::fromUtf8("h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82\xAC");
     return {
         {"openai chunks and done",
@@ -71,38 +67,45 @@ QList<SseCase> sseCases()
         {"gemini crlf with multi-byte text",
          "data: {\"t\":\"h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82\xAC\"}\r\n\r\n"
          "data: {\"t\":\"\xF0\x9F\x98\x80\"}\r\n\r\n",
-         {{"", "{\"t\":\"" + emoji + "\"}", ""},
-          {"", QString::fromUtf8("{\"t\":\"\xF0\x9F\x98\x80\"}"), ""}},
+         {{"", "{\"t\":\"" + emoji + "\"}", ""}, {"", QString::fromUtf8("{\"t\":\"\xF0\x9F\x98\x80\"}"), ""}},
          true},
-        {"bare cr line ends", "data: a\rdata: b\r\revent: x\rdata: c\r\r",
-         {{"", "a\nb", ""}, {"x", "c", ""}}, true},
+        {"bare cr line ends", "data: a\rdata: b\r\revent: x\rdata: c\r\r", {{"", "a\nb", ""}, {"x", "c", ""}}, true},
         {"crlf multi-line event", "event: e\r\ndata: a\r\ndata: b\r\n\r\n", {{"e", "a\nb", ""}}, true},
         {"mixed line ends", "data: a\r\n\ndata: b\n\r\n", {{"", "a", ""}, {"", "b", ""}}, true},
-        {"multi-line data joined with newline", "data: one\ndata: two\ndata:\ndata:three\n\n",
-         {{"", "one\ntwo\n\nthree", ""}}, true},
-        {"only one space after the colon is dropped", "event:ping\ndata:  two spaces \n\n",
-         {{"ping", " two spaces ", ""}}, true},
+        {"multi-line data joined with newline",
+         "data: one\ndata: two\ndata:\ndata:three\n\n",
+         {{"", "one\ntwo\n\nthree", ""}},
+         true},
+        {"only one space after the colon is dropped",
+         "event:ping\ndata:  two spaces \n\n",
+         {{"ping", " two spaces ", ""}},
+         true},
         {"data line without colon gives empty data", "data\n\n", {{"", "", ""}}, true},
         {"comments are ignored",
          ": OPENROUTER PROCESSING\n\ndata: x\n: in the middle\ndata: y\n\n:tail\n",
-         {{"", "x\ny", ""}}, true},
+         {{"", "x\ny", ""}},
+         true},
         {"event without data is not reported", "event: ping\n\ndata: z\n\n", {{"", "z", ""}}, true},
-        {"id persists and retry is ignored", "id: 7\nretry: 100\ndata: a\n\ndata: b\n\nid\ndata: c\n\n",
-         {{"", "a", "7"}, {"", "b", "7"}, {"", "c", ""}}, true},
-        {"leading byte-order mark is skipped", "\xEF\xBB\xBF" "data: a\n\n", {{"", "a", ""}}, true},
+        {"id persists and retry is ignored",
+         "id: 7\nretry: 100\ndata: a\n\ndata: b\n\nid\ndata: c\n\n",
+         {{"", "a", "7"}, {"", "b", "7"}, {"", "c", ""}},
+         true},
+        {"leading byte-order mark is skipped",
+         "\xEF\xBB\xBF"
+         "data: a\n\n",
+         {{"", "a", ""}},
+         true},
         {"colon inside value is kept", "data: {\"a\":\"b:c\"}\n\n", {{"", "{\"a\":\"b:c\"}", ""}}, true},
         {"empty stream", "", {}, true},
         {"blank lines only", "\n\r\n\r", {}, true},
         {"truncated mid-line", "data: {\"a\":1}\n\ndata: {\"b\"", {{"", "{\"a\":1}", ""}}, false},
-        {"truncated before the closing blank line", "data: {\"a\":1}\n\ndata: x\n",
-         {{"", "{\"a\":1}", ""}}, false},
+        {"truncated before the closing blank line", "data: {\"a\":1}\n\ndata: x\n", {{"", "{\"a\":1}", ""}}, false},
         {"truncated after an event name", "event: message_delta\n", {}, false},
         {"truncated inside a multi-byte character", "data: \xF0\x9F", {}, false},
     };
 }
 
-TEST(SseDecoderTest, SameEventsForEveryFragmentation)
-{
+TEST(SseDecoderTest, SameEventsForEveryFragmentation) {
     for (const SseCase& c : sseCases()) {
         SCOPED_TRACE(c.name);
         const SseRun whole = runSse(c.input, {});
@@ -122,8 +125,7 @@ TEST(SseDecoderTest, SameEventsForEveryFragmentation)
     }
 }
 
-TEST(SseDecoderTest, CrlfSplitBetweenReadsIsOneLineEnd)
-{
+TEST(SseDecoderTest, CrlfSplitBetweenReadsIsOneLineEnd) {
     SseDecoder decoder;
     EXPECT_TRUE(decoder.feed("data: a\r").isEmpty());
     // The '\n' completing the CRLF must not be taken for the blank line.
@@ -136,8 +138,7 @@ TEST(SseDecoderTest, CrlfSplitBetweenReadsIsOneLineEnd)
     EXPECT_TRUE(decoder.finish());
 }
 
-TEST(SseDecoderTest, EventsArriveAsSoonAsTheyAreComplete)
-{
+TEST(SseDecoderTest, EventsArriveAsSoonAsTheyAreComplete) {
     SseDecoder decoder;
     EXPECT_TRUE(decoder.feed("data: first\n").isEmpty());
     const QList<SseEvent> first = decoder.feed("\ndata: sec");
@@ -149,8 +150,7 @@ TEST(SseDecoderTest, EventsArriveAsSoonAsTheyAreComplete)
     EXPECT_EQ(second[0].data, "second");
 }
 
-TEST(SseDecoderTest, FinishResetsForANewStream)
-{
+TEST(SseDecoderTest, FinishResetsForANewStream) {
     SseDecoder decoder;
     decoder.feed("id: 3\nevent: e\ndata: partial");
     EXPECT_FALSE(decoder.finish());
@@ -161,8 +161,7 @@ TEST(SseDecoderTest, FinishResetsForANewStream)
     EXPECT_TRUE(decoder.finish());
 }
 
-TEST(SseDecoderTest, MegabyteStreamInSmallAndLargePieces)
-{
+TEST(SseDecoderTest, MegabyteStreamInSmallAndLargePieces) {
     QByteArray input;
     QList<SseEvent> expected;
     for (int i = 0; input.size() < 1024 * 1024; ++i) {
@@ -183,8 +182,7 @@ TEST(SseDecoderTest, MegabyteStreamInSmallAndLargePieces)
     }
 }
 
-TEST(SseDecoderTest, MegabyteSingleEventFedByteByByte)
-{
+TEST(SseDecoderTest, MegabyteSingleEventFedByteByByte) {
     QByteArray payload;
     while (payload.size() < 1024 * 1024)
         payload += "\xF0\x9F\x98\x80 abc ";
@@ -201,8 +199,7 @@ struct NdjsonRun {
     std::optional<QString> tail;
 };
 
-NdjsonRun runNdjson(const QByteArray& input, const QList<qsizetype>& cuts)
-{
+NdjsonRun runNdjson(const QByteArray& input, const QList<qsizetype>& cuts) {
     NdjsonDecoder decoder;
     NdjsonRun run;
     qsizetype pos = 0;
@@ -222,8 +219,7 @@ struct NdjsonCase {
     std::optional<QString> tail;
 };
 
-TEST(NdjsonDecoderTest, SameLinesForEveryFragmentation)
-{
+TEST(NdjsonDecoderTest, SameLinesForEveryFragmentation) {
     const QList<NdjsonCase> cases = {
         {"ollama reply",
          "{\"message\":{\"content\":\"H\xC3\xA9\"},\"done\":false}\n"
@@ -235,7 +231,9 @@ TEST(NdjsonDecoderTest, SameLinesForEveryFragmentation)
          std::nullopt},
         {"blank lines and crlf", "\n{\"a\":1}\r\n\r\n  \n{\"b\":2}\n\n", {"{\"a\":1}", "{\"b\":2}"}, std::nullopt},
         {"last line without newline", "{\"a\":1}\n{\"done\":true}", {"{\"a\":1}"}, "{\"done\":true}"},
-        {"truncated line", "{\"a\":1}\n{\"message\":{\"content\":\"\xE2\x82", {"{\"a\":1}"},
+        {"truncated line",
+         "{\"a\":1}\n{\"message\":{\"content\":\"\xE2\x82",
+         {"{\"a\":1}"},
          QString::fromUtf8("{\"message\":{\"content\":\"\xE2\x82")},
         {"blank tail is not a leftover", "{\"a\":1}\n  \r", {"{\"a\":1}"}, std::nullopt},
         {"empty stream", "", {}, std::nullopt},
@@ -258,13 +256,12 @@ TEST(NdjsonDecoderTest, SameLinesForEveryFragmentation)
     }
 }
 
-TEST(NdjsonDecoderTest, MegabyteStreamInSmallAndLargePieces)
-{
+TEST(NdjsonDecoderTest, MegabyteStreamInSmallAndLargePieces) {
     QByteArray input;
     QList<QString> expected;
     for (int i = 0; input.size() < 1024 * 1024; ++i) {
-        const QByteArray line = "{\"message\":{\"content\":\"" + QByteArray::number(i)
-                                + " \xF0\x9F\x98\x80\xC3\xA9\"},\"done\":false}";
+        const QByteArray line =
+            "{\"message\":{\"content\":\"" + QByteArray::number(i) + " \xF0\x9F\x98\x80\xC3\xA9\"},\"done\":false}";
         input += line + "\n";
         expected.append(QString::fromUtf8(line));
     }
@@ -281,8 +278,7 @@ TEST(NdjsonDecoderTest, MegabyteStreamInSmallAndLargePieces)
     }
 }
 
-TEST(NdjsonDecoderTest, FinishResetsForANewStream)
-{
+TEST(NdjsonDecoderTest, FinishResetsForANewStream) {
     NdjsonDecoder decoder;
     decoder.feed("{\"partial\":");
     EXPECT_EQ(decoder.finish(), QString("{\"partial\":"));

@@ -2,8 +2,8 @@
 // gnome-keyring-daemon with a fresh, unlocked login keyring in a temporary
 // home, and stops exactly those two processes afterwards.
 
-#include "support/await_task.h"
 #include "ai/keys/api_key_store.h"
+#include "support/await_task.h"
 #include "support/private_secret_service.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "support/await_task.h"
 #include "ai/keys/api_key_store.h"
+#include "support/await_task.h"
 #include "support/fake_credential_backend.h"
 
 #include <QEventLoop>
@@ -85,7 +85,8 @@ TEST_F(ApiKeyStoreTest, OtherStoreErrorsReachTheCallerAsFailures) {
     backend.setForcedStatus(CredentialStatus::failed, "the credential store did not answer within 10 seconds");
     const auto read = awaitTask(store.getKey("grok"));
     ASSERT_FALSE(read.isOk());
-    EXPECT_EQ(read.error(), QStringLiteral("Could not read the API key: the credential store did not answer within 10 seconds"));
+    EXPECT_EQ(read.error(),
+              QStringLiteral("Could not read the API key: the credential store did not answer within 10 seconds"));
     const auto written = awaitTask(store.setKey("grok", "k"));
     ASSERT_FALSE(written.isOk());
     EXPECT_EQ(written.error(),

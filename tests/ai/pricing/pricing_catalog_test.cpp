@@ -70,7 +70,14 @@ TEST(PricingCatalogTest, EnvelopeEntriesAreSkippedOrCompletedPerField) {
 
 TEST(PricingCatalogTest, UnreadableEnvelopesGiveAnEmptyTable) {
     const char* const texts[] = {
-        "", "not json", "{\"providers\": {", "[]", "42", "{}", "{\"providers\": []}", "{\"providers\": \"openai\"}",
+        "",
+        "not json",
+        "{\"providers\": {",
+        "[]",
+        "42",
+        "{}",
+        "{\"providers\": []}",
+        "{\"providers\": \"openai\"}",
         "{\"meta\": {}, \"provider\": {\"openai\": {\"a\": {\"in\": 1, \"out\": 2}}}}",
     };
     for (const char* text : texts) {
@@ -99,10 +106,10 @@ TEST(PricingCatalogTest, EstimateCostFollowsProviderAndModelMatching) {
         {AiProvider::gemini, "gemini-x", 1000000, 1000000, 0.5, true},
         {AiProvider::ollama, "gpt-4.1", 1500, 500, 0, true},
         {AiProvider::lmstudio, "anything", 10, 10, 0, true},
-        {AiProvider::other, "gpt-4.1", 1500, 500, 0, false},       // priced under two pricing ids
+        {AiProvider::other, "gpt-4.1", 1500, 500, 0, false}, // priced under two pricing ids
         {AiProvider::other, "only-router", 2000000, 1000000, 4, true},
         {AiProvider::other, "unknown", 5, 5, 0, false},
-        {AiProvider::anthropic, "  \t", 1000, 1000, 0, true},      // nothing chosen yet
+        {AiProvider::anthropic, "  \t", 1000, 1000, 0, true}, // nothing chosen yet
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.model) + " / " + aiProviderKey(c.provider).toStdString());
@@ -151,8 +158,8 @@ TEST(PricingCatalogTest, ImageRatesComeFromTheFixedTable) {
 
 TEST(PricingCatalogTest, LabelsTrimZerosAndSwitchPrecisionBelowATenth) {
     const std::pair<double, const char*> money[] = {
-        {2.5, "$2.5"},     {10, "$10"},       {0.15, "$0.15"}, {0.075, "$0.075"}, {0.00012, "$0.0001"},
-        {0.1, "$0.1"},     {0, "$0"},         {1.999, "$2"},   {0.125, "$0.13"},  {0.09999, "$0.1"},
+        {2.5, "$2.5"}, {10, "$10"}, {0.15, "$0.15"}, {0.075, "$0.075"}, {0.00012, "$0.0001"},
+        {0.1, "$0.1"}, {0, "$0"},   {1.999, "$2"},   {0.125, "$0.13"},  {0.09999, "$0.1"},
     };
     for (const auto& [value, text] : money) {
         SCOPED_TRACE(value);
@@ -193,10 +200,9 @@ TEST(PricingFeedTrimTest, FeedLayoutBecomesAnEnvelopeTheCatalogReads) {
     })");
     const Result<QString> trimmed = trimPricingFeedJson(feed);
     ASSERT_TRUE(trimmed.isOk()) << trimmed.error().toStdString();
-    EXPECT_EQ(trimmed.value(),
-              QStringLiteral(R"({"openai":{"gpt-4.1":{"in":2,"out":8},"gpt-5.4":{"in":2.5,"out":15}},)"
-                             R"("openrouter":{"deepseek/deepseek-v4-flash":{"in":0.098,"out":0.196},)"
-                             R"("openrouter/free":{"in":0,"out":0}}})"));
+    EXPECT_EQ(trimmed.value(), QStringLiteral(R"({"openai":{"gpt-4.1":{"in":2,"out":8},"gpt-5.4":{"in":2.5,"out":15}},)"
+                                              R"("openrouter":{"deepseek/deepseek-v4-flash":{"in":0.098,"out":0.196},)"
+                                              R"("openrouter/free":{"in":0,"out":0}}})"));
 
     const PricingTable table =
         PricingCatalog::parseEnvelope(QStringLiteral(R"({"meta":{},"providers":)") + trimmed.value() + "}");

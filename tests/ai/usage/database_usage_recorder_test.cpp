@@ -1,8 +1,8 @@
-#include "support/await_task.h"
+#include "ai/usage/database_usage_recorder.h"
 #include "core/database/daos/history_dao.h"
 #include "core/database/daos/usage_dao.h"
 #include "core/database/database.h"
-#include "ai/usage/database_usage_recorder.h"
+#include "support/await_task.h"
 
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -14,7 +14,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-QDateTime utc(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs); }
+QDateTime utc(const char* iso) {
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs);
+}
 
 class DatabaseUsageRecorderTest : public ::testing::Test {
 protected:

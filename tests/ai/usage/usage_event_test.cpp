@@ -8,13 +8,13 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 UsageEvent sample(Json extra = Json::object()) {
-    return UsageEvent(QDateTime(QDate(2026, 3, 1), QTime(10, 30, 0, 250), Qt::UTC), AiProvider::openai, "gpt-4.1-mini", 1200, 345,
-                      0.25, "ai.fix_grammar", std::move(extra));
+    return UsageEvent(QDateTime(QDate(2026, 3, 1), QTime(10, 30, 0, 250), Qt::UTC), AiProvider::openai, "gpt-4.1-mini",
+                      1200, 345, 0.25, "ai.fix_grammar", std::move(extra));
 }
 
 TEST(UsageEventTest, TimestampIsKeptInUtc) {
-    const UsageEvent event(QDateTime(QDate(2026, 3, 1), QTime(12, 30), QTimeZone(2 * 3600)), AiProvider::openai, "m", 0, 0, 0,
-                           "t");
+    const UsageEvent event(QDateTime(QDate(2026, 3, 1), QTime(12, 30), QTimeZone(2 * 3600)), AiProvider::openai, "m", 0,
+                           0, 0, "t");
     EXPECT_EQ(event.timestamp().timeSpec(), Qt::UTC);
     EXPECT_EQ(event.timestamp(), QDateTime(QDate(2026, 3, 1), QTime(10, 30), Qt::UTC));
 }

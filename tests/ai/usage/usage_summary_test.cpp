@@ -1,7 +1,7 @@
 #include "ai/usage/usage_summary.h"
 
-#include "core/database/database.h"
 #include "ai/usage/database_usage_recorder.h"
+#include "core/database/database.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 

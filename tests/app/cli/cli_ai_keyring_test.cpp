@@ -7,10 +7,10 @@
 #include "support/local_http_server.h"
 #include "support/private_secret_service.h"
 
+#include "ai/keys/api_key_store.h"
 #include "ai/model_config.h"
 #include "ai/pricing/pricing_catalog.h"
 #include "ai/pricing/pricing_catalog_source.h"
-#include "ai/keys/api_key_store.h"
 #include "core/utils/clock.h"
 
 #include <QDateTime>

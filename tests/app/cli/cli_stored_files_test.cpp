@@ -95,10 +95,10 @@ QByteArray withStoredText(const char* key, const QByteArray& json) {
 
 TEST(CliStoredFiles, BrokenPreferenceFilesAreKeptAsideAndTheProgramRuns) {
     const QByteArray cases[] = {
-        QByteArray(100000, '['),                                                         // deep and unclosed
-        "{\"a\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}",            // deep and valid
+        QByteArray(100000, '['),                                             // deep and unclosed
+        "{\"a\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}", // deep and valid
         "{\"translation_languages\":[\"fr\"],\"x\":" + QByteArray(200, '[') + QByteArray(200, ']') + "}",
-        "{\"auto_paste_enabled\": false,",                                                 // cut off
+        "{\"auto_paste_enabled\": false,", // cut off
     };
     for (const QByteArray& content : cases) {
         SCOPED_TRACE(content.left(60).toStdString());
@@ -204,10 +204,10 @@ TEST(CliStoredFiles, ManyPreferenceKeysLoadInLinearTime) {
 TEST(CliStoredFiles, BrokenPricingCacheIsKeptAsideAndAnAiRunStillReportsItsOwnFailure) {
     Profile profile;
     // A local server that needs no key, at an address where nothing listens.
-    profile.writePreferences(withStoredText(
-        "ai_model_config",
-        R"({"activeProvider":"ollama","providers":{"ollama":{"tierModels":{"light":"m","standard":"m",)"
-        R"("advanced":"m"},"baseUrl":"http://127.0.0.1:9"}},"group":"textVision"})"));
+    profile.writePreferences(
+        withStoredText("ai_model_config",
+                       R"({"activeProvider":"ollama","providers":{"ollama":{"tierModels":{"light":"m","standard":"m",)"
+                       R"("advanced":"m"},"baseUrl":"http://127.0.0.1:9"}},"group":"textVision"})"));
     const QString cache = profile.dataDir() + QStringLiteral("/model_pricing_cache.json");
     const QByteArray deep = "{\"providers\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
     Profile::write(cache, deep);

@@ -1,7 +1,7 @@
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ struct CliRun {
 };
 
 CliRun runCli(const QStringList& args, const QByteArray& input = {},
-             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(TANDRY_CLI_PATH), args);
@@ -57,8 +57,9 @@ const Example kExamples[] = {
     {"format.sort_lines", "Zebra\napple\nApple", "apple\nApple\nZebra"},
     {"format.sort_lines_desc", "apple\nZebra\nmango", "Zebra\nmango\napple"},
     {"format.dedupe_lines", "a\nA\na", "a\nA"},
-    {"format.reverse", "ab\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"
-                                                "ba"},
+    {"format.reverse", "ab\xF0\x9F\x98\x80",
+     "\xF0\x9F\x98\x80"
+     "ba"},
     {"encoding.base64_encode", "héllo", "aMOpbGxv"},
     {"encoding.base64_decode", "aMOpbGxv\n", "héllo"},
     {"encoding.url_encode", "a b&c/d", "a%20b%26c%2Fd"},
@@ -75,7 +76,8 @@ const Example kExamples[] = {
     {"dev.extract_urls", "see https://a.example/x, and (www.b.example) now", "https://a.example/x,\nwww.b.example"},
     {"dev.extract_emails", "mail ann@example.com or bob@test.org.", "ann@example.com\nbob@test.org"},
     {"dev.csv_to_json", "name,city\nAnn,Oslo\n\nBob,Rome,extra",
-     "[\n  {\n    \"name\": \"Ann\",\n    \"city\": \"Oslo\"\n  },\n  {\n    \"name\": \"Bob\",\n    \"city\": \"Rome\"\n  }\n]"},
+     "[\n  {\n    \"name\": \"Ann\",\n    \"city\": \"Oslo\"\n  },\n  {\n    \"name\": \"Bob\",\n    \"city\": "
+     "\"Rome\"\n  }\n]"},
     {"dev.json_to_csv", "[{\"a\":1},{\"b\":\"x,y\"},5]", "a,b\n1,\n,\"x,y\"\n,"},
     {"markdown.heading_increase", "# Title\n###### Deep\n#hashtag", "## Title\n###### Deep\n#hashtag"},
     {"markdown.heading_decrease", "## Sub\n# Top", "# Sub\n# Top"},
@@ -144,8 +146,10 @@ TEST(Cli, OutputHasNoAddedNewlineAndEmptyInputWorks) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.out.isEmpty());
     // A leading byte-order mark is part of the text and survives the round trip.
-    const CliRun bom = runCli({QStringLiteral("transform"), QStringLiteral("case.upper")}, "\xEF\xBB\xBF" "abc");
-    EXPECT_EQ(bom.out, QByteArray("\xEF\xBB\xBF" "ABC"));
+    const CliRun bom = runCli({QStringLiteral("transform"), QStringLiteral("case.upper")}, "\xEF\xBB\xBF"
+                                                                                           "abc");
+    EXPECT_EQ(bom.out, QByteArray("\xEF\xBB\xBF"
+                                  "ABC"));
     const CliRun version = runCli({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.startsWith("tandry-text "));

@@ -7,8 +7,8 @@
 #include "core/models/hotkey_chord.h"
 #include "core/models/key_tables.h"
 #include "core/models/transform_hotkey.h"
-#include "desktop/palette_placement.h"
 #include "desktop/app_action_collection.h"
+#include "desktop/palette_placement.h"
 #include "desktop/tray_service.h"
 
 #include <QDir>

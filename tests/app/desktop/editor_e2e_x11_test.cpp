@@ -162,7 +162,8 @@ TEST_F(EditorEndToEnd, APinAndAnOpenGroupSurviveARestart) {
 TEST_F(EditorEndToEnd, PaletteExpandOpensTheEditorWithTheWorkingTextAndTheTransform) {
     m_prefs["theme_mode"] = 1;
     startApp();
-    run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_session->foreignAppWindow()});
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_session->foreignAppWindow()});
     keys({QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a")});
     keys({QStringLiteral("ctrl+shift+comma")});
     ASSERT_TRUE(X11Session::waitUntil([&] { return !mainWindow().isEmpty(); }, 10s)) << m_log.toStdString();
@@ -177,9 +178,9 @@ TEST_F(EditorEndToEnd, PaletteExpandOpensTheEditorWithTheWorkingTextAndTheTransf
     screenshot(editorWindow(), QStringLiteral("editor_light_from_palette"));
     EXPECT_EQ(inputText(), QString::fromLatin1(kDocumentText));
     const json stored = json::parse(preferencesFile().toStdString());
-    EXPECT_NE(std::find(stored["sidebar_expanded_groups"].begin(), stored["sidebar_expanded_groups"].end(),
-                        "caseConversion"),
-              stored["sidebar_expanded_groups"].end());
+    EXPECT_NE(
+        std::find(stored["sidebar_expanded_groups"].begin(), stored["sidebar_expanded_groups"].end(), "caseConversion"),
+        stored["sidebar_expanded_groups"].end());
 }
 
 TEST_F(EditorEndToEnd, AHistoryRecordReloadsItsInputAndOutput) {

@@ -61,7 +61,9 @@ protected:
     }
 
     // A picture of the palette window in the build folder.
-    void screenshot(const QString& name) { AppEndToEnd::screenshot(paletteWindow(), QStringLiteral("palette_") + name); }
+    void screenshot(const QString& name) {
+        AppEndToEnd::screenshot(paletteWindow(), QStringLiteral("palette_") + name);
+    }
 };
 
 // (1) The focus reaches the palette: the letters typed right after the
@@ -195,8 +197,9 @@ TEST_F(PaletteEndToEnd, ArgumentDialogNeedsTextAndCancelKeepsThePreview) {
     keys({QStringLiteral("ctrl+alt+i")}); // asks the open palette to run Custom Instruction
     const auto dialogWindow = [&] {
         return QString::fromUtf8(m_session
-                                     ->run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                                       QStringLiteral("--name"), QStringLiteral("^Custom Instruction")})
+                                     ->run(QStringLiteral("xdotool"),
+                                           {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                            QStringLiteral("--name"), QStringLiteral("^Custom Instruction")})
                                      .out)
             .trimmed();
     };
@@ -208,13 +211,16 @@ TEST_F(PaletteEndToEnd, ArgumentDialogNeedsTextAndCancelKeepsThePreview) {
     EXPECT_FALSE(dialogWindow().isEmpty()) << "Run stays unavailable for blanks";
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
-    run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), folder + QStringLiteral("/argument_dialog.png")});
+    run(QStringLiteral("import"),
+        {QStringLiteral("-window"), QStringLiteral("root"), folder + QStringLiteral("/argument_dialog.png")});
     keys({QStringLiteral("Escape")});
     ASSERT_TRUE(X11Session::waitUntil([&] { return dialogWindow().isEmpty(); }, 5s));
     // The palette takes the focus back once the dialog is gone; on a busy
     // machine that can take a moment, and a key sent earlier would reach the editor.
     const auto paletteHasFocus = [&] {
-        const QString active = QString::fromUtf8(m_session->run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).out).trimmed();
+        const QString active =
+            QString::fromUtf8(m_session->run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).out)
+                .trimmed();
         return !active.isEmpty() && active == paletteWindow();
     };
     ASSERT_TRUE(X11Session::waitUntil(paletteHasFocus, 5s));

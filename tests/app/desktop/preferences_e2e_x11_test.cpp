@@ -127,7 +127,6 @@ protected:
             if (line.contains("preferences painted"))
                 std::cout << "[perf] " << line.trimmed().toStdString() << std::endl;
     }
-
 };
 
 // (1) "Settings…" opens General; every section pictured light; choosing Dark

@@ -16,32 +16,32 @@
 
 #include "app/desktop/tandry_text_app.h"
 #include "core/database/daos/history_dao.h"
+#include "desktop/app_actions.h"
+#include "desktop/capture_flow.h"
+#include "desktop/hotkey_service.h"
+#include "desktop/result_delivery.h"
+#include "desktop/window_service.h"
+#include "platform/window_hints.h"
 #include "state/app_mode_notifier.h"
+#include "state/app_settings_notifier.h"
 #include "state/app_state.h"
 #include "state/captured_text_notifier.h"
 #include "state/recent_history_notifier.h"
-#include "state/app_settings_notifier.h"
 #include "state/transform_hotkeys_notifier.h"
-#include "desktop/app_actions.h"
-#include "desktop/capture_flow.h"
-#include "desktop/result_delivery.h"
-#include "desktop/hotkey_service.h"
-#include "platform/window_hints.h"
-#include "desktop/window_service.h"
-#include "ui/shell/root_window.h"
+#include "ui/dialogs/update_check_dialogs.h"
 #include "ui/palette/command_palette_view.h"
 #include "ui/palette/palette_controller.h"
 #include "ui/palette/palette_source_strip.h"
-#include "ui/dialogs/update_check_dialogs.h"
+#include "ui/shell/root_window.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCoroTask>
-#include <QLabel>
-#include <QPushButton>
 #include <QDialog>
-#include <QPointer>
 #include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -512,9 +512,8 @@ TEST_F(TandryTextAppTest, OpeningThePaletteClosesEveryOpenDialog) {
     launch({QStringLiteral("tandry-text"), QStringLiteral("--autostart")});
     m_app->actions().showAbout();
     m_app->actions().showAccessibilityRequired();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return m_app->actions().isAboutOpen() && m_app->actions().isAccessibilityRequiredOpen();
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_app->actions().isAboutOpen() && m_app->actions().isAccessibilityRequiredOpen(); }));
     QList<QPointer<QDialog>> dialogs;
     for (QDialog* dialog : m_app->window().findChildren<QDialog*>())
         if (dialog->isVisible())
@@ -526,9 +525,8 @@ TEST_F(TandryTextAppTest, OpeningThePaletteClosesEveryOpenDialog) {
     ASSERT_TRUE(pressPalette());
     ASSERT_TRUE(opened.wait(2000));
     EXPECT_EQ(m_state->appMode().value(), AppMode::palette);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return !m_app->actions().isAboutOpen() && !m_app->actions().isAccessibilityRequiredOpen();
-    }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !m_app->actions().isAboutOpen() && !m_app->actions().isAccessibilityRequiredOpen(); }));
     for (const QPointer<QDialog>& dialog : dialogs)
         EXPECT_TRUE(!dialog || !dialog->isVisible());
 }

@@ -1,7 +1,7 @@
-#include "support/await_task.h"
 #include "core/database/daos/history_dao.h"
 #include "core/database/daos/usage_dao.h"
 #include "core/database/database.h"
+#include "support/await_task.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -120,8 +120,9 @@ TEST_F(DatabaseTest, NewFileHasBothTablesWithExactColumnsAtVersion2InWalMode) {
                        {"task_label", "TEXT", true, {}, false},
                        {"extra", "TEXT", true, QStringLiteral("'{}'"), false}});
         // AUTOINCREMENT keys (they need sqlite_sequence) and no indexes of our own.
-        EXPECT_EQ(inspector.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
-                                                  "sql LIKE '%AUTOINCREMENT%'"))
+        EXPECT_EQ(inspector
+                      .scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                                             "sql LIKE '%AUTOINCREMENT%'"))
                       .toInt(),
                   2);
         EXPECT_EQ(inspector.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index'")).toInt(),
@@ -171,8 +172,8 @@ TEST_F(DatabaseTest, Version1FileKeepsItsHistoryAndGainsAnEmptyUsageTable) {
     ASSERT_TRUE(history.isOk()) << history.error().toStdString();
     ASSERT_EQ(history.value().size(), 2);
     EXPECT_EQ(history.value()[0].transformId, QStringLiteral("case.lower"));
-    EXPECT_EQ(history.value()[1], (TransformHistoryData{1, "case.upper", "UPPERCASE", "abc", "ABC", 3, 3,
-                                                        "2025-01-02T03:04:05.006"}));
+    EXPECT_EQ(history.value()[1],
+              (TransformHistoryData{1, "case.upper", "UPPERCASE", "abc", "ABC", 3, 3, "2025-01-02T03:04:05.006"}));
     const auto usage = awaitTask(db.usageDao().allEvents());
     ASSERT_TRUE(usage.isOk()) << usage.error().toStdString();
     EXPECT_TRUE(usage.value().isEmpty());
@@ -227,7 +228,8 @@ TEST_F(DatabaseTest, AFileThatCannotBeOpenedFailsEachOperation) {
     AppDatabase db(blocked);
     const auto insert = awaitTask(db.historyDao().insertRecord("a", "b", "c", "d"));
     ASSERT_FALSE(insert.isOk());
-    EXPECT_TRUE(insert.error().startsWith(QStringLiteral("Could not open the database: "))) << insert.error().toStdString();
+    EXPECT_TRUE(insert.error().startsWith(QStringLiteral("Could not open the database: ")))
+        << insert.error().toStdString();
     EXPECT_FALSE(awaitTask(db.usageDao().allEvents()).isOk());
 }
 

@@ -1,6 +1,6 @@
-#include "support/await_task.h"
 #include "core/database/daos/history_dao.h"
 #include "core/database/database.h"
+#include "support/await_task.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -39,10 +39,10 @@ TEST_F(HistoryDaoTest, InsertStoresTextsLengthsAndLocalTimestampAndAnswersTheId)
     const auto rows = awaitTask(dao.recentHistory());
     ASSERT_TRUE(rows.isOk());
     ASSERT_EQ(rows.value().size(), 2);
-    EXPECT_EQ(rows.value()[0], (TransformHistoryData{2, "text.strip", "Strip Emoji", QStringLiteral("a\U0001F600"),
-                                                     "", 3, 0, "2026-03-01T14:05:09.123456"}));
-    EXPECT_EQ(rows.value()[1],
-              (TransformHistoryData{1, "case.upper", "UPPERCASE", "hello", "HELLO", 5, 5, "2026-03-01T14:05:09.123456"}));
+    EXPECT_EQ(rows.value()[0], (TransformHistoryData{2, "text.strip", "Strip Emoji", QStringLiteral("a\U0001F600"), "",
+                                                     3, 0, "2026-03-01T14:05:09.123456"}));
+    EXPECT_EQ(rows.value()[1], (TransformHistoryData{1, "case.upper", "UPPERCASE", "hello", "HELLO", 5, 5,
+                                                     "2026-03-01T14:05:09.123456"}));
 }
 
 TEST_F(HistoryDaoTest, CreatedAtShowsMicrosecondsOnlyWhenNotZero) {
@@ -61,9 +61,8 @@ TEST_F(HistoryDaoTest, CreatedAtShowsMicrosecondsOnlyWhenNotZero) {
         ASSERT_TRUE(awaitTask(dao.insertRecord("a", "b", "c", "d")).isOk());
         const auto rows = awaitTask(dao.recentHistory());
         ASSERT_TRUE(rows.isOk());
-        const auto match = std::find_if(rows.value().begin(), rows.value().end(), [&](const auto& row) {
-            return row.createdAt == QLatin1String(c.expected);
-        });
+        const auto match = std::find_if(rows.value().begin(), rows.value().end(),
+                                        [&](const auto& row) { return row.createdAt == QLatin1String(c.expected); });
         EXPECT_NE(match, rows.value().end()) << c.expected;
     }
 }
@@ -113,8 +112,9 @@ TEST_F(HistoryDaoTest, AFailedInsertIsReportedAsAFailure) {
 TEST(TransformHistoryDataTest, JsonUsesTheFieldNames) {
     const TransformHistoryData row{7, "case.upper", "UPPERCASE", "a", "A", 1, 1, "2026-03-01T14:05:09.123"};
     const nlohmann::ordered_json json = row.toJson();
-    EXPECT_EQ(json.dump(), R"({"id":7,"transformId":"case.upper","transformName":"UPPERCASE","inputText":"a",)"
-                           R"("outputText":"A","inputLength":1,"outputLength":1,"createdAt":"2026-03-01T14:05:09.123"})");
+    EXPECT_EQ(json.dump(),
+              R"({"id":7,"transformId":"case.upper","transformName":"UPPERCASE","inputText":"a",)"
+              R"("outputText":"A","inputLength":1,"outputLength":1,"createdAt":"2026-03-01T14:05:09.123"})");
     const auto back = TransformHistoryData::fromJson(json);
     ASSERT_TRUE(back.isOk());
     EXPECT_EQ(back.value(), row);

@@ -1,7 +1,7 @@
-#include "support/await_task.h"
 #include "core/database/daos/history_dao.h"
 #include "core/database/daos/usage_dao.h"
 #include "core/database/database.h"
+#include "support/await_task.h"
 
 #include <QEventLoop>
 #include <QSqlDatabase>
@@ -24,8 +24,8 @@ TEST_F(UsageDaoTest, InsertedRowsReadBackByTimestampDescending) {
     ASSERT_TRUE(awaitTask(dao.insertEvent("2026-03-01T10:00:00.000Z", "openai", "gpt-4.1-mini", 120, 30, 0.0042,
                                           "ai.fix_grammar", R"({"k":1})"))
                     .isOk());
-    const auto second =
-        awaitTask(dao.insertEvent("2026-03-02T09:00:00.000Z", "anthropic", "claude-haiku-4-5", 5, 6, 0.25, "ai.summary"));
+    const auto second = awaitTask(
+        dao.insertEvent("2026-03-02T09:00:00.000Z", "anthropic", "claude-haiku-4-5", 5, 6, 0.25, "ai.summary"));
     ASSERT_TRUE(second.isOk());
     EXPECT_EQ(second.value(), 2);
     ASSERT_TRUE(
@@ -37,8 +37,8 @@ TEST_F(UsageDaoTest, InsertedRowsReadBackByTimestampDescending) {
     EXPECT_EQ(rows.value()[0], (UsageEventRow{2, "2026-03-02T09:00:00.000Z", "anthropic", "claude-haiku-4-5", 5, 6,
                                               0.25, "ai.summary", "{}"}));
     EXPECT_EQ(rows.value()[1].taskLabel, QStringLiteral("ai.translate"));
-    EXPECT_EQ(rows.value()[2], (UsageEventRow{1, "2026-03-01T10:00:00.000Z", "openai", "gpt-4.1-mini", 120, 30,
-                                              0.0042, "ai.fix_grammar", R"({"k":1})"}));
+    EXPECT_EQ(rows.value()[2], (UsageEventRow{1, "2026-03-01T10:00:00.000Z", "openai", "gpt-4.1-mini", 120, 30, 0.0042,
+                                              "ai.fix_grammar", R"({"k":1})"}));
 }
 
 TEST_F(UsageDaoTest, ExtraDefaultsToAnEmptyObjectInTheTable) {
@@ -73,8 +73,8 @@ TEST_F(UsageDaoTest, ClearAllRemovesEveryUsageRowAndLeavesHistory) {
 
 TEST_F(UsageDaoTest, DataIsBoundNotSpliced) {
     const QString hostile = QStringLiteral("x'); DROP TABLE usage_events; --");
-    ASSERT_TRUE(awaitTask(dao.insertEvent("2026-03-01T10:00:00.000Z", hostile, hostile, 1, 1, 0.0, hostile, hostile))
-                    .isOk());
+    ASSERT_TRUE(
+        awaitTask(dao.insertEvent("2026-03-01T10:00:00.000Z", hostile, hostile, 1, 1, 0.0, hostile, hostile)).isOk());
     const auto rows = awaitTask(dao.allEvents());
     ASSERT_TRUE(rows.isOk());
     ASSERT_EQ(rows.value().size(), 1);
@@ -85,8 +85,9 @@ TEST_F(UsageDaoTest, DataIsBoundNotSpliced) {
 TEST(UsageEventRowTest, JsonUsesTheFieldNames) {
     const UsageEventRow row{3, "2026-03-01T10:00:00.000Z", "openai", "gpt-4.1", 10, 20, 0.5, "ai.summary", "{}"};
     const nlohmann::ordered_json json = row.toJson();
-    EXPECT_EQ(json.dump(), R"({"id":3,"timestamp":"2026-03-01T10:00:00.000Z","provider":"openai","modelId":"gpt-4.1",)"
-                           R"("inputTokens":10,"outputTokens":20,"costUsd":0.5,"taskLabel":"ai.summary","extra":"{}"})");
+    EXPECT_EQ(json.dump(),
+              R"({"id":3,"timestamp":"2026-03-01T10:00:00.000Z","provider":"openai","modelId":"gpt-4.1",)"
+              R"("inputTokens":10,"outputTokens":20,"costUsd":0.5,"taskLabel":"ai.summary","extra":"{}"})");
     const auto back = UsageEventRow::fromJson(json);
     ASSERT_TRUE(back.isOk());
     EXPECT_EQ(back.value(), row);

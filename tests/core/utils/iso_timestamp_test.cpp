@@ -9,7 +9,8 @@ qint64 utcMicros(int y, int mo, int d, int h, int mi, int s, int ms, int us) {
 }
 
 TEST(IsoTimestampTest, FormatsMillisecondsAndMicrosecondsOnlyWhenPresent) {
-    EXPECT_EQ(isotime::formatUtc(utcMicros(2026, 3, 1, 14, 5, 9, 123, 456)), QStringLiteral("2026-03-01T14:05:09.123456Z"));
+    EXPECT_EQ(isotime::formatUtc(utcMicros(2026, 3, 1, 14, 5, 9, 123, 456)),
+              QStringLiteral("2026-03-01T14:05:09.123456Z"));
     EXPECT_EQ(isotime::formatUtc(utcMicros(2026, 3, 1, 14, 5, 9, 123, 0)), QStringLiteral("2026-03-01T14:05:09.123Z"));
     EXPECT_EQ(isotime::formatUtc(utcMicros(2026, 3, 1, 0, 0, 0, 0, 5)), QStringLiteral("2026-03-01T00:00:00.000005Z"));
     EXPECT_EQ(isotime::formatUtc(utcMicros(1969, 12, 31, 23, 59, 59, 999, 999)),
@@ -34,8 +35,14 @@ TEST(IsoTimestampTest, Parses) {
 }
 
 TEST(IsoTimestampTest, RejectsWhatIsNotADateTime) {
-    const char* bad[] = {"", "yesterday", "2026-02-30T00:00:00Z", "2026-03-01", "2026-03-01T25:00:00Z",
-                         "2026-03-01T10:00:00.Z", "2026-03-01T10:00:00+24:00", " 2026-03-01T10:00:00Z"};
+    const char* bad[] = {"",
+                         "yesterday",
+                         "2026-02-30T00:00:00Z",
+                         "2026-03-01",
+                         "2026-03-01T25:00:00Z",
+                         "2026-03-01T10:00:00.Z",
+                         "2026-03-01T10:00:00+24:00",
+                         " 2026-03-01T10:00:00Z"};
     for (const char* text : bad)
         EXPECT_FALSE(isotime::parse(QString::fromLatin1(text)).has_value()) << text;
 }

@@ -19,11 +19,16 @@ std::string nested(int depth) {
 std::string randomJson(QRandomGenerator& random, int depth) {
     static const char* const keys[] = {"a", "b", "key", "\\u00e9", "", "k1", "k2", "k3", "k4", "k5", "k6", "k7"};
     switch (random.bounded(depth > 3 ? 5 : 7)) {
-    case 0: return "null";
-    case 1: return random.bounded(2) ? "true" : "false";
-    case 2: return std::to_string(qint64(random.generate64()) >> random.bounded(64));
-    case 3: return random.bounded(2) ? "2.5e-3" : "18446744073709551615";
-    case 4: return "\"t\\n\\u00fc\"";
+    case 0:
+        return "null";
+    case 1:
+        return random.bounded(2) ? "true" : "false";
+    case 2:
+        return std::to_string(qint64(random.generate64()) >> random.bounded(64));
+    case 3:
+        return random.bounded(2) ? "2.5e-3" : "18446744073709551615";
+    case 4:
+        return "\"t\\n\\u00fc\"";
     case 5: {
         std::string array = "[";
         for (int i = int(random.bounded(4)); i > 0; --i)

@@ -50,18 +50,38 @@ TEST(X11KeyGrab, ChordsMapToTheKeycodeOfTheirKeyAndTheModifierBitsOfTheLayout) {
     X11ModifierMasks altOnMod3;
     altOnMod3.alt = Mod3Mask;
     const QList<Case> cases{
-        {"default chord: logical comma where the layout puts it", HotkeyChord::defaultChord(), {}, 61, 61,
+        {"default chord: logical comma where the layout puts it",
+         HotkeyChord::defaultChord(),
+         {},
+         61,
+         61,
          kControl | kShift},
-        {"logical key missing from the layout: its US position", HotkeyChord::defaultChord(), {}, 0, kCommaKeycode,
+        {"logical key missing from the layout: its US position",
+         HotkeyChord::defaultChord(),
+         {},
+         0,
+         kCommaKeycode,
          kControl | kShift},
-        {"physical comma: evdev 51 + 8, whatever the layout says", physical("comma", kCtrlShift), {}, 61,
-         kCommaKeycode, kControl | kShift},
-        {"Alt and Meta use the usual bits", physical("keyK", {HotkeyModifier::alt, HotkeyModifier::meta}), {}, 0, 45,
+        {"physical comma: evdev 51 + 8, whatever the layout says",
+         physical("comma", kCtrlShift),
+         {},
+         61,
+         kCommaKeycode,
+         kControl | kShift},
+        {"Alt and Meta use the usual bits",
+         physical("keyK", {HotkeyModifier::alt, HotkeyModifier::meta}),
+         {},
+         0,
+         45,
          kMod1 | kMod4},
         {"Alt follows the modifier map", physical("keyK", {HotkeyModifier::alt}), altOnMod3, 0, 45, Mod3Mask},
         {"Caps Lock as a modifier", physical("f9", {HotkeyModifier::capsLock}), {}, 0, 75, kLock},
-        {"no modifiers at all", HotkeyChord::create(KeyboardKey::physical(keyForName(u"f9")->usage), std::nullopt), {},
-         0, 75, 0},
+        {"no modifiers at all",
+         HotkeyChord::create(KeyboardKey::physical(keyForName(u"f9")->usage), std::nullopt),
+         {},
+         0,
+         75,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,8 +184,7 @@ public:
         XSync(m_display, False);
         s_error = Success;
         XErrorHandler previous = XSetErrorHandler(&OtherClient::trap);
-        XGrabKey(m_display, int(keycode), modifiers, DefaultRootWindow(m_display), False, GrabModeAsync,
-                 GrabModeAsync);
+        XGrabKey(m_display, int(keycode), modifiers, DefaultRootWindow(m_display), False, GrabModeAsync, GrabModeAsync);
         XSync(m_display, False);
         XSetErrorHandler(previous);
         if (s_error != Success)
@@ -226,9 +245,9 @@ protected:
         presses.removeAll(QStringLiteral("barrier"));
     }
     void addBarrier() {
-        ASSERT_TRUE(registerChord(physical("keyB", {HotkeyModifier::control, HotkeyModifier::alt}),
-                                  QStringLiteral("barrier"))
-                        .isOk());
+        ASSERT_TRUE(
+            registerChord(physical("keyB", {HotkeyModifier::control, HotkeyModifier::alt}), QStringLiteral("barrier"))
+                .isOk());
     }
 
     std::unique_ptr<GlobalHotkey> facility;
@@ -241,14 +260,13 @@ TEST_F(X11GlobalHotkeyTest, GrabbedChordsReportTheirPressesInEveryLockStateAndNo
     struct Case {
         const char* name;
         HotkeyChord chord;
-        QString keys;      // the chord as xdotool presses it
-        QString nearMiss;  // a similar press that must not count
+        QString keys;       // the chord as xdotool presses it
+        QString nearMiss;   // a similar press that must not count
         QString lockToggle; // a lock key switched on for the case, or empty
     };
     const QList<Case> cases{
         {"default Ctrl+Shift+Comma", HotkeyChord::defaultChord(), "ctrl+shift+comma", "ctrl+comma", ""},
-        {"default chord with Num Lock on", HotkeyChord::defaultChord(), "ctrl+shift+comma", "shift+comma",
-         "Num_Lock"},
+        {"default chord with Num Lock on", HotkeyChord::defaultChord(), "ctrl+shift+comma", "shift+comma", "Num_Lock"},
         {"default chord with Caps Lock on", HotkeyChord::defaultChord(), "ctrl+shift+comma", "ctrl+alt+comma",
          "Caps_Lock"},
         {"physical Alt+K", physical("keyK", {HotkeyModifier::alt}), "alt+k", "ctrl+alt+k", ""},
@@ -348,7 +366,10 @@ TEST_F(X11GlobalHotkeyTest, HoldingTheChordDownReportsOnePressAndEveryNewPressCo
              ASSERT_TRUE(xdotool({"keydown", "ctrl+shift+comma", "sleep", "1.5", "keyup", "ctrl+shift+comma"}));
          },
          1},
-        {"pressed twice in quick succession", [] { ASSERT_TRUE(xdotool({"key", "ctrl+shift+comma", "ctrl+shift+comma"})); },
+        {"pressed twice in quick succession",
+         [] {
+             ASSERT_TRUE(xdotool({"key", "ctrl+shift+comma", "ctrl+shift+comma"}));
+         },
          2},
         // What a capture does: it ends the keyboard grab while the chord is
         // still down, so its release goes elsewhere. A later press is new.
@@ -384,9 +405,8 @@ TEST_F(X11GlobalHotkeyTest, TheHotkeyServiceOpensThePaletteOnTheDefaultChord) {
     HotkeyService service(
         GlobalHotkey::forPlatform(), [&] { ++palette; }, [&](const QString& id) { transforms.append(id); });
     EXPECT_TRUE(QCoro::waitFor(service.registerHotkey(std::nullopt)));
-    QCoro::waitFor(service.registerTransformHotkeys(
-        {TransformHotkey{QStringLiteral("case.upper"), physical("keyU", {HotkeyModifier::control, HotkeyModifier::alt}),
-                         true}}));
+    QCoro::waitFor(service.registerTransformHotkeys({TransformHotkey{
+        QStringLiteral("case.upper"), physical("keyU", {HotkeyModifier::control, HotkeyModifier::alt}), true}}));
 
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+comma")}));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+u")}));

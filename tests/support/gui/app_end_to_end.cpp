@@ -123,18 +123,20 @@ bool AppEndToEnd::waitForLog(const QByteArray& line, std::chrono::milliseconds t
 
 QList<AppEndToEnd::WindowGeometry> AppEndToEnd::ourWindows() {
     QList<WindowGeometry> windows;
-    const X11Session::Output found = m_session->run(
-        QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("^tandry-text$")});
+    const X11Session::Output found =
+        m_session->run(QStringLiteral("xdotool"),
+                       {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("^tandry-text$")});
     for (const QString& id : QString::fromUtf8(found.out).split(u'\n', Qt::SkipEmptyParts)) {
-        const QString info = QString::fromUtf8(m_session->run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).out);
+        const QString info =
+            QString::fromUtf8(m_session->run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).out);
         const auto number = [&](const char* label) {
             const QRegularExpression re(QString::fromLatin1(label) + QStringLiteral(":\\s+(-?\\d+)"));
             return re.match(info).captured(1).toInt();
         };
-        windows.append({id,
-                        QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
-                              number("Height")),
-                        info.contains(QStringLiteral("IsViewable"))});
+        windows.append(
+            {id,
+             QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height")),
+             info.contains(QStringLiteral("IsViewable"))});
     }
     return windows;
 }
@@ -165,8 +167,8 @@ void AppEndToEnd::pickTrayItem(const QString& key) {
     }
     ASSERT_TRUE(X11Session::waitUntil([&] { return trayIcon().has_value(); }, 15s)) << "no tray icon";
     const QPoint centre = trayIcon()->rect.center();
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
-                                    QStringLiteral("click"), QStringLiteral("3")});
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(centre.x()),
+                                    QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("3")});
     QTest::qWait(400);
     QStringList keys = {QStringLiteral("key")};
     for (int i = 0; i < presses; ++i)
@@ -176,13 +178,14 @@ void AppEndToEnd::pickTrayItem(const QString& key) {
 }
 
 void AppEndToEnd::clickAt(const QString& window, const QPoint& point) {
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                                    QString::number(point.x()), QString::number(point.y()), QStringLiteral("click"),
-                                    QStringLiteral("1")});
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(point.x()),
+         QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
 QByteArray AppEndToEnd::editorText() {
-    run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_session->foreignAppWindow()});
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_session->foreignAppWindow()});
     const QDateTime before = QFileInfo(document()).lastModified();
     keys({QStringLiteral("ctrl+s")});
     X11Session::waitUntil([&] { return QFileInfo(document()).lastModified() != before; }, 3s);
@@ -191,11 +194,13 @@ QByteArray AppEndToEnd::editorText() {
 }
 
 QString AppEndToEnd::clipboardText() {
-    return run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
+    return run(QStringLiteral("xclip"),
+               {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
 }
 
 void AppEndToEnd::setClipboardText(const QByteArray& text) {
-    run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")}, text);
+    run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")},
+        text);
 }
 
 int AppEndToEnd::historyRows(const QString& where) {
@@ -221,5 +226,6 @@ void AppEndToEnd::screenshot(const QString& window, const QString& name) {
     QTest::qWait(250); // let the frame and any fade settle
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
-    run(QStringLiteral("import"), {QStringLiteral("-window"), window, folder + QStringLiteral("/") + name + QStringLiteral(".png")});
+    run(QStringLiteral("import"),
+        {QStringLiteral("-window"), window, folder + QStringLiteral("/") + name + QStringLiteral(".png")});
 }

@@ -56,22 +56,37 @@ TEST(DeveloperTransformsTest, FamilyListsTheEightTransformsInOrder) {
         QStringList keywords;
     };
     const QList<Expected> expected = {
-        {"dev.json_format", "JSON Format", "Pretty-print JSON with indentation",
+        {"dev.json_format",
+         "JSON Format",
+         "Pretty-print JSON with indentation",
          {"json", "format", "pretty", "beautify", "indent"}},
-        {"dev.json_minify", "JSON Minify", "Compact JSON onto a single line, removing whitespace",
+        {"dev.json_minify",
+         "JSON Minify",
+         "Compact JSON onto a single line, removing whitespace",
          {"json", "minify", "compact", "compress", "uglify"}},
-        {"dev.count", "Count Characters / Words / Lines", "Report character, word and line counts for the text",
+        {"dev.count",
+         "Count Characters / Words / Lines",
+         "Report character, word and line counts for the text",
          {"count", "characters", "words", "lines", "length", "stats"}},
-        {"dev.lorem_ipsum", "Generate Lorem Ipsum",
+        {"dev.lorem_ipsum",
+         "Generate Lorem Ipsum",
          "Generate placeholder text (enter a number to pick how many paragraphs)",
          {"lorem", "ipsum", "placeholder", "dummy", "filler"}},
-        {"dev.extract_urls", "Extract URLs", "List every URL found in the text, one per line",
+        {"dev.extract_urls",
+         "Extract URLs",
+         "List every URL found in the text, one per line",
          {"extract", "urls", "links", "http"}},
-        {"dev.extract_emails", "Extract Emails", "List every email address found in the text, one per line",
+        {"dev.extract_emails",
+         "Extract Emails",
+         "List every email address found in the text, one per line",
          {"extract", "emails", "addresses", "mail"}},
-        {"dev.csv_to_json", "CSV to JSON", "Convert CSV (with a header row) to a JSON array of objects",
+        {"dev.csv_to_json",
+         "CSV to JSON",
+         "Convert CSV (with a header row) to a JSON array of objects",
          {"csv", "json", "convert", "table"}},
-        {"dev.json_to_csv", "JSON to CSV", "Convert a JSON array of objects to CSV with a header row",
+        {"dev.json_to_csv",
+         "JSON to CSV",
+         "Convert a JSON array of objects to CSV with a header row",
          {"json", "csv", "convert", "table"}},
     };
     const QList<TransformDefinition>& family = developerTransforms();
@@ -110,8 +125,8 @@ TEST(DeveloperTransformsTest, JsonFormatAndMinify) {
               QString::fromUtf8("{\n  \"n\": 100.0,\n  \"s\": \"é\\n\"\n}"));
     EXPECT_EQ(jsonMinify(QStringLiteral("{ \"a\" : 1 , \"a\" : 2 , \"b\" : [ ] }")).text,
               QStringLiteral("{\"a\":2,\"b\":[]}"));
-    for (const QString& bad : {QStringLiteral("not json"), QString(), QStringLiteral("{\"a\":1,}"),
-                               QStringLiteral("[1] x")}) {
+    for (const QString& bad :
+         {QStringLiteral("not json"), QString(), QStringLiteral("{\"a\":1,}"), QStringLiteral("[1] x")}) {
         EXPECT_EQ(jsonFormat(bad), LocalResult::failure(kInvalidJson)) << bad.toStdString();
         EXPECT_EQ(jsonMinify(bad), LocalResult::failure(kInvalidJson)) << bad.toStdString();
     }
@@ -154,7 +169,8 @@ TEST(DeveloperTransformsTest, LoremIpsum) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(loremIpsum(c.input), c.expected) << c.input.toStdString();
-    for (const QString& many : {QStringLiteral("999"), QStringLiteral("0X32"), QStringLiteral("99999999999999999999")}) {
+    for (const QString& many :
+         {QStringLiteral("999"), QStringLiteral("0X32"), QStringLiteral("99999999999999999999")}) {
         const QStringList paragraphs = loremIpsum(many).split(sep);
         ASSERT_EQ(paragraphs.size(), 50) << many.toStdString();
         EXPECT_EQ(paragraphs[48], kLorem1);
@@ -228,8 +244,8 @@ TEST(DeveloperTransformsTest, CsvToJson) {
     EXPECT_EQ(csvToJson(QStringLiteral("a,b,a\n1,2,3\n4,5")).text,
               QStringLiteral("[\n  {\n    \"a\": \"3\",\n    \"b\": \"2\"\n  },\n"
                              "  {\n    \"a\": \"\",\n    \"b\": \"5\"\n  }\n]"));
-    for (const QString& empty : {QString(), QStringLiteral(" \n\t "), QStringLiteral("only,header"),
-                                 QStringLiteral("h\n\n\n")})
+    for (const QString& empty :
+         {QString(), QStringLiteral(" \n\t "), QStringLiteral("only,header"), QStringLiteral("h\n\n\n")})
         EXPECT_EQ(csvToJson(empty).text, QStringLiteral("[]")) << empty.toStdString();
 }
 

@@ -60,23 +60,41 @@ TEST(EncodingTransformsTest, FamilyListsTheTenTransformsInOrder) {
     };
     const QList<Expected> expected = {
         {"encoding.base64_encode", "Base64 Encode", "Encode text to Base64", {"base64", "encode", "b64"}},
-        {"encoding.base64_decode", "Base64 Decode", "Decode Base64 text back to plain text",
+        {"encoding.base64_decode",
+         "Base64 Decode",
+         "Decode Base64 text back to plain text",
          {"base64", "decode", "b64"}},
-        {"encoding.url_encode", "URL Encode", "Percent-encode text for safe use in a URL",
+        {"encoding.url_encode",
+         "URL Encode",
+         "Percent-encode text for safe use in a URL",
          {"url", "percent", "encode", "uri", "escape"}},
-        {"encoding.url_decode", "URL Decode", "Decode percent-encoded URL text back to plain text",
+        {"encoding.url_decode",
+         "URL Decode",
+         "Decode percent-encoded URL text back to plain text",
          {"url", "percent", "decode", "uri", "unescape"}},
-        {"encoding.html_encode", "HTML Entity Encode", "Escape &, <, >, \" and ' as HTML entities",
+        {"encoding.html_encode",
+         "HTML Entity Encode",
+         "Escape &, <, >, \" and ' as HTML entities",
          {"html", "entity", "encode", "escape", "ampersand"}},
-        {"encoding.html_decode", "HTML Entity Decode", "Decode HTML entities back to plain characters",
+        {"encoding.html_decode",
+         "HTML Entity Decode",
+         "Decode HTML entities back to plain characters",
          {"html", "entity", "decode", "unescape"}},
-        {"encoding.json_escape", "JSON String Escape", "Escape text for use inside a JSON string (no surrounding quotes)",
+        {"encoding.json_escape",
+         "JSON String Escape",
+         "Escape text for use inside a JSON string (no surrounding quotes)",
          {"json", "escape", "string", "quote"}},
-        {"encoding.json_unescape", "JSON String Unescape", "Decode a JSON-escaped string back to plain text",
+        {"encoding.json_unescape",
+         "JSON String Unescape",
+         "Decode a JSON-escaped string back to plain text",
          {"json", "unescape", "string", "decode"}},
-        {"encoding.unicode_escape", "Unicode Escape", "Escape non-ASCII characters as \\uXXXX sequences",
+        {"encoding.unicode_escape",
+         "Unicode Escape",
+         "Escape non-ASCII characters as \\uXXXX sequences",
          {"unicode", "escape", "\\u", "codepoint"}},
-        {"encoding.unicode_unescape", "Unicode Unescape", "Convert \\uXXXX (and \\u{...}) sequences back to characters",
+        {"encoding.unicode_unescape",
+         "Unicode Unescape",
+         "Convert \\uXXXX (and \\u{...}) sequences back to characters",
          {"unicode", "unescape", "\\u", "decode"}},
     };
     const QList<TransformDefinition>& family = encodingTransforms();
@@ -137,7 +155,7 @@ TEST(EncodingTransformsTest, Base64Decode) {
         {QStringLiteral("8J+YgA=="), kEmoji},
         {QString(), QString()},
         {QStringLiteral("77u/YQ=="), QString(QChar(0xFEFF)) + u'a'}, // a byte order mark is kept
-        {QStringLiteral("aGVsbG8"), kBase64Error},                  // missing padding
+        {QStringLiteral("aGVsbG8"), kBase64Error},                   // missing padding
         {QStringLiteral("aGVs\nbG8="), kBase64Error},                // broken over lines
         {QStringLiteral("aGVs bG8="), kBase64Error},
         {QStringLiteral("aGVsbG8*"), kBase64Error},
@@ -146,10 +164,10 @@ TEST(EncodingTransformsTest, Base64Decode) {
         {QStringLiteral("===="), kBase64Error},
         {QStringLiteral("Zg==Zg=="), kBase64Error},
         {QString::fromUtf8("aMOpbGx\xC3\xA9"), kBase64Error}, // non-ASCII character
-        {QStringLiteral("/w=="), kBase64Error},              // 0xFF is no UTF-8
-        {QStringLiteral("wK8="), kBase64Error},              // overlong "/"
-        {QStringLiteral("7aCA"), kBase64Error},              // encoded surrogate
-        {QStringLiteral("w6=="), kBase64Error},              // truncated sequence (0xC3 alone)
+        {QStringLiteral("/w=="), kBase64Error},               // 0xFF is no UTF-8
+        {QStringLiteral("wK8="), kBase64Error},               // overlong "/"
+        {QStringLiteral("7aCA"), kBase64Error},               // encoded surrogate
+        {QStringLiteral("w6=="), kBase64Error},               // truncated sequence (0xC3 alone)
     };
     for (const Case& c : cases)
         EXPECT_EQ(base64Decode(c.input), expectedResult(c.expected)) << ::testing::PrintToString(c);

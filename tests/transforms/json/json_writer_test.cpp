@@ -41,16 +41,22 @@ QString number(double value) {
 // empty containers, repeated keys, escapes, non-ASCII text and integers.
 QString randomJson(QRandomGenerator& random, int depth) {
     const QStringList keys = {"a", "b", "key", "\\u00e9t\\u00e9", "x\\ny", "", "\\\"q\\\""};
-    const QStringList strings = {"", "plain", "tab\\there", "\\u0001\\u001F", "ünï", "\\ud83d\\ude00", "\\/slash",
-                                 "\\ud800", "日本"};
+    const QStringList strings = {"",         "plain",   "tab\\there", "\\u0001\\u001F", "ünï", "\\ud83d\\ude00",
+                                 "\\/slash", "\\ud800", "日本"};
     const int choice = int(random.bounded(depth > 4 ? 6 : 8));
     switch (choice) {
-    case 0: return QStringLiteral("null");
-    case 1: return random.bounded(2) ? QStringLiteral("true") : QStringLiteral("false");
-    case 2: return QString::number(qint64(random.generate64()) >> random.bounded(64));
-    case 3: return QStringLiteral("\"%1\"").arg(strings[random.bounded(strings.size())]);
-    case 4: return QStringLiteral("18446744073709551615");
-    case 5: return QStringLiteral("-9223372036854775808");
+    case 0:
+        return QStringLiteral("null");
+    case 1:
+        return random.bounded(2) ? QStringLiteral("true") : QStringLiteral("false");
+    case 2:
+        return QString::number(qint64(random.generate64()) >> random.bounded(64));
+    case 3:
+        return QStringLiteral("\"%1\"").arg(strings[random.bounded(strings.size())]);
+    case 4:
+        return QStringLiteral("18446744073709551615");
+    case 5:
+        return QStringLiteral("-9223372036854775808");
     case 6: {
         QStringList items;
         for (int i = int(random.bounded(4)); i > 0; --i)
@@ -60,8 +66,8 @@ QString randomJson(QRandomGenerator& random, int depth) {
     default: {
         QStringList members;
         for (int i = int(random.bounded(5)); i > 0; --i)
-            members << QStringLiteral("\"%1\" :\n%2").arg(keys[random.bounded(keys.size())],
-                                                         randomJson(random, depth + 1));
+            members
+                << QStringLiteral("\"%1\" :\n%2").arg(keys[random.bounded(keys.size())], randomJson(random, depth + 1));
         return u'{' + members.join(u',') + u'}';
     }
     }
@@ -168,10 +174,11 @@ TEST(JsonWriterTest, Numbers) {
 
 TEST(JsonWriterTest, RejectsWhatIsNotJson) {
     const QStringList invalid = {
-        "", " ", "[1,]", "{\"a\":1,}", "01", "-01", "1.", ".5", "+1", "-", "1e", "1e+", "[1 2]", "\"a\tb\"",
-        "\"a\nb\"", "tru", "nul", "True", "{a:1}", "'a'", "[", "]", "{\"a\" 1}", "{\"a\":}", "1 2", "\"\\x\"",
-        "\"\\u12\"", "\"\\u12g4\"", "NaN", "Infinity", "[1,,2]", "\"unterminated", "{\"a\":1", "//c\n1", "0x10",
-        "[1]]", "{}}", "\"\\",
+        "",         " ",       "[1,]",      "{\"a\":1,}",  "01",    "-01",      "1.",        ".5",
+        "+1",       "-",       "1e",        "1e+",         "[1 2]", "\"a\tb\"", "\"a\nb\"",  "tru",
+        "nul",      "True",    "{a:1}",     "'a'",         "[",     "]",        "{\"a\" 1}", "{\"a\":}",
+        "1 2",      "\"\\x\"", "\"\\u12\"", "\"\\u12g4\"", "NaN",   "Infinity", "[1,,2]",    "\"unterminated",
+        "{\"a\":1", "//c\n1",  "0x10",      "[1]]",        "{}}",   "\"\\",
     };
     for (const QString& text : invalid) {
         EXPECT_FALSE(Document::parse(text).has_value()) << text.toStdString();

@@ -11,9 +11,9 @@
 #include "state/app_mode_notifier.h"
 #include "state/app_settings_notifier.h"
 #include "state/app_state.h"
-#include "state/palette_working_text_notifier.h"
 #include "state/expanded_groups_notifier.h"
 #include "state/filtered_transforms_notifier.h"
+#include "state/palette_working_text_notifier.h"
 #include "state/pinned_transforms_notifier.h"
 #include "state/search_query_notifier.h"
 #include "state/selected_transform_id_notifier.h"
@@ -72,9 +72,7 @@ protected:
         ADD_FAILURE() << "no transform " << id.toStdString();
         return {};
     }
-    void setVimMode(bool on) {
-        m_state->appSettings().setVimModeEnabled(on);
-    }
+    void setVimMode(bool on) { m_state->appSettings().setVimModeEnabled(on); }
 
     QTemporaryDir m_dir;
     std::unique_ptr<AppState> m_state;
@@ -91,8 +89,9 @@ TEST_F(FullWindowControllerTest, RowsWithTwoPinsAndOneExpandedGroup) {
 
     QStringList shape;
     for (const NavRow& row : rows())
-        shape.append(row.isHeader() ? QStringLiteral("[%1:%2%3]").arg(row.groupKey).arg(row.count).arg(row.isExpanded ? "+" : "")
-                                    : row.transform->id);
+        shape.append(row.isHeader()
+                         ? QStringLiteral("[%1:%2%3]").arg(row.groupKey).arg(row.count).arg(row.isExpanded ? "+" : "")
+                         : row.transform->id);
     QStringList expected{QStringLiteral("[pinned:2]")};
     int caseCount = 0;
     for (const TransformDefinition& definition : m_state->allTransforms().value())
@@ -278,8 +277,8 @@ TEST_F(FullWindowControllerTest, CollapseAllKeepsTheCursorIndexClampedAndExpandA
     m_controller->expandAllGroups();
     QStringList keys = m_state->expandedGroups().value();
     EXPECT_TRUE(keys.contains(QStringLiteral("pinned")));
-    for (TransformCategory category : {TransformCategory::caseConversion, TransformCategory::toneStyle,
-                                       TransformCategory::translation})
+    for (TransformCategory category :
+         {TransformCategory::caseConversion, TransformCategory::toneStyle, TransformCategory::translation})
         EXPECT_TRUE(keys.contains(transformCategoryKey(category)));
     const int all = int(rows().size());
     cursorTo(all - 3);

@@ -5,28 +5,28 @@
 #include "support/fake_editor_collaborators.h"
 #include "support/test_app_state.h"
 
-#include "desktop/app_action_collection.h"
 #include "core/utils/text_stats.h"
+#include "desktop/app_action_collection.h"
 #include "state/app_mode_notifier.h"
 #include "state/app_settings_notifier.h"
 #include "state/app_state.h"
-#include "state/palette_working_text_notifier.h"
 #include "state/expanded_groups_notifier.h"
 #include "state/filtered_transforms_notifier.h"
+#include "state/palette_working_text_notifier.h"
 #include "state/pinned_transforms_notifier.h"
 #include "state/search_query_notifier.h"
 #include "state/selected_transform_id_notifier.h"
 #include "ui/editor/full_window_app_bar.h"
 #include "ui/editor/full_window_controller.h"
 #include "ui/editor/full_window_screen.h"
+#include "ui/editor/navigator_delegate.h"
+#include "ui/editor/navigator_list_model.h"
 #include "ui/editor/navigator_panel.h"
+#include "ui/editor/run_stats_line.h"
 #include "ui/editor/text_input_pane.h"
 #include "ui/editor/text_output_pane.h"
 #include "ui/editor/text_stats_counter.h"
-#include "ui/editor/navigator_delegate.h"
-#include "ui/editor/navigator_list_model.h"
 #include "ui/theme/theme_manager.h"
-#include "ui/editor/run_stats_line.h"
 #include "ui/widgets/ai_badge.h"
 #include "ui/widgets/streaming_text_view.h"
 
@@ -109,13 +109,35 @@ TEST_F(FullWindowScreenTest, OutputPaneButtonsAndBoxFollowTheRunState) {
         QString hint;
     };
     const Case cases[] = {
-        {"idle, nothing yet", {}, false, false, false, "hint", QStringLiteral("Select a transform to see the result...")},
-        {"running, nothing yet", {QString(), true, std::nullopt, running}, false, false, true, "hint",
+        {"idle, nothing yet",
+         {},
+         false,
+         false,
+         false,
+         "hint",
+         QStringLiteral("Select a transform to see the result...")},
+        {"running, nothing yet",
+         {QString(), true, std::nullopt, running},
+         false,
+         false,
+         true,
+         "hint",
          QStringLiteral("Generating…")},
         {"streaming", {QStringLiteral("part"), true, std::nullopt, running}, false, true, true, "text", {}},
-        {"finished", {QStringLiteral("done"), false, std::nullopt, running.finished(1500ms)}, true, true, false, "text", {}},
-        {"failed after partial output", {QStringLiteral("part"), false, QStringLiteral("Boom."), std::nullopt}, false,
-         false, false, "error", {}},
+        {"finished",
+         {QStringLiteral("done"), false, std::nullopt, running.finished(1500ms)},
+         true,
+         true,
+         false,
+         "text",
+         {}},
+        {"failed after partial output",
+         {QStringLiteral("part"), false, QStringLiteral("Boom."), std::nullopt},
+         false,
+         false,
+         false,
+         "error",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -274,7 +296,8 @@ TEST_F(FullWindowScreenTest, TypingInTheSearchFieldAndEnterAppliesTheFirstHit) {
     QTest::keyClick(search, Qt::Key_Return);
     ASSERT_EQ(m_fakes.runs.size(), 1);
     output().flush();
-    EXPECT_EQ(output().resultView()->toPlainText(), m_fakes.lastRun()->definition.apply(QStringLiteral("Hello World")).text);
+    EXPECT_EQ(output().resultView()->toPlainText(),
+              m_fakes.lastRun()->definition.apply(QStringLiteral("Hello World")).text);
     EXPECT_EQ(search->text(), QStringLiteral("lowercase"));
 }
 
@@ -325,7 +348,8 @@ TEST_F(FullWindowScreenTest, MoreMenuAndEveryReachableControlHasAnAccessibleName
         texts.append(action->text());
     }
     EXPECT_EQ(values, (QStringList{"welcome", "docs", "updates", "about"}));
-    EXPECT_EQ(texts, (QStringList{"Welcome to Tandry Text", "Documentation", "Check for Updates…", "About Tandry Text"}));
+    EXPECT_EQ(texts,
+              (QStringList{"Welcome to Tandry Text", "Documentation", "Check for Updates…", "About Tandry Text"}));
     QSignalSpy chosen(&m_actions, &AppActionCollection::commandTriggered);
     m_screen->appBar()->moreMenu()->actions().first()->trigger();
     QTest::mouseClick(m_screen->appBar()->settingsButton(), Qt::LeftButton);
@@ -348,7 +372,7 @@ TEST_F(FullWindowScreenTest, MoreMenuAndEveryReachableControlHasAnAccessibleName
 
     for (QWidget* widget : m_screen->findChildren<QWidget*>()) {
         const bool reachable = widget->isVisible() && (widget->focusPolicy() != Qt::NoFocus ||
-                                                        qobject_cast<QAbstractButton*>(widget) != nullptr);
+                                                       qobject_cast<QAbstractButton*>(widget) != nullptr);
         if (reachable && !qobject_cast<QScrollBar*>(widget) && widget->objectName() != u"qt_scrollarea_viewport") {
             EXPECT_FALSE(widget->accessibleName().isEmpty())
                 << widget->metaObject()->className() << " " << widget->objectName().toStdString();

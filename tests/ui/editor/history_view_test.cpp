@@ -7,8 +7,8 @@
 
 #include "state/recent_history_notifier.h"
 #include "support/await_task.h"
-#include "ui/editor/history_view.h"
 #include "ui/editor/history_list_model.h"
+#include "ui/editor/history_view.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -8,33 +8,31 @@
 
 #include "state/app_mode_notifier.h"
 
-
-
+#include "state/all_transforms_notifier.h"
+#include "state/app_settings_notifier.h"
 #include "state/app_state.h"
 #include "state/captured_text_notifier.h"
-#include "state/palette_working_text_notifier.h"
-#include "state/app_settings_notifier.h"
-#include "state/all_transforms_notifier.h"
 #include "state/expanded_groups_notifier.h"
 #include "state/filtered_transforms_notifier.h"
 #include "state/palette_transforms_notifier.h"
+#include "state/palette_working_text_notifier.h"
 #include "state/persisted_id_set_notifier.h"
 #include "state/pinned_transforms_notifier.h"
 #include "state/search_query_notifier.h"
 #include "state/selected_transform_id_notifier.h"
 #include "ui/dialogs/transform_argument_dialog.h"
-#include "ui/palette/palette_transform_list_model.h"
 #include "ui/palette/command_palette_view.h"
 #include "ui/palette/palette_chain_trail.h"
 #include "ui/palette/palette_controller.h"
 #include "ui/palette/palette_header_strip.h"
 #include "ui/palette/palette_resize_handle.h"
 #include "ui/palette/palette_result_preview.h"
-#include "ui/widgets/streaming_text_view.h"
 #include "ui/palette/palette_search_field.h"
 #include "ui/palette/palette_source_strip.h"
 #include "ui/palette/palette_transform_list.h"
+#include "ui/palette/palette_transform_list_model.h"
 #include "ui/theme/theme_manager.h"
+#include "ui/widgets/streaming_text_view.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -59,8 +57,8 @@ protected:
         m_theme = std::make_unique<ThemeManager>(m_state->appSettings(), [] { return false; });
         m_theme->applyToApplication();
         m_controller = std::make_unique<PaletteController>(
-            PaletteController::Holders{m_state->paletteTransforms(), m_state->searchQuery(), m_state->capturedText(), m_state->paletteWorkingText(),
-                                       m_state->appSettings(), m_state->appMode(),
+            PaletteController::Holders{m_state->paletteTransforms(), m_state->searchQuery(), m_state->capturedText(),
+                                       m_state->paletteWorkingText(), m_state->appSettings(), m_state->appMode(),
                                        m_state->selectedTransformId(), m_state->expandedGroups()},
             m_fakes);
         m_view = std::make_unique<CommandPaletteView>(*m_controller, m_state->paletteTransforms());
@@ -329,12 +327,14 @@ TEST(TransformArgumentDialogTest, CancelResolvesToNone) {
                                                    QStringLiteral("e.g. Klingon"));
     }(answer);
     QPushButton* cancel = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<TransformArgumentDialog*>(w); d && d->isVisible())
-                cancel = d->cancelButton();
-        return cancel != nullptr;
-    }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<TransformArgumentDialog*>(w); d && d->isVisible())
+                    cancel = d->cancelButton();
+            return cancel != nullptr;
+        },
+        2000));
     QTest::mouseClick(cancel, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 2000));
     EXPECT_FALSE(answer->has_value());

@@ -6,15 +6,15 @@
 #include "support/test_app_state.h"
 
 #include "core/models/app_settings.h"
+#include "state/all_transforms_notifier.h"
 #include "state/app_mode_notifier.h"
+#include "state/app_settings_notifier.h"
 #include "state/app_state.h"
 #include "state/captured_text_notifier.h"
-#include "state/palette_working_text_notifier.h"
-#include "state/app_settings_notifier.h"
-#include "state/all_transforms_notifier.h"
 #include "state/expanded_groups_notifier.h"
 #include "state/filtered_transforms_notifier.h"
 #include "state/palette_transforms_notifier.h"
+#include "state/palette_working_text_notifier.h"
 #include "state/persisted_id_set_notifier.h"
 #include "state/pinned_transforms_notifier.h"
 #include "state/search_query_notifier.h"
@@ -39,8 +39,8 @@ protected:
     void makeController() {
         m_controller.reset();
         m_controller = std::make_unique<PaletteController>(
-            PaletteController::Holders{m_state->paletteTransforms(), m_state->searchQuery(), m_state->capturedText(), m_state->paletteWorkingText(),
-                                       m_state->appSettings(), m_state->appMode(),
+            PaletteController::Holders{m_state->paletteTransforms(), m_state->searchQuery(), m_state->capturedText(),
+                                       m_state->paletteWorkingText(), m_state->appSettings(), m_state->appMode(),
                                        m_state->selectedTransformId(), m_state->expandedGroups()},
             m_fakes);
         m_controller->setFocusState(true, true);
@@ -72,7 +72,8 @@ protected:
     // Runs the first search hit for `query` with Enter.
     void runByName(const QString& query, const QString& id) {
         search(query);
-        ASSERT_EQ(m_controller->paletteList().transforms.value(m_controller->selectedIndex()).id, id) << query.toStdString();
+        ASSERT_EQ(m_controller->paletteList().transforms.value(m_controller->selectedIndex()).id, id)
+            << query.toStdString();
         press(Qt::Key_Return);
     }
 
@@ -101,8 +102,8 @@ TEST_F(PaletteControllerTest, SearchRunPreviewAcceptPastesAndRecordsOneHistoryRo
     waitForAccept();
     EXPECT_EQ(m_fakes.hides, 1);
     EXPECT_EQ(m_fakes.delivered, QStringList{QStringLiteral("hello_world")});
-    EXPECT_EQ(m_fakes.settleDelays, (QList<std::chrono::milliseconds>{
-                                        std::chrono::milliseconds(PaletteController::kPasteDelayMs)}))
+    EXPECT_EQ(m_fakes.settleDelays,
+              (QList<std::chrono::milliseconds>{std::chrono::milliseconds(PaletteController::kPasteDelayMs)}))
         << "the hidden palette hands the focus back before the paste";
     EXPECT_EQ(m_fakes.history, (QList<HistoryRow>{{"hello world", "hello_world", "case.snake", "snake_case"}}));
     // Reset for the next use.
@@ -122,7 +123,8 @@ TEST_F(PaletteControllerTest, ChainUndoAndAcceptPastesTheFirstStepAndRecordsOnly
     EXPECT_EQ(*m_controller->previewText(), QStringLiteral("hello_world"));
     press(Qt::Key_Tab);
     EXPECT_EQ(m_controller->chain().cursor(), 2);
-    EXPECT_EQ(m_controller->chain().stepNames(), (QStringList{QStringLiteral("UPPERCASE"), QStringLiteral("snake_case")}));
+    EXPECT_EQ(m_controller->chain().stepNames(),
+              (QStringList{QStringLiteral("UPPERCASE"), QStringLiteral("snake_case")}));
 
     EXPECT_TRUE(press(Qt::Key_Z, Qt::ControlModifier));
     EXPECT_EQ(m_controller->chain().cursor(), 1);
@@ -142,7 +144,7 @@ TEST_F(PaletteControllerTest, AcceptWithAReadyPreviewOnAChainRecordsTheStepsAndT
     waitForAccept();
     EXPECT_EQ(m_fakes.delivered, QStringList{QStringLiteral("a_b")});
     EXPECT_EQ(m_fakes.history, (QList<HistoryRow>{{"a b", "A B", "case.upper", "UPPERCASE"},
-                                                 {"A B", "a_b", "case.snake", "snake_case"}}));
+                                                  {"A B", "a_b", "case.snake", "snake_case"}}));
 }
 
 TEST_F(PaletteControllerTest, UndoDiscardsAPreviewFirstAndIsIgnoredWithNothingToUndo) {
@@ -403,7 +405,8 @@ TEST_F(PaletteControllerTest, ExpandSelectsTheTransformAndUnfoldsItsGroup) {
     EXPECT_EQ(m_state->searchQuery().value(), QString());
     EXPECT_EQ(m_fakes.fullWindowShown, 1);
     EXPECT_EQ(m_state->appMode().value(), AppMode::fullWindow);
-    EXPECT_EQ(m_state->paletteWorkingText().value(), QStringLiteral("text")) << "the full window takes the working text";
+    EXPECT_EQ(m_state->paletteWorkingText().value(), QStringLiteral("text"))
+        << "the full window takes the working text";
 }
 
 TEST_F(PaletteControllerTest, ExpandHandsTheChainsWorkingTextToTheEditor) {

@@ -3,8 +3,9 @@
 
 #include "support/test_app_state.h"
 
-#include "state/app_state.h"
 #include "state/all_transforms_notifier.h"
+#include "state/app_settings_notifier.h"
+#include "state/app_state.h"
 #include "state/expanded_groups_notifier.h"
 #include "state/filtered_transforms_notifier.h"
 #include "state/palette_transforms_notifier.h"
@@ -15,7 +16,6 @@
 #include "ui/palette/palette_transform_delegate.h"
 #include "ui/palette/palette_transform_list_model.h"
 #include "ui/theme/theme_manager.h"
-#include "state/app_settings_notifier.h"
 
 #include <QAbstractItemModelTester>
 #include <QImage>
@@ -32,8 +32,8 @@ protected:
     void SetUp() override {
         m_state = makeTestAppState(m_dir);
         m_model = std::make_unique<PaletteTransformListModel>(m_state->paletteTransforms());
-        m_tester = std::make_unique<QAbstractItemModelTester>(
-            m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        m_tester = std::make_unique<QAbstractItemModelTester>(m_model.get(),
+                                                              QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
 
     QTemporaryDir m_dir;
@@ -97,7 +97,8 @@ TEST_F(PaletteListModelTest, SearchResetsTheModelAndSelectionMarksOneRow) {
     m_state->searchQuery().set(QStringLiteral("snake"));
     EXPECT_EQ(resets.count(), 1);
     ASSERT_GT(m_model->rowCount(), 0);
-    EXPECT_EQ(m_model->index(0).data(PaletteTransformListModel::TransformIdRole).toString(), QStringLiteral("case.snake"));
+    EXPECT_EQ(m_model->index(0).data(PaletteTransformListModel::TransformIdRole).toString(),
+              QStringLiteral("case.snake"));
     m_state->searchQuery().set(QStringLiteral("zzzzqqq no such thing"));
     EXPECT_EQ(m_model->rowCount(), 0);
     m_state->searchQuery().clear();

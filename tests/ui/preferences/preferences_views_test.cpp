@@ -24,11 +24,11 @@
 #include "ui/preferences/palette_hotkey_dialog.h"
 #include "ui/preferences/preferences_dialog.h"
 #include "ui/preferences/preset_editor_dialog.h"
+#include "ui/preferences/reference_file_chip.h"
 #include "ui/preferences/transform_hotkey_editor_dialog.h"
 #include "ui/preferences/transform_settings_page.h"
 #include "ui/preferences/translation_languages_setting.h"
 #include "ui/theme/theme_manager.h"
-#include "ui/preferences/reference_file_chip.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

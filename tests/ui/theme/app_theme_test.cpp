@@ -70,9 +70,12 @@ TEST_P(ThemeContrast, EveryTextRoleIsReadableOnItsBackground) {
     // What stock widgets draw with.
     const QPalette palette = theme.palette();
     const std::pair<QPalette::ColorRole, QPalette::ColorRole> palettePairs[] = {
-        {QPalette::Text, QPalette::Base},         {QPalette::WindowText, QPalette::Window},
-        {QPalette::ButtonText, QPalette::Button}, {QPalette::HighlightedText, QPalette::Highlight},
-        {QPalette::ToolTipText, QPalette::ToolTipBase}, {QPalette::PlaceholderText, QPalette::Base},
+        {QPalette::Text, QPalette::Base},
+        {QPalette::WindowText, QPalette::Window},
+        {QPalette::ButtonText, QPalette::Button},
+        {QPalette::HighlightedText, QPalette::Highlight},
+        {QPalette::ToolTipText, QPalette::ToolTipBase},
+        {QPalette::PlaceholderText, QPalette::Base},
         {QPalette::Link, QPalette::Base},
     };
     for (const auto& [text, background] : palettePairs)
@@ -97,12 +100,18 @@ QColor fromHsl(double alpha, double hue, double s, double l) {
     const double h = hue / 60.0;
     const double x = c * (1 - std::abs(std::fmod(h, 2.0) - 1));
     double r = 0, g = 0, b = 0;
-    if (h < 1) std::tie(r, g, b) = std::tuple(c, x, 0.0);
-    else if (h < 2) std::tie(r, g, b) = std::tuple(x, c, 0.0);
-    else if (h < 3) std::tie(r, g, b) = std::tuple(0.0, c, x);
-    else if (h < 4) std::tie(r, g, b) = std::tuple(0.0, x, c);
-    else if (h < 5) std::tie(r, g, b) = std::tuple(x, 0.0, c);
-    else std::tie(r, g, b) = std::tuple(c, 0.0, x);
+    if (h < 1)
+        std::tie(r, g, b) = std::tuple(c, x, 0.0);
+    else if (h < 2)
+        std::tie(r, g, b) = std::tuple(x, c, 0.0);
+    else if (h < 3)
+        std::tie(r, g, b) = std::tuple(0.0, c, x);
+    else if (h < 4)
+        std::tie(r, g, b) = std::tuple(0.0, x, c);
+    else if (h < 5)
+        std::tie(r, g, b) = std::tuple(x, 0.0, c);
+    else
+        std::tie(r, g, b) = std::tuple(c, 0.0, x);
     const double m = l - c / 2;
     return QColor(int(std::lround((r + m) * 255)), int(std::lround((g + m) * 255)), int(std::lround((b + m) * 255)),
                   int(std::lround(alpha * 255)));

@@ -30,7 +30,8 @@ void installPreferencesDialog(AppActions::Dialogs& dialogs, const DesktopDialogs
         QList<PreferencesSection> sections;
         for (const PreferencesPage& page : preferencesPages())
             sections.append(page.section);
-        qCInfo(lcPreferences).noquote() << "preferences opening:" << (section.isEmpty() ? sections.first().key : section);
+        qCInfo(lcPreferences).noquote() << "preferences opening:"
+                                        << (section.isEmpty() ? sections.first().key : section);
         QCoro::Task<void> showing = showPreferencesDialog(
             parent, sections, section,
             [pagesContext](const QString& key, QWidget* pageParent) { return makePage(pagesContext, key, pageParent); },
@@ -41,8 +42,9 @@ void installPreferencesDialog(AppActions::Dialogs& dialogs, const DesktopDialogs
                         << QStringLiteral("preferences painted %1 ms after the request")
                                .arg(double(sinceRequest.nsecsElapsed()) / 1e6, 0, 'f', 1);
                 });
-                QObject::connect(dialog, &PreferencesDialog::sectionShown, dialog,
-                                 [](const QString& key) { qCInfo(lcPreferences).noquote() << "preferences section:" << key; });
+                QObject::connect(dialog, &PreferencesDialog::sectionShown, dialog, [](const QString& key) {
+                    qCInfo(lcPreferences).noquote() << "preferences section:" << key;
+                });
             });
         co_await std::move(showing);
         qCInfo(lcPreferences).noquote() << "preferences closed";

@@ -16,16 +16,16 @@
 #include "ui/preferences/ai/test_connection_button.h"
 #include "ui/preferences/ai/tier_model_picker.h"
 
+#include "ai/pricing/pricing_catalog_source.h"
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
-#include "ai/pricing/pricing_catalog_source.h"
 
-#include <QLabel>
 #include <QAccessible>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
