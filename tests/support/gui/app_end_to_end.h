@@ -39,9 +39,12 @@ protected:
     void TearDown() override;
 
     QString document() const { return m_profile.filePath(QStringLiteral("note.txt")); }
-    QString preferencesPath() const { return m_profile.filePath(QStringLiteral("config/tandry-text/preferences.json")); }
+    QString preferencesPath() const {
+        return m_profile.filePath(QStringLiteral("config/tandry-text/preferences.json"));
+    }
     // The program's environment: the private desktop, this profile's folders, its log on.
-    QProcessEnvironment appEnvironment() const;
+    // Fixtures add what their program needs on top.
+    virtual QProcessEnvironment appEnvironment() const;
     static void writeFile(const QString& path, const QByteArray& bytes);
 
     // The local server plays Ollama (model "local-model") for every tier.
