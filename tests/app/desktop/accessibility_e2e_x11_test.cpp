@@ -105,6 +105,11 @@ protected:
         return found;
     }
 
+    // Those lines as one text, which reads well in a failure message.
+    static std::string joinedLinesOf(const Probe& answer, const QString& kind) {
+        return linesOf(answer, kind).join(u'\n').toStdString();
+    }
+
     // Opens "Settings…" from the tray and waits until AT-SPI shows its window.
     void openSettings() {
         ASSERT_TRUE(X11Session::waitUntil([&] { return trayIcon().has_value(); }, 15s)) << m_log.toStdString();
@@ -113,8 +118,7 @@ protected:
         const Probe header = probe({QStringLiteral("show"), QStringLiteral("dialog[name=Settings]/label")});
         ASSERT_EQ(header.exitCode, 0) << header.all.toStdString();
         // The window's one label of its own is the header, naming the section shown.
-        ASSERT_EQ(linesOf(header, QStringLiteral("match")), QStringList{QStringLiteral("label\tGeneral\t")})
-            << header.all.toStdString();
+        ASSERT_EQ(joinedLinesOf(header, QStringLiteral("match")), "label\tGeneral\t") << header.all.toStdString();
     }
 
     // Chooses a section the way a screen reader does: the row's "Toggle" action.
@@ -124,8 +128,7 @@ protected:
                    QStringLiteral("dialog[name=Settings]//list[name=Sections]/list item[name=%1]").arg(title),
                    QStringLiteral("Toggle")});
         ASSERT_EQ(toggled.exitCode, 0) << toggled.all.toStdString();
-        ASSERT_EQ(linesOf(toggled, QStringLiteral("did")), QStringList{QStringLiteral("Toggle")})
-            << toggled.all.toStdString();
+        ASSERT_EQ(joinedLinesOf(toggled, QStringLiteral("did")), "Toggle") << toggled.all.toStdString();
     }
 
     QString m_launcher;
@@ -142,8 +145,7 @@ TEST_F(AccessibilityEndToEnd, ToggleActionOnASectionRowShowsThatSection) {
     const Probe shown = probe({QStringLiteral("show"), QStringLiteral("dialog[name=Settings]/label[name=Hotkeys]")});
     ASSERT_EQ(shown.exitCode, 0) << shown.all.toStdString();
     const Probe header = probe({QStringLiteral("show"), QStringLiteral("dialog[name=Settings]/label")});
-    EXPECT_EQ(linesOf(header, QStringLiteral("match")), QStringList{QStringLiteral("label\tHotkeys\t")})
-        << header.all.toStdString();
+    EXPECT_EQ(joinedLinesOf(header, QStringLiteral("match")), "label\tHotkeys\t") << header.all.toStdString();
 }
 
 // The result of "Test connection" is read out by name, and its description
@@ -179,8 +181,8 @@ TEST_F(AccessibilityEndToEnd, ConnectionTestResultIsTheResultLabelsName) {
                    !matches.first().startsWith(QStringLiteral("label\tConnection test result\t"));
         },
         20s, 200ms);
-    EXPECT_EQ(linesOf(result, QStringLiteral("match")),
-              QStringList{QStringLiteral("label\t") + reported + QStringLiteral("\tConnection test result")})
+    EXPECT_EQ(joinedLinesOf(result, QStringLiteral("match")),
+              "label\t" + reported.toStdString() + "\tConnection test result")
         << result.all.toStdString();
 }
 
