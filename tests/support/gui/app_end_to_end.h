@@ -43,7 +43,8 @@ protected:
         return m_profile.filePath(QStringLiteral("config/tandry-text/preferences.json"));
     }
     // The program's environment: the private desktop, this profile's folders, its log on.
-    QProcessEnvironment appEnvironment() const;
+    // Fixtures add what their program needs on top.
+    virtual QProcessEnvironment appEnvironment() const;
     static void writeFile(const QString& path, const QByteArray& bytes);
 
     // The local server plays Ollama (model "local-model") for every tier.
