@@ -3,9 +3,9 @@
 #include "ai/pricing/pricing_catalog_source.h"
 #include "app/desktop/single_instance.h"
 #include "app/desktop/tandry_text_app.h"
-#include "state/app_state.h"
 #include "platform/desktop_session.h"
 #include "platform/display_probe.h"
+#include "state/app_state.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -72,6 +72,10 @@ int runDesktopApp(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("tandry-text"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tandry Text"));
     QApplication::setApplicationVersion(QStringLiteral(TANDRY_VERSION));
+    // The installed desktop entry's id, which desktops use to match the
+    // windows to the menu entry and its icon (the window class is the
+    // application name, as StartupWMClass in that entry says).
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.tandrytext.TandryText"));
     // The window only hides; the tray's quit item ends the process.
     QApplication::setQuitOnLastWindowClosed(false);
 
