@@ -28,10 +28,15 @@ if [ -z "$version" ]; then
   exit 1
 fi
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/tandry-text-package.XXXXXX")"
+# The copy lives at the same place on every run: the compile commands name
+# that folder (Debian's flags map it to "." in the debug information), so the
+# compiler cache hits only when it stays put.
+mkdir -p "$out"
+work="$(cd "$out" && pwd)/.package-build"
+rm -rf -- "$work"
 trap 'rm -rf -- "$work"' EXIT
 src="$work/tandry-text-$version"
-mkdir "$src"
+mkdir -p "$src"
 
 # The copy holds what git tracks (with its uncommitted changes) and new files
 # git does not ignore; build folders and dist/ stay behind.
@@ -61,10 +66,10 @@ if command -v ccache >/dev/null 2>&1 && [ -z "${CCACHE_DIR:-}" ]; then
   CCACHE_DIR="$(ccache -k cache_dir)"
   export CCACHE_DIR
 fi
-export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-} noautodbgsym parallel=$(nproc)"
+DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }noautodbgsym parallel=$(nproc)"
+export DEB_BUILD_OPTIONS
 (cd "$src" && TANDRY_PREBUILT_DIR="$prebuilt" dpkg-buildpackage -us -uc -b)
 
-mkdir -p "$out"
 rm -f "$out"/tandry-text_*.deb
 cp "$work"/tandry-text_"$version"_*.deb "$out"/
 ls "$out"/tandry-text_"$version"_*.deb

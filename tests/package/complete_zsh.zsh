@@ -10,7 +10,7 @@ local dir=$1 buffer=$2
 local home=$(mktemp -d) || exit 1
 trap 'zpty -d tz 2>/dev/null; rm -rf -- $home' EXIT
 
-zpty tz env -i HOME=$home PATH=$PATH TERM=dumb zsh -f -i
+zpty tz env TERM=dumb zsh -f -i
 zpty -w tz "PS1='' PS2='' RPS1=''; unsetopt zle_bracketed_paste 2>/dev/null"
 zpty -w tz "fpath=(${(q)dir} \$fpath); autoload -Uz compinit; compinit -u -d $home/.zcompdump"
 zpty -w tz 'zstyle ":completion:*" list-grouped false; zstyle ":completion:*" menu no'
