@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only when some are missing.
 #   install_deps.sh          what building and running the program needs
-#   install_deps.sh --test   that, plus what the test suite needs
+#   install_deps.sh --test   that, plus what the test suite needs (the package checks included)
+#   install_deps.sh --package  that, plus what building the Debian package needs
 # Everything it prints goes to standard error, so that `./run.sh transform …`
 # writes nothing but the transform's result to standard output.
 set -euo pipefail
@@ -22,11 +23,17 @@ TEST_PACKAGES=(
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   g++-mingw-w64-x86-64
   clang libclang-rt-14-dev clang-format
+  debhelper dpkg-dev lintian desktop-file-utils appstream man-db zsh fish debootstrap
 )
 
-if [ "${1:-}" = "--test" ]; then
-  PACKAGES+=("${TEST_PACKAGES[@]}")
-fi
+PACKAGE_PACKAGES=(
+  debhelper dpkg-dev
+)
+
+case "${1:-}" in
+  --test) PACKAGES+=("${TEST_PACKAGES[@]}") ;;
+  --package) PACKAGES+=("${PACKAGE_PACKAGES[@]}") ;;
+esac
 
 missing=()
 for pkg in "${PACKAGES[@]}"; do

@@ -6,7 +6,15 @@
 
 StartupEnabledNotifier::StartupEnabledNotifier(StartupService& service, QObject* parent)
     : StateNotifier(std::nullopt, parent), m_service(service) {
-    refresh();
+    _keepCurrentThenRead();
+}
+
+QCoro::Task<> StartupEnabledNotifier::_keepCurrentThenRead() {
+    QPointer self(this);
+    co_await m_service.keepEntryCurrent();
+    if (!self)
+        co_return;
+    co_await _read();
 }
 
 void StartupEnabledNotifier::refresh() {

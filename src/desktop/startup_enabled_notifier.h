@@ -14,7 +14,8 @@ class StartupService;
 class StartupEnabledNotifier final : public StateNotifier<std::optional<bool>> {
     Q_OBJECT
 public:
-    // Starts the first read at once; the service must outlive the holder.
+    // Has the service bring the entry up to date (StartupService::keepEntryCurrent)
+    // and then starts the first read, at once; the service must outlive the holder.
     explicit StartupEnabledNotifier(StartupService& service, QObject* parent = nullptr);
 
     // Reads the entry again and stores the answer.
@@ -25,6 +26,7 @@ public:
     QCoro::Task<> setEnabled(bool enabled);
 
 private:
+    QCoro::Task<> _keepCurrentThenRead();
     QCoro::Task<> _read();
 
     StartupService& m_service;

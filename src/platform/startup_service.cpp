@@ -7,3 +7,7 @@ QString StartupService::autostartFlag() {
 bool StartupService::wasLaunchedAtLogin(const QStringList& arguments) const {
     return arguments.contains(autostartFlag(), Qt::CaseSensitive);
 }
+
+QCoro::Task<> StartupService::keepEntryCurrent() {
+    co_return;
+}

@@ -20,6 +20,10 @@ public:
     // executable. Failures are logged, never thrown: callers read isEnabled()
     // again to learn what really happened.
     virtual QCoro::Task<> setEnabled(bool enabled) = 0;
+    // Points an existing, switched-on entry at this executable where it
+    // should start it instead of another copy (one in a build folder, say).
+    // Called once at start; nothing to do by default.
+    virtual QCoro::Task<> keepEntryCurrent();
 
     // Whether the process was started by the entry: one argument is exactly
     // the flag autostartFlag() ("--autostart=1" does not count).

@@ -23,6 +23,18 @@ TEST(StartupProviders, HoldersTakeTheServicesFirstAnswer) {
     }
 }
 
+TEST(StartupProviders, EntryIsBroughtUpToDateBeforeTheFirstRead) {
+    FakeStartupService service;
+    service.keepCurrentEnables = true;
+    StartupEnabledNotifier holder(service);
+    EXPECT_EQ(service.keepCurrentCalls, 1);
+    EXPECT_EQ(service.readsBeforeKeepCurrent, 0);
+    EXPECT_EQ(service.enabledReads, 1);
+    EXPECT_EQ(holder.value(), std::optional<bool>(true)) << "the first read sees the entry as kept current";
+    holder.refresh();
+    EXPECT_EQ(service.keepCurrentCalls, 1) << "only once, when the holder is made";
+}
+
 TEST(StartupProviders, SetEnabledStoresWhatTheEntryHoldsAfterTheWrite) {
     struct Case {
         const char* name;

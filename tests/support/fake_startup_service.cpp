@@ -15,3 +15,11 @@ QCoro::Task<> FakeStartupService::setEnabled(bool value) {
         enabled = value;
     co_return;
 }
+
+QCoro::Task<> FakeStartupService::keepEntryCurrent() {
+    ++keepCurrentCalls;
+    readsBeforeKeepCurrent = enabledReads;
+    if (keepCurrentEnables)
+        enabled = true;
+    co_return;
+}

@@ -11,10 +11,17 @@ public:
     QCoro::Task<bool> isSupported() override;
     QCoro::Task<bool> isEnabled() override;
     QCoro::Task<> setEnabled(bool enabled) override;
+    // Counts the calls; with keepCurrentEnables set it switches the entry on,
+    // as a repaired entry that reads differently afterwards.
+    QCoro::Task<> keepEntryCurrent() override;
 
     bool supported = true;
     bool enabled = false;
     bool writesFail = false;
     QList<bool> writes;
     int enabledReads = 0;
+    bool keepCurrentEnables = false;
+    int keepCurrentCalls = 0;
+    // enabledReads at the time of the last keepEntryCurrent() call.
+    int readsBeforeKeepCurrent = -1;
 };

@@ -72,6 +72,10 @@ int runDesktopApp(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("tandry-text"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tandry Text"));
     QApplication::setApplicationVersion(QStringLiteral(TANDRY_VERSION));
+    // The installed desktop entry's id, which desktops use to match the
+    // windows to the menu entry and its icon (the window class is the
+    // application name, as StartupWMClass in that entry says).
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.tandrytext.TandryText"));
     // The window only hides; the tray's quit item ends the process.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,6 +1,5 @@
 #include "platform/x11/xdg_autostart_startup_service.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -65,12 +64,28 @@ bool isSwitchedOff(const QByteArray& content) {
     return false;
 }
 
+// The Exec line of the [Desktop Entry] group, as written.
+QByteArray execLineOf(const QByteArray& content) {
+    bool inMainGroup = false;
+    for (const QByteArray& rawLine : content.split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (line.startsWith('[')) {
+            inMainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        if (inMainGroup && line.startsWith("Exec") && line.mid(4).trimmed().startsWith('='))
+            return line;
+    }
+    return QByteArray();
+}
+
 } // namespace
 
-XdgAutostartStartupService::XdgAutostartStartupService(QString configHome, std::function<QString()> executablePath)
-    : m_configHome(std::move(configHome)), m_executablePath(std::move(executablePath)) {
-    if (!m_executablePath)
-        m_executablePath = [] { return QCoreApplication::applicationFilePath(); };
+XdgAutostartStartupService::XdgAutostartStartupService(QString configHome,
+                                                       std::function<AutostartExecutable()> executable)
+    : m_configHome(std::move(configHome)), m_executable(std::move(executable)) {
+    if (!m_executable)
+        m_executable = autostartExecutableOfThisProcess;
 }
 
 QString XdgAutostartStartupService::_configHome() const {
@@ -124,7 +139,7 @@ QCoro::Task<> XdgAutostartStartupService::setEnabled(bool enabled) {
         co_return;
     }
 
-    const std::optional<QString> entry = entryFor(m_executablePath());
+    const std::optional<QString> entry = entryFor(m_executable().path);
     if (!entry) {
         logWriteFailure(QStringLiteral("the executable path holds a line break"));
         co_return;
@@ -144,6 +159,23 @@ QCoro::Task<> XdgAutostartStartupService::setEnabled(bool enabled) {
     if (!file.commit())
         logWriteFailure(path + QStringLiteral(": ") + file.errorString());
     co_return;
+}
+
+QCoro::Task<> XdgAutostartStartupService::keepEntryCurrent() {
+    const AutostartExecutable executable = m_executable();
+    if (!executable.installed)
+        co_return;
+    QFile file(entryPath());
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        co_return;
+    const QByteArray content = file.readAll();
+    file.close();
+    if (isSwitchedOff(content))
+        co_return;
+    const std::optional<QString> entry = entryFor(executable.path);
+    if (!entry || execLineOf(content) == execLineOf(entry->toUtf8()))
+        co_return;
+    co_await setEnabled(true);
 }
 
 std::unique_ptr<StartupService> StartupService::forPlatform() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/startup_service.h"
+#include "platform/x11/autostart_executable.h"
 
 #include <functional>
 
@@ -12,9 +13,11 @@ class XdgAutostartStartupService final : public StartupService {
 public:
     // configHome: the XDG configuration folder; empty means $XDG_CONFIG_HOME,
     // or ~/.config when that is unset or not an absolute path.
-    // executablePath answers the running executable's full path at the time of
-    // each write; none means the running application's own.
-    explicit XdgAutostartStartupService(QString configHome = QString(), std::function<QString()> executablePath = {});
+    // executable answers, at the time of each write, which executable the
+    // entry starts; none means autostartExecutableOfThisProcess(): the
+    // installed program when it runs installed, else the running file.
+    explicit XdgAutostartStartupService(QString configHome = QString(),
+                                        std::function<AutostartExecutable()> executable = {});
 
     QCoro::Task<bool> isSupported() override;
     // True when the entry exists and is not switched off inside the file
@@ -22,6 +25,10 @@ public:
     // desktop settings tools disable an entry without deleting it).
     QCoro::Task<bool> isEnabled() override;
     QCoro::Task<> setEnabled(bool enabled) override;
+    // The installed program rewrites a switched-on entry whose Exec line
+    // starts something else (a build folder's copy); a copy that is not
+    // installed leaves the entry as it is.
+    QCoro::Task<> keepEntryCurrent() override;
 
     // Where the entry lives.
     QString entryPath() const;
@@ -34,5 +41,5 @@ private:
     QString _configHome() const;
 
     QString m_configHome;
-    std::function<QString()> m_executablePath;
+    std::function<AutostartExecutable()> m_executable;
 };

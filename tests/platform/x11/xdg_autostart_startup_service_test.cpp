@@ -24,7 +24,8 @@ void writeFile(const QString& path, const QByteArray& content) {
 
 TEST(XdgAutostart, EntryAppearsAndDisappearsUnderTheConfigFolder) {
     QTemporaryDir config;
-    XdgAutostartStartupService service(config.path(), [] { return QStringLiteral("/opt/tandry/tandry-text"); });
+    XdgAutostartStartupService service(config.path(),
+                                       [] { return AutostartExecutable{QStringLiteral("/opt/tandry/tandry-text")}; });
     const QString path = config.path() + QStringLiteral("/autostart/tandry-text.desktop");
     EXPECT_EQ(service.entryPath(), path);
     EXPECT_TRUE(QCoro::waitFor(service.isSupported()));
@@ -74,7 +75,8 @@ TEST(XdgAutostart, ConfigFolderComesFromXdgConfigHomeWhenItIsAbsolute) {
     qputenv("XDG_CONFIG_HOME", saved);
 
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    XdgAutostartStartupService service(QString(), [] { return QStringLiteral("/usr/bin/tandry-text"); });
+    XdgAutostartStartupService service(QString(),
+                                       [] { return AutostartExecutable{QStringLiteral("/usr/bin/tandry-text")}; });
     QCoro::waitFor(service.setEnabled(true));
     qputenv("XDG_CONFIG_HOME", saved);
     EXPECT_TRUE(QFile::exists(config.path() + QStringLiteral("/autostart/tandry-text.desktop")));
@@ -126,7 +128,8 @@ TEST(XdgAutostart, UnwritableFolderIsLoggedAndReadsAsDisabled) {
     QTemporaryDir config;
     // A file where the autostart folder should be makes the write fail.
     writeFile(config.path() + QStringLiteral("/autostart"), "not a folder");
-    XdgAutostartStartupService service(config.path(), [] { return QStringLiteral("/usr/bin/tandry-text"); });
+    XdgAutostartStartupService service(config.path(),
+                                       [] { return AutostartExecutable{QStringLiteral("/usr/bin/tandry-text")}; });
     static QStringList log;
     log.clear();
     const QtMessageHandler previous =
@@ -137,4 +140,39 @@ TEST(XdgAutostart, UnwritableFolderIsLoggedAndReadsAsDisabled) {
     EXPECT_TRUE(log.first().startsWith(QStringLiteral("[Tandry Text] writing launch-at-login entry failed: ")))
         << log.first().toStdString();
     EXPECT_FALSE(QCoro::waitFor(service.isEnabled()));
+}
+
+TEST(XdgAutostart, InstalledProgramRepointsAnEntryThatStartsAnotherCopy) {
+    const QByteArray buildFolderEntry = "[Desktop Entry]\nType=Application\n"
+                                        "Exec=\"/home/ann/src/tandry/build/src/tandry-text\" --autostart\n";
+    const QByteArray installedEntry =
+        XdgAutostartStartupService::entryFor(QStringLiteral("/usr/bin/tandry-text"))->toUtf8();
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> before; // none: no entry
+        bool installed;
+        std::optional<QByteArray> after;
+    };
+    const Case cases[] = {
+        {"installed, entry starts a build folder's copy", buildFolderEntry, true, installedEntry},
+        {"build folder's copy leaves the entry alone", buildFolderEntry, false, buildFolderEntry},
+        {"switched off by the desktop stays as it is", buildFolderEntry + "Hidden=true\n", true,
+         buildFolderEntry + "Hidden=true\n"},
+        {"an entry that already starts it is not rewritten", installedEntry + "X-Extra=kept\n", true,
+         installedEntry + "X-Extra=kept\n"},
+        {"no entry: none is created", std::nullopt, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir config;
+        const bool installed = c.installed;
+        XdgAutostartStartupService service(config.path(), [installed] {
+            return AutostartExecutable{QStringLiteral("/usr/bin/tandry-text"), installed};
+        });
+        if (c.before)
+            writeFile(service.entryPath(), *c.before);
+        QCoro::waitFor(service.keepEntryCurrent());
+        EXPECT_EQ(QFile::exists(service.entryPath()), c.after.has_value()) << c.what;
+        if (c.after)
+            EXPECT_EQ(readFile(service.entryPath()), *c.after) << c.what;
+    }
 }

@@ -1,0 +1,39 @@
+# bash completion for tandry-text: the commands, the options and the transform
+# ids that `tandry-text list` prints (the user's presets included).
+
+_tandry_text() {
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    local prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local prog=${COMP_WORDS[0]}
+    COMPREPLY=()
+
+    if ((COMP_CWORD == 1)); then
+        mapfile -t COMPREPLY < <(compgen -W 'list transform --autostart --help --version' -- "$cur")
+        return
+    fi
+    [[ ${COMP_WORDS[1]} == transform ]] || return
+    # The value of --arg is free text.
+    [[ $prev == --arg || $prev == = && ${COMP_WORDS[COMP_CWORD - 2]} == --arg ]] && return
+
+    local i has_id=
+    for ((i = 2; i < COMP_CWORD; i++)); do
+        case ${COMP_WORDS[i]} in
+        --arg) ((i++)) ;;
+        -* | =) ;;
+        *) [[ ${COMP_WORDS[i - 1]} == = ]] || has_id=1 ;;
+        esac
+    done
+    if [[ $cur == -* || -n $has_id ]]; then
+        mapfile -t COMPREPLY < <(compgen -W '--arg' -- "$cur")
+        return
+    fi
+    # The program being completed lists its own transforms (a build folder's
+    # binary included); fall back to the one on PATH.
+    type -P "$prog" >/dev/null 2>&1 || prog=tandry-text
+    local ids
+    ids=$("$prog" list 2>/dev/null | cut -f1)
+    local IFS=$'\n'
+    mapfile -t COMPREPLY < <(compgen -W "$ids" -- "$cur")
+}
+
+complete -F _tandry_text tandry-text
