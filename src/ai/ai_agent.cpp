@@ -1,14 +1,18 @@
 #include "ai/ai_agent.h"
 
+#include "ai/chat_stream.h"
 #include "ai/clients/chat_client.h"
 #include "ai/clients/chat_provider_factory.h"
-#include "ai/chat_stream.h"
 #include "ai/pricing/pricing_catalog.h"
 #include "ai/usage/usage_event.h"
 #include "ai/usage/usage_recorder.h"
 
 #include <QDateTime>
 #include <QPointer>
+
+QString AiAgent::usageNotRecordedText(const QString& reason) {
+    return QStringLiteral("The reply is complete, but its usage (tokens and cost) could not be recorded: ") + reason;
+}
 
 AiAgent::AiAgent(std::optional<QString> apiKey, std::optional<QString> baseUrl, QString modelId,
                  const PricingCatalog& pricing, AiProvider provider, UsageRecorder& recorder, QString taskLabel,
@@ -67,5 +71,5 @@ QCoro::Task<> AiAgent::_recordUsage(qint64 inputTokens, qint64 outputTokens, dou
     if (stored)
         Q_EMIT self->finished();
     else
-        Q_EMIT self->failed(stored.error());
+        Q_EMIT self->failed(usageNotRecordedText(stored.error()));
 }

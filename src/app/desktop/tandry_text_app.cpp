@@ -6,6 +6,7 @@
 #include "desktop/capture_flow.h"
 #include "desktop/first_start_dialogs.h"
 #include "desktop/hotkey_service.h"
+#include "desktop/preferences_save_notice.h"
 #include "desktop/result_delivery.h"
 #include "desktop/startup_enabled_notifier.h"
 #include "desktop/startup_supported_notifier.h"
@@ -65,10 +66,10 @@ TandryTextApp::TandryTextApp(AppState& state, QStringList arguments, Platform pl
     m_actions = std::make_unique<AppActions>(
         AppActions::Dependencies{*m_windowService, m_state.appMode(), m_state.appSettings(), *m_platform.urls,
                                  [window = QPointer<QWidget>(m_window.get())]() -> QWidget* { return window.data(); }});
-    m_actions->setDialogs(makeDesktopDialogs(DesktopDialogsContext{
-        m_state, *m_actions, *m_startupSupported, *m_startupEnabled, *m_accessibilityStatus,
-        [this] { return m_hotkeys.get(); }, [this] { return m_tray.get(); },
-        [this]() -> QCoro::Task<> { return m_platform.accessibility->openSettings(); }}));
+    m_actions->setDialogs(makeDesktopDialogs(
+        DesktopDialogsContext{m_state, *m_actions, *m_startupSupported, *m_startupEnabled, *m_accessibilityStatus,
+                              [this] { return m_hotkeys.get(); }, [this] { return m_tray.get(); },
+                              [this]() -> QCoro::Task<> { return m_platform.accessibility->openSettings(); }}));
 
     // Captures and results go through managers of their own; the paste
     // manager learns the source window of every capture.
@@ -84,6 +85,11 @@ TandryTextApp::TandryTextApp(AppState& state, QStringList arguments, Platform pl
         [this] { return explainAccessibility(); }, [] { closeOpenDialogs(); }});
     buildPalette();
     buildEditor();
+    m_saveNotice = std::make_unique<PreferencesSaveNotice>(m_state.preferences(),
+                                                           [this](const QString& title, const QString& text) {
+                                                               if (m_tray)
+                                                                   m_tray->showNotification(title, text);
+                                                           });
 }
 
 TandryTextApp::~TandryTextApp() {
@@ -125,8 +131,7 @@ void TandryTextApp::buildEditor() {
         *m_editorCollaborators);
     m_editorScreen = buildFullWindowScreen(FullWindowSources{
         *m_editor, m_state.appSettings(), m_state.modelConfig(), m_state.updateScheduler(), m_state.recentHistory(),
-        m_state.updateConfig().channel() == UpdateChannel::direct,
-        [actions = QPointer<AppActions>(m_actions.get())] {
+        m_state.updateConfig().channel() == UpdateChannel::direct, [actions = QPointer<AppActions>(m_actions.get())] {
             if (actions)
                 actions->openChangelog();
         }});
@@ -163,9 +168,12 @@ void TandryTextApp::start() {
     });
     initTray();
     if (m_platform.throughXWayland)
-        XWaylandNotice::show(m_state.appSettings(), [self = QPointer<TandryTextApp>(this)]() -> TrayService* {
-            return self && !self->m_disposed ? self->m_tray.get() : nullptr;
-        }, this);
+        XWaylandNotice::show(
+            m_state.appSettings(),
+            [self = QPointer<TandryTextApp>(this)]() -> TrayService* {
+                return self && !self->m_disposed ? self->m_tray.get() : nullptr;
+            },
+            this);
     initHotkey();
     // The "first frame": the event loop has started and the window exists.
     QTimer::singleShot(0, this, [self = QPointer<TandryTextApp>(this)] {
@@ -174,8 +182,8 @@ void TandryTextApp::start() {
         // Started at login: stay in the tray.
         if (!self->m_arguments.contains(kAutostartFlag)) {
             self->showFullWindow();
-            FirstStartDialogs::run({*self->m_actions, self->m_state.appSettings(), *self->m_platform.startup,
-                                    *self->m_startupEnabled});
+            FirstStartDialogs::run(
+                {*self->m_actions, self->m_state.appSettings(), *self->m_platform.startup, *self->m_startupEnabled});
         }
         self->m_state.updateScheduler().start();
         if (const QStringList files = self->m_state.customPresets().linkedReferenceFiles(); !files.isEmpty())

@@ -3,6 +3,8 @@
 #include "core/database/daos/history_dao.h"
 #include "core/database/daos/usage_dao.h"
 #include "core/database/tables.h"
+#include "core/utils/private_files.h"
+#include "core/utils/profile_folders.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -10,7 +12,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QThread>
 
 namespace {
@@ -41,8 +42,7 @@ void setTemporaryDirectory(const QString& directory, const QString& connectionNa
         if (memory.open()) {
             QString literal = QDir::toNativeSeparators(directory);
             literal.replace(QLatin1Char('\''), QStringLiteral("''"));
-            const QString error =
-                execute(memory, QStringLiteral("PRAGMA temp_store_directory = '%1'").arg(literal));
+            const QString error = execute(memory, QStringLiteral("PRAGMA temp_store_directory = '%1'").arg(literal));
             if (!error.isEmpty())
                 qCWarning(lcDatabase) << "Could not set the folder for temporary files:" << error;
             memory.close();
@@ -124,14 +124,24 @@ public:
 
 private:
     QString _open() {
-        if (!QDir().mkpath(m_directory))
-            return QStringLiteral("cannot create the folder %1").arg(m_directory);
+        QString folderError;
+        if (!private_files::makeFolder(m_directory, &folderError))
+            return folderError;
+        const QString file = QDir(m_directory).filePath(QString::fromLatin1(AppDatabase::kFileName));
+        QStringList own{file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm"),
+                        file + QStringLiteral("-journal")};
+        if (profile_folders::isProfileFolder(m_directory))
+            own.prepend(m_directory);
+        private_files::tightenAndReport(own);
+        // SQLite gives its journal files the main file's permissions, so a new
+        // file starts private (an empty file is an empty database to SQLite).
+        private_files::createFile(file);
         setTemporaryDirectory(m_directory, m_connectionName + QStringLiteral("-temp-setup"));
 
         QString error;
         {
             QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-            connection.setDatabaseName(QDir(m_directory).filePath(QString::fromLatin1(AppDatabase::kFileName)));
+            connection.setDatabaseName(file);
             if (!connection.open()) {
                 error = errorText(connection.lastError());
             } else {
@@ -182,12 +192,10 @@ private:
 } // namespace database_detail
 
 AppDatabase::AppDatabase(QString directory, MicrosClock nowMicros)
-    : m_directory(directory.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                                      : std::move(directory)),
+    : m_directory(directory.isEmpty() ? profile_folders::dataFolder() : std::move(directory)),
       m_thread(std::make_unique<QThread>()) {
     // The address makes the connection name unique among databases open at once.
-    const QString connectionName =
-        QStringLiteral("tandry-db-%1").arg(reinterpret_cast<quintptr>(this), 0, 16);
+    const QString connectionName = QStringLiteral("tandry-db-%1").arg(reinterpret_cast<quintptr>(this), 0, 16);
     m_thread->setObjectName(QStringLiteral("database"));
     m_worker = new database_detail::DatabaseWorker(m_directory, connectionName);
     m_worker->moveToThread(m_thread.get());
@@ -207,7 +215,9 @@ AppDatabase::~AppDatabase() {
     m_thread->wait();
 }
 
-QString AppDatabase::filePath() const { return QDir(m_directory).filePath(QString::fromLatin1(kFileName)); }
+QString AppDatabase::filePath() const {
+    return QDir(m_directory).filePath(QString::fromLatin1(kFileName));
+}
 
 void AppDatabase::_post(database_detail::Job job) {
     database_detail::DatabaseWorker* worker = m_worker;

@@ -7,6 +7,7 @@
 #include <QFuture>
 #include <QPromise>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -26,8 +27,9 @@ using Job = std::function<void(QSqlDatabase* connection, const QString& openErro
 // The application's SQLite database (history and AI usage). One connection on
 // one background thread runs every statement, in the order they were issued;
 // results come back on the thread that asked. The file is opened on the first
-// query: created with its folder when missing, switched to write-ahead logging,
-// and brought to the current schema version. Destroying the object finishes the
+// query: created with its folder when missing (both readable by the user
+// alone; an older profile's folder and files are tightened then), switched to
+// write-ahead logging, and brought to the current schema version. Destroying the object finishes the
 // queued statements, closes the connection on its own thread and stops it.
 class AppDatabase final {
 public:
@@ -43,6 +45,14 @@ public:
     AppDatabase(const AppDatabase&) = delete;
     AppDatabase& operator=(const AppDatabase&) = delete;
 
+    // How long an insert keeps trying while another connection (a second
+    // running copy of the program) holds the database, beyond SQLite's own
+    // five-second wait per attempt.
+    static constexpr std::chrono::milliseconds kDefaultWritePatience{30000};
+    std::chrono::milliseconds writePatience() const { return m_writePatience; }
+    // For tests that need to see an insert give up.
+    void setWritePatience(std::chrono::milliseconds patience) { m_writePatience = patience; }
+
     QString directory() const { return m_directory; }
     QString filePath() const;
 
@@ -52,8 +62,7 @@ public:
     // Runs `work` on the database thread with the open connection. The awaiting
     // coroutine resumes on its own thread. A file that cannot be opened fails
     // the operation with the reason; the next call tries to open it again.
-    template <typename T>
-    QCoro::Task<Result<T>> run(std::function<Result<T>(QSqlDatabase&)> work) {
+    template <typename T> QCoro::Task<Result<T>> run(std::function<Result<T>(QSqlDatabase&)> work) {
         // Deliberately not a coroutine itself: GCC 12 mis-binds coroutine
         // parameters captured by lambdas in the coroutine body.
         auto promise = std::make_shared<QPromise<Result<T>>>();
@@ -67,8 +76,7 @@ public:
     }
 
 private:
-    template <typename T>
-    static QCoro::Task<Result<T>> _awaitResult(QFuture<Result<T>> future) {
+    template <typename T> static QCoro::Task<Result<T>> _awaitResult(QFuture<Result<T>> future) {
         // The future's watcher lives on this thread, so the result is handed
         // over here and not on the database thread.
         co_return co_await future;
@@ -77,6 +85,7 @@ private:
     void _post(database_detail::Job job);
 
     QString m_directory;
+    std::chrono::milliseconds m_writePatience = kDefaultWritePatience;
     std::unique_ptr<QThread> m_thread;
     database_detail::DatabaseWorker* m_worker = nullptr; // lives on m_thread, deleted there
     std::unique_ptr<HistoryDao> m_historyDao;

@@ -1,5 +1,5 @@
-#include "support/await_task.h"
 #include "ai/keys/api_key_store.h"
+#include "support/await_task.h"
 #include "support/fake_credential_backend.h"
 
 #include <QEventLoop>
@@ -85,12 +85,25 @@ TEST_F(ApiKeyStoreTest, OtherStoreErrorsReachTheCallerAsFailures) {
     backend.setForcedStatus(CredentialStatus::failed, "the credential store did not answer within 10 seconds");
     const auto read = awaitTask(store.getKey("grok"));
     ASSERT_FALSE(read.isOk());
-    EXPECT_EQ(read.error(), QStringLiteral("Could not read the API key: the credential store did not answer within 10 seconds"));
+    EXPECT_EQ(read.error(),
+              QStringLiteral("Could not read the API key: the credential store did not answer within 10 seconds"));
     const auto written = awaitTask(store.setKey("grok", "k"));
     ASSERT_FALSE(written.isOk());
     EXPECT_EQ(written.error(),
               QStringLiteral("Could not save the API key: the credential store did not answer within 10 seconds"));
     EXPECT_FALSE(awaitTask(store.clearKey("grok")).isOk());
+}
+
+TEST_F(ApiKeyStoreTest, AnOptionalKeyIsTheStoredOneOrNoneWhateverKeptTheStoreFromAnswering) {
+    backend.setEntry("korvane_api_key_other", "other-key");
+    EXPECT_EQ(QCoro::waitFor(store.getOptionalKey("other")), std::optional<QString>(QStringLiteral("other-key")));
+    EXPECT_EQ(QCoro::waitFor(store.getOptionalKey("lmstudio")), std::nullopt) << "no entry";
+
+    for (const CredentialStatus status : {CredentialStatus::unavailable, CredentialStatus::failed}) {
+        SCOPED_TRACE(int(status));
+        backend.setForcedStatus(status, "the credential store did not answer within 1.5 seconds");
+        EXPECT_EQ(QCoro::waitFor(store.getOptionalKey("other")), std::nullopt);
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
-#include "support/await_task.h"
 #include "core/database/daos/history_dao.h"
 #include "core/database/daos/usage_dao.h"
 #include "core/database/database.h"
+#include "support/await_task.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -120,8 +122,9 @@ TEST_F(DatabaseTest, NewFileHasBothTablesWithExactColumnsAtVersion2InWalMode) {
                        {"task_label", "TEXT", true, {}, false},
                        {"extra", "TEXT", true, QStringLiteral("'{}'"), false}});
         // AUTOINCREMENT keys (they need sqlite_sequence) and no indexes of our own.
-        EXPECT_EQ(inspector.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
-                                                  "sql LIKE '%AUTOINCREMENT%'"))
+        EXPECT_EQ(inspector
+                      .scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                                             "sql LIKE '%AUTOINCREMENT%'"))
                       .toInt(),
                   2);
         EXPECT_EQ(inspector.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index'")).toInt(),
@@ -171,8 +174,8 @@ TEST_F(DatabaseTest, Version1FileKeepsItsHistoryAndGainsAnEmptyUsageTable) {
     ASSERT_TRUE(history.isOk()) << history.error().toStdString();
     ASSERT_EQ(history.value().size(), 2);
     EXPECT_EQ(history.value()[0].transformId, QStringLiteral("case.lower"));
-    EXPECT_EQ(history.value()[1], (TransformHistoryData{1, "case.upper", "UPPERCASE", "abc", "ABC", 3, 3,
-                                                        "2025-01-02T03:04:05.006"}));
+    EXPECT_EQ(history.value()[1],
+              (TransformHistoryData{1, "case.upper", "UPPERCASE", "abc", "ABC", 3, 3, "2025-01-02T03:04:05.006"}));
     const auto usage = awaitTask(db.usageDao().allEvents());
     ASSERT_TRUE(usage.isOk()) << usage.error().toStdString();
     EXPECT_TRUE(usage.value().isEmpty());
@@ -227,8 +230,48 @@ TEST_F(DatabaseTest, AFileThatCannotBeOpenedFailsEachOperation) {
     AppDatabase db(blocked);
     const auto insert = awaitTask(db.historyDao().insertRecord("a", "b", "c", "d"));
     ASSERT_FALSE(insert.isOk());
-    EXPECT_TRUE(insert.error().startsWith(QStringLiteral("Could not open the database: "))) << insert.error().toStdString();
+    EXPECT_TRUE(insert.error().startsWith(QStringLiteral("Could not open the database: ")))
+        << insert.error().toStdString();
     EXPECT_FALSE(awaitTask(db.usageDao().allEvents()).isOk());
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+TEST_F(DatabaseTest, NewDatabaseItsJournalsAndTheFoldersItCreatesAreTheOwnersAlone) {
+    AppDatabase db(dataDir() + QStringLiteral("/inner"));
+    ASSERT_TRUE(awaitTask(db.historyDao().insertRecord("a", "b", "case.upper", "UPPERCASE")).isOk());
+    const QString file = db.filePath();
+    EXPECT_EQ(modeOf(file), mode_t(0600));
+    // Write-ahead logging keeps its two files beside the database while it is open.
+    ASSERT_TRUE(QFile::exists(file + QStringLiteral("-wal")));
+    EXPECT_EQ(modeOf(file + QStringLiteral("-wal")), mode_t(0600));
+    EXPECT_EQ(modeOf(file + QStringLiteral("-shm")), mode_t(0600));
+    EXPECT_EQ(modeOf(dataDir()), mode_t(0700));
+    EXPECT_EQ(modeOf(dataDir() + QStringLiteral("/inner")), mode_t(0700));
+}
+
+TEST_F(DatabaseTest, ProfileReadableByOthersIsTightenedWhenOpenedAndKeepsItsRows) {
+    // The default data folder of this test profile, as an older version left it.
+    const QString folder = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("tandry-text"));
+    {
+        AppDatabase db;
+        ASSERT_TRUE(awaitTask(db.historyDao().insertRecord("kept", "row", "case.upper", "UPPERCASE")).isOk());
+    }
+    const QString file = folder + QStringLiteral("/tandry_text.db");
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+
+    AppDatabase db;
+    const auto rows = awaitTask(db.historyDao().recentHistory());
+    ASSERT_TRUE(rows.isOk()) << rows.error().toStdString();
+    EXPECT_FALSE(rows.value().isEmpty());
+    EXPECT_EQ(modeOf(file), mode_t(0600));
+    EXPECT_EQ(modeOf(folder), mode_t(0700));
 }
 
 } // namespace

@@ -50,25 +50,25 @@ QCoro::Task<Result<qint64>> HistoryDao::insertRecord(QString inputText, QString 
                                                      QString transformName) {
     // Taken now, on the caller's thread, not when the worker gets to it.
     const QString createdAt = isotime::formatLocal(m_nowMicros());
-    return m_database.run<qint64>(
-        [inputText = std::move(inputText), outputText = std::move(outputText), transformId = std::move(transformId),
-         transformName = std::move(transformName), createdAt](QSqlDatabase& connection) {
-            QSqlQuery query(connection);
-            if (!query.prepare(QStringLiteral(
-                "INSERT INTO transform_history (transform_id, transform_name, input_text, output_text, "
-                "input_length, output_length, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)")))
-                return Result<qint64>::failure(failureText(query));
-            query.addBindValue(notNull(transformId));
-            query.addBindValue(notNull(transformName));
-            query.addBindValue(notNull(inputText));
-            query.addBindValue(notNull(outputText));
-            query.addBindValue(static_cast<qint64>(inputText.size()));
-            query.addBindValue(static_cast<qint64>(outputText.size()));
-            query.addBindValue(notNull(createdAt));
-            if (!query.exec())
-                return Result<qint64>::failure(failureText(query));
-            return Result<qint64>::success(query.lastInsertId().toLongLong());
-        });
+    return m_database.run<qint64>([inputText = std::move(inputText), outputText = std::move(outputText),
+                                   transformId = std::move(transformId), transformName = std::move(transformName),
+                                   createdAt, patience = m_database.writePatience()](QSqlDatabase& connection) {
+        QSqlQuery query(connection);
+        if (!query.prepare(
+                QStringLiteral("INSERT INTO transform_history (transform_id, transform_name, input_text, output_text, "
+                               "input_length, output_length, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)")))
+            return Result<qint64>::failure(failureText(query));
+        query.addBindValue(notNull(transformId));
+        query.addBindValue(notNull(transformName));
+        query.addBindValue(notNull(inputText));
+        query.addBindValue(notNull(outputText));
+        query.addBindValue(static_cast<qint64>(inputText.size()));
+        query.addBindValue(static_cast<qint64>(outputText.size()));
+        query.addBindValue(notNull(createdAt));
+        if (!execPatiently(query, patience))
+            return Result<qint64>::failure(failureText(query));
+        return Result<qint64>::success(query.lastInsertId().toLongLong());
+    });
 }
 
 QCoro::Task<Result<QList<TransformHistoryData>>> HistoryDao::recentHistory() {
@@ -77,8 +77,8 @@ QCoro::Task<Result<QList<TransformHistoryData>>> HistoryDao::recentHistory() {
         QSqlQuery query(connection);
         query.setForwardOnly(true);
         if (!query.prepare(QStringLiteral(
-            "SELECT id, transform_id, transform_name, input_text, output_text, input_length, output_length, "
-            "created_at FROM transform_history ORDER BY created_at DESC, id DESC LIMIT ?")))
+                "SELECT id, transform_id, transform_name, input_text, output_text, input_length, output_length, "
+                "created_at FROM transform_history ORDER BY created_at DESC, id DESC LIMIT ?")))
             return Rows::failure(failureText(query));
         query.addBindValue(kRecentLimit);
         if (!query.exec())

@@ -50,12 +50,13 @@ QCoro::Task<Result<qint64>> UsageDao::insertEvent(QString timestamp, QString pro
                                                   qint64 inputTokens, qint64 outputTokens, double costUsd,
                                                   QString taskLabel, QString extra) {
     return m_database.run<qint64>([timestamp = std::move(timestamp), provider = std::move(provider),
-                                               modelId = std::move(modelId), inputTokens, outputTokens, costUsd,
-                                               taskLabel = std::move(taskLabel),
-                                               extra = std::move(extra)](QSqlDatabase& connection) {
+                                   modelId = std::move(modelId), inputTokens, outputTokens, costUsd,
+                                   taskLabel = std::move(taskLabel), extra = std::move(extra),
+                                   patience = m_database.writePatience()](QSqlDatabase& connection) {
         QSqlQuery query(connection);
-        if (!query.prepare(QStringLiteral("INSERT INTO usage_events (timestamp, provider, model_id, input_tokens, "
-                                     "output_tokens, cost_usd, task_label, extra) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")))
+        if (!query.prepare(
+                QStringLiteral("INSERT INTO usage_events (timestamp, provider, model_id, input_tokens, "
+                               "output_tokens, cost_usd, task_label, extra) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")))
             return Result<qint64>::failure(failureText(query));
         query.addBindValue(notNull(timestamp));
         query.addBindValue(notNull(provider));
@@ -65,7 +66,7 @@ QCoro::Task<Result<qint64>> UsageDao::insertEvent(QString timestamp, QString pro
         query.addBindValue(costUsd);
         query.addBindValue(notNull(taskLabel));
         query.addBindValue(notNull(extra));
-        if (!query.exec())
+        if (!execPatiently(query, patience))
             return Result<qint64>::failure(failureText(query));
         return Result<qint64>::success(query.lastInsertId().toLongLong());
     });
@@ -82,10 +83,9 @@ QCoro::Task<Result<QList<UsageEventRow>>> UsageDao::allEvents() {
             return Rows::failure(failureText(query));
         QList<UsageEventRow> rows;
         while (query.next()) {
-            rows.append(UsageEventRow{query.value(0).toLongLong(), query.value(1).toString(),
-                                      query.value(2).toString(), query.value(3).toString(),
-                                      query.value(4).toLongLong(), query.value(5).toLongLong(),
-                                      query.value(6).toDouble(), query.value(7).toString(),
+            rows.append(UsageEventRow{query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
+                                      query.value(3).toString(), query.value(4).toLongLong(),
+                                      query.value(5).toLongLong(), query.value(6).toDouble(), query.value(7).toString(),
                                       query.value(8).toString()});
         }
         if (query.lastError().isValid())
