@@ -183,13 +183,15 @@ TEST(UserFile, OnlyRegularFilesOnRealFileSystemsAreReadable) {
             continue; // a kernel without that file
         const user_file::Target target = user_file::inspect(c.path);
         EXPECT_EQ(target.kind, c.kind);
-        if (!c.resolved.isEmpty())
+        if (!c.resolved.isEmpty()) {
             EXPECT_EQ(target.resolvedPath, c.resolved);
+        }
         Kind opened = Kind::missing;
         const std::unique_ptr<QFile> file = user_file::openRegular(c.path, &opened);
         EXPECT_EQ(file != nullptr, c.kind == Kind::regular);
         EXPECT_EQ(opened, c.kind);
-        if (file)
+        if (file) {
             EXPECT_EQ(file->readAll(), "hello");
+        }
     }
 }
