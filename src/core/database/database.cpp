@@ -113,7 +113,10 @@ public:
         if (!m_open) {
             const QString error = _open();
             if (!error.isEmpty()) {
-                qCWarning(lcDatabase) << "Could not open the database:" << error;
+                // Every caller gets the reason with its failed operation and
+                // reports it; on the command line a second copy here would
+                // only repeat it on standard error.
+                qCInfo(lcDatabase) << "Could not open the database:" << error;
                 job(nullptr, QStringLiteral("Could not open the database: ") + error);
                 return;
             }
