@@ -127,6 +127,7 @@ TEST(CustomPreset, StoredTextWithALoneSurrogateEscapeKeepsItsPresets) {
     EXPECT_EQ(presets[0].name, QString::fromUtf16(u"Smile \uFFFD"));
 }
 
+TEST(CustomPreset, CopyWithKeepsIdAndResolvesReferenceFile) {
 
     const CustomPreset linked = samplePreset(QStringLiteral("/old.md"));
 
