@@ -10,6 +10,10 @@
 #include <QDateTime>
 #include <QPointer>
 
+QString AiAgent::usageNotRecordedText(const QString& reason) {
+    return QStringLiteral("The reply is complete, but its usage (tokens and cost) could not be recorded: ") + reason;
+}
+
 AiAgent::AiAgent(std::optional<QString> apiKey, std::optional<QString> baseUrl, QString modelId,
                  const PricingCatalog& pricing, AiProvider provider, UsageRecorder& recorder, QString taskLabel,
                  QNetworkAccessManager& network, QObject* parent)
@@ -67,5 +71,5 @@ QCoro::Task<> AiAgent::_recordUsage(qint64 inputTokens, qint64 outputTokens, dou
     if (stored)
         Q_EMIT self->finished();
     else
-        Q_EMIT self->failed(stored.error());
+        Q_EMIT self->failed(usageNotRecordedText(stored.error()));
 }

@@ -47,6 +47,10 @@ public:
     // Aborts the request; nothing is recorded and no signal follows.
     void cancel();
 
+    // What failed() says when the reply arrived whole but its usage row could
+    // not be stored: the money is spent, so the user is told it went unrecorded.
+    static QString usageNotRecordedText(const QString& reason);
+
 Q_SIGNALS:
     // One text piece of the reply, in order; may be empty.
     void chunkReceived(const QString& chunk);

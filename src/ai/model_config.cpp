@@ -333,7 +333,7 @@ Result<ModelConfig> ModelConfig::parse(const json& object) {
 }
 
 Result<ModelConfig> ModelConfig::parseText(const QString& text) {
-    const json decoded = stored_json::parseOrDiscard(text);
+    const json decoded = stored_json::parseStoredOrDiscard(text);
     if (decoded.is_discarded())
         return Result<ModelConfig>::failure(QStringLiteral("model configuration is not valid JSON"));
     return parse(decoded);

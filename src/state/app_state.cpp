@@ -10,8 +10,10 @@
 #include "ai/usage/database_usage_recorder.h"
 #include "core/database/daos/history_dao.h"
 #include "core/database/database.h"
+#include "core/i18n/language_catalog.h"
 #include "core/preferences/preference_store.h"
 #include "core/utils/clock.h"
+#include "core/utils/profile_folders.h"
 #include "state/all_transforms_notifier.h"
 #include "state/app_mode_notifier.h"
 #include "state/app_settings_notifier.h"
@@ -28,6 +30,7 @@
 #include "state/search_query_notifier.h"
 #include "state/selected_transform_id_notifier.h"
 #include "state/transform_hotkeys_notifier.h"
+#include "transforms/families/translation_transforms.h"
 #include "transforms/transform_executor.h"
 #include "transforms/transform_registry.h"
 #include "updates/update_config.h"
@@ -35,7 +38,6 @@
 #include "updates/update_service.h"
 
 #include <QNetworkAccessManager>
-#include <QStandardPaths>
 
 namespace {
 
@@ -111,6 +113,8 @@ struct AppState::Holders {
     }
 };
 
+AppState::AppState() : AppState(Options()) {}
+
 AppState::AppState(Options options, QObject* parent)
     : QObject(parent), m_options(std::move(options)), m_holders(std::make_unique<Holders>()) {
     m_holders->clock = m_options.clock ? std::move(m_options.clock) : std::make_unique<SystemClock>();
@@ -131,7 +135,9 @@ PreferenceStore& AppState::preferences() {
     return lazy(m_holders->preferences, [this] {
         const QString path =
             m_options.preferencesPath.isEmpty() ? PreferenceStore::defaultFilePath() : m_options.preferencesPath;
-        return std::make_unique<PreferenceStore>(path);
+        return std::make_unique<PreferenceStore>(path, m_options.readOnlyPreferences
+                                                           ? PreferenceStore::Access::readOnly
+                                                           : PreferenceStore::Access::readWrite);
     });
 }
 
@@ -149,11 +155,16 @@ const TransformRegistry& AppState::transformRegistry() {
 
 CustomPresetsNotifier& AppState::customPresets() {
     return lazy(m_holders->presets, [this] {
-        QSet<QString> builtInIds;
+        // Every id the program gives out itself: the built-ins, and a
+        // translation transform for every language that can become a favourite
+        // (the favourites change while the program runs; a preset's id must not).
+        QSet<QString> reservedIds;
         for (const TransformDefinition& transform : transformRegistry().all())
-            builtInIds.insert(transform.id);
+            reservedIds.insert(transform.id);
+        for (const Language& language : LanguageCatalog::all())
+            reservedIds.insert(translationTransformId(language.code));
         return std::make_unique<CustomPresetsNotifier>(preferences(), CustomPresetsNotifier::MicrosClock(),
-                                                       std::move(builtInIds));
+                                                       std::move(reservedIds));
     });
 }
 
@@ -248,9 +259,8 @@ PricingCatalog& AppState::pricingCatalog() {
         auto catalog = std::make_unique<PricingCatalog>();
         const QString shipped = m_options.shippedPricingPath.isEmpty() ? QStringLiteral(":/assets/model_pricing.json")
                                                                        : m_options.shippedPricingPath;
-        const QString cacheDirectory = m_options.dataDirectory.isEmpty()
-                                           ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                                           : m_options.dataDirectory;
+        const QString cacheDirectory =
+            m_options.dataDirectory.isEmpty() ? profile_folders::dataFolder() : m_options.dataDirectory;
         const QUrl feed = m_options.pricingFeedUrl.isEmpty()
                               ? QUrl(QString::fromLatin1(PricingCatalogSource::kDefaultFeedUrl))
                               : QUrl(m_options.pricingFeedUrl);

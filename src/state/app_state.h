@@ -48,6 +48,9 @@ public:
     struct Options {
         // preferences.json; empty means the per-user default.
         QString preferencesPath;
+        // For commands that only read: the preference file is never written
+        // (changes made while running stay in memory).
+        bool readOnlyPreferences = false;
         // Folder of tandry_text.db; empty means the per-user data folder.
         QString dataDirectory;
         // System locale language (canonical code); empty means the running system's.
@@ -64,7 +67,8 @@ public:
         QString pricingFeedUrl;
     };
 
-    explicit AppState(Options options = Options(), QObject* parent = nullptr);
+    AppState();
+    explicit AppState(Options options, QObject* parent = nullptr);
     ~AppState() override;
 
     const QString& appVersion() const;

@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
+#include <memory>
+
+#include "core/utils/user_file.h"
 
 namespace {
 
@@ -25,22 +28,34 @@ ReferenceFileResult readReferenceFileBlocking(const QString& path) {
                                                                    : ReferenceFileProblem::missing);
     };
 
-    const QFileInfo info(path);
-    if (!info.isFile())
+    // Links are followed, but only to a regular file: a pipe or a device
+    // could block or never end, and the kernel's /proc and /sys files (the
+    // environment of a process, for one) must never end up in a prompt.
+    const user_file::Target target = user_file::inspect(path);
+    if (target.kind == user_file::Target::Kind::missing)
         return ReferenceFileResult::failure(path, ReferenceFileProblem::missing);
-    if (info.size() > kReferenceFileSizeLimit)
+    if (target.kind == user_file::Target::Kind::notRegular) {
+        const bool folder = QFileInfo(target.resolvedPath).isDir();
+        return ReferenceFileResult::failure(path,
+                                            folder ? ReferenceFileProblem::missing : ReferenceFileProblem::unreadable);
+    }
+    if (target.sizeBytes > kReferenceFileSizeLimit)
         return ReferenceFileResult::failure(path, ReferenceFileProblem::tooLarge);
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return ioFailure();
+    user_file::Target::Kind openedKind = user_file::Target::Kind::missing;
+    const std::unique_ptr<QFile> file = user_file::openRegular(path, &openedKind);
+    if (!file) {
+        return ReferenceFileResult::failure(path, openedKind == user_file::Target::Kind::missing
+                                                      ? ReferenceFileProblem::missing
+                                                      : ReferenceFileProblem::unreadable);
+    }
     // Never read more than one byte past the limit: the file may have grown
     // since its size was taken, and that extra byte is enough to tell.
     QByteArray bytes;
     while (bytes.size() <= kReferenceFileSizeLimit) {
-        const QByteArray chunk = file.read(kReferenceFileSizeLimit + 1 - bytes.size());
+        const QByteArray chunk = file->read(kReferenceFileSizeLimit + 1 - bytes.size());
         if (chunk.isEmpty()) {
-            if (file.error() != QFileDevice::NoError)
+            if (file->error() != QFileDevice::NoError)
                 return ioFailure();
             break;
         }
@@ -54,21 +69,29 @@ ReferenceFileResult readReferenceFileBlocking(const QString& path) {
 ReferenceFileStatus checkReferenceFileBlocking(const QString& path) {
     ReferenceFileStatus status;
     status.path = path;
-    const QFileInfo info(path);
-    status.directory = info.path();
-    if (info.isFile()) {
+    status.directory = QFileInfo(path).path();
+    const user_file::Target target = user_file::inspect(path);
+    status.resolvedPath = target.resolvedPath;
+    switch (target.kind) {
+    case user_file::Target::Kind::regular:
         status.exists = true;
-        status.sizeBytes = info.size();
+        status.sizeBytes = target.sizeBytes;
+        break;
+    case user_file::Target::Kind::notRegular:
+        status.notAFile = true;
+        break;
+    case user_file::Target::Kind::missing:
+        break;
     }
     return status;
 }
 
 void warmUpReferenceFilesBlocking(const QStringList& paths) {
     for (const QString& path : paths) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
+        user_file::Target::Kind kind = user_file::Target::Kind::missing;
+        if (const std::unique_ptr<QFile> file = user_file::openRegular(path, &kind)) {
             char byte = 0;
-            file.read(&byte, 1);
+            file->read(&byte, 1);
         }
     }
 }

@@ -60,15 +60,18 @@ private:
 // What the editor shows about a linked file.
 struct ReferenceFileStatus {
     QString path;
-    bool exists = false;
+    bool exists = false;             // a regular file is there
     std::optional<qint64> sizeBytes; // present only when the file exists
     QString directory;               // the path without its last component
+    QString resolvedPath;            // where the path leads, links followed; empty when nothing is there
+    bool notAFile = false;           // something is there, but no regular file a run would read
 
     bool operator==(const ReferenceFileStatus&) const = default;
 };
 
 // Reads and decodes the file on a worker thread. Fails with missing,
-// unreadable, notText or tooLarge.
+// unreadable, notText or tooLarge. Links are followed to a regular file only:
+// a pipe, a device or a file of /proc or /sys is unreadable, a folder missing.
 QCoro::Task<ReferenceFileResult> readReferenceFile(QString path);
 
 // UTF-8 text of the bytes (byte-order mark dropped, malformed sequences as

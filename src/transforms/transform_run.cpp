@@ -68,7 +68,7 @@ QCoro::Task<> TransformRun::runAi() {
     const AiProvider provider = config.activeProvider();
 
     std::optional<QString> apiKey;
-    if (aiProviderAcceptsApiKey(provider)) {
+    if (aiProviderRequiresApiKey(provider)) {
         const Result<std::optional<QString>> stored = co_await context.apiKeys().getKey(aiProviderKey(provider));
         if (!self || !self->m_running)
             co_return;
@@ -77,6 +77,12 @@ QCoro::Task<> TransformRun::runAi() {
             co_return;
         }
         apiKey = stored.value();
+    } else if (aiProviderAcceptsApiKey(provider)) {
+        // A server that works without a key is not kept waiting by a slow or
+        // silent keyring any more than by a missing one.
+        apiKey = co_await context.apiKeys().getOptionalKey(aiProviderKey(provider));
+        if (!self || !self->m_running)
+            co_return;
     }
     if (aiProviderRequiresApiKey(provider) && (!apiKey || apiKey->trimmed().isEmpty())) {
         self->finishWith(TransformError::missingApiKey());

@@ -154,7 +154,9 @@ TEST_F(AiAgentTest, FailureToRecordUsageFailsTheRequest) {
     const Outcome outcome = send(QStringLiteral("sys"));
     EXPECT_EQ(outcome.chunks, QStringList{"done"});
     ASSERT_TRUE(outcome.error);
-    EXPECT_EQ(*outcome.error, QStringLiteral("disk full"));
+    EXPECT_EQ(
+        *outcome.error,
+        QStringLiteral("The reply is complete, but its usage (tokens and cost) could not be recorded: disk full"));
     EXPECT_FALSE(outcome.finished);
 }
 

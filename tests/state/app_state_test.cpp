@@ -70,3 +70,38 @@ TEST(AppState, HandWrittenPreferencesAreReadBackExactly) {
     EXPECT_EQ(all[builtIns].id, QStringLiteral("custom.preset.7"));
     EXPECT_EQ(all[builtIns + 2].id, QStringLiteral("translate.zh-Hans"));
 }
+
+TEST(AppState, HandWrittenPresetsClaimingAGeneratedIdGetAFreshOneAndLeaveTheTransformAlone) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("preferences.json")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // "translate.fr" is a favourite's transform now; "translate.de" would be
+    // one as soon as German became a favourite.
+    file.write(R"({
+  "translation_languages": ["fr"],
+  "custom_presets": "[{\"id\":\"translate.fr\",\"name\":\"Mine\",\"instruction\":\"x\"},{\"id\":\"translate.de\",\"name\":\"Other\",\"instruction\":\"y\"},{\"id\":\"case.upper\",\"name\":\"Third\",\"instruction\":\"z\"}]"
+})");
+    file.close();
+    AppState state(optionsIn(dir));
+    QStringList presetIds;
+    for (const CustomPreset& preset : state.customPresets().value())
+        presetIds << preset.id;
+    EXPECT_EQ(presetIds, (QStringList{QStringLiteral("translate.fr.2"), QStringLiteral("translate.de.2"),
+                                      QStringLiteral("case.upper.2")}));
+
+    const auto nameOf = [&state](const QString& id) {
+        for (const TransformDefinition& transform : state.allTransforms().value()) {
+            if (transform.id == id)
+                return transform.name;
+        }
+        return QString();
+    };
+    EXPECT_EQ(nameOf(QStringLiteral("translate.fr")), QStringLiteral("Translate to French"));
+    EXPECT_EQ(nameOf(QStringLiteral("translate.fr.2")), QStringLiteral("Custom: Mine"));
+    EXPECT_EQ(nameOf(QStringLiteral("translate.de.2")), QStringLiteral("Custom: Other"));
+
+    // German becomes a favourite while the program runs: both stay reachable.
+    state.appSettings().setTranslationLanguages({QStringLiteral("fr"), QStringLiteral("de")});
+    EXPECT_EQ(nameOf(QStringLiteral("translate.de")), QStringLiteral("Translate to German"));
+    EXPECT_EQ(nameOf(QStringLiteral("translate.de.2")), QStringLiteral("Custom: Other"));
+}

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kAdvice = QStringLiteral(" Edit the transform in Settings › Transforms to relink or remove it.");
@@ -181,7 +183,7 @@ TEST_F(ReferenceFileTest, UnreadableFileIsUnreadable) {
 TEST_F(ReferenceFileTest, CheckReportsExistenceSizeAndFolder) {
     const QString path = writeFile(QStringLiteral("notes.txt"), QByteArray(1536, 'n'));
     const ReferenceFileStatus present = QCoro::waitFor(checkReferenceFile(path));
-    EXPECT_EQ(present, (ReferenceFileStatus{path, true, 1536, dir.path()}));
+    EXPECT_EQ(present, (ReferenceFileStatus{path, true, 1536, dir.path(), path}));
 
     const QString gone = dir.filePath(QStringLiteral("gone.txt"));
     const ReferenceFileStatus absent = QCoro::waitFor(checkReferenceFile(gone));
@@ -194,4 +196,42 @@ TEST_F(ReferenceFileTest, WarmUpIgnoresMissingFilesAndLeavesFilesIntact) {
     const ReferenceFileResult result = QCoro::waitFor(readReferenceFile(path));
     ASSERT_TRUE(result.isOk());
     EXPECT_EQ(result.value(), QStringLiteral("warm"));
+}
+
+TEST_F(ReferenceFileTest, LinksAreFollowedOnlyToARegularFile) {
+    const QString target = writeFile(QStringLiteral("real.md"), QByteArray("terms"));
+    const QString linked = dir.filePath(QStringLiteral("linked.md"));
+    ASSERT_TRUE(QFile::link(target, linked));
+    const QString toProc = dir.filePath(QStringLiteral("status.md"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/status"), toProc));
+    const QString pipe = dir.filePath(QStringLiteral("pipe.md"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString toDevice = dir.filePath(QStringLiteral("zero.md"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), toDevice));
+
+    const ReferenceFileResult viaLink = QCoro::waitFor(readReferenceFile(linked));
+    ASSERT_TRUE(viaLink.isOk());
+    EXPECT_EQ(viaLink.value(), QStringLiteral("terms"));
+
+    // The kernel's plain-text view of this process, a pipe that would wait
+    // forever, an endless device: never read into a prompt.
+    for (const QString& path : {toProc, pipe, toDevice}) {
+        SCOPED_TRACE(path.toStdString());
+        const ReferenceFileResult result = QCoro::waitFor(readReferenceFile(path));
+        ASSERT_FALSE(result.isOk());
+        EXPECT_EQ(result.error(), (ReferenceFileException{path, ReferenceFileProblem::unreadable}));
+    }
+}
+
+TEST_F(ReferenceFileTest, CheckNamesWhereALinkLeadsAndWhatIsNoFile) {
+    const QString target = writeFile(QStringLiteral("real.md"), QByteArray(2048, 'r'));
+    const QString linked = dir.filePath(QStringLiteral("linked.md"));
+    ASSERT_TRUE(QFile::link(target, linked));
+    const QString pipe = dir.filePath(QStringLiteral("pipe.md"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    const ReferenceFileStatus link = QCoro::waitFor(checkReferenceFile(linked));
+    EXPECT_EQ(link, (ReferenceFileStatus{linked, true, 2048, dir.path(), target, false}));
+    const ReferenceFileStatus noFile = QCoro::waitFor(checkReferenceFile(pipe));
+    EXPECT_EQ(noFile, (ReferenceFileStatus{pipe, false, std::nullopt, dir.path(), pipe, true}));
 }

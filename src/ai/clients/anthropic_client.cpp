@@ -31,10 +31,7 @@ QString stringField(const Json& object, const char* key) {
 } // namespace
 
 AnthropicClient::AnthropicClient(QNetworkAccessManager& network, QUrl baseUrl, std::optional<QString> apiKey)
-    : m_network(network), m_baseUrl(std::move(baseUrl)) {
-    if (apiKey && !apiKey->trimmed().isEmpty())
-        m_apiKey = apiKey->trimmed();
-}
+    : m_network(network), m_baseUrl(std::move(baseUrl)), m_apiKey(api_http::usableApiKey(apiKey)) {}
 
 int AnthropicClient::maxTokensFor(const QString& model) {
     if (model.startsWith(QLatin1String("claude-3-")) && !model.startsWith(QLatin1String("claude-3-5")) &&

@@ -36,6 +36,19 @@ QUrl join(const QUrl& base, const QString& path) {
     return url;
 }
 
+std::optional<QString> usableApiKey(const std::optional<QString>& key) {
+    if (!key)
+        return std::nullopt;
+    const QString trimmed = key->trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    for (const QChar c : trimmed) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return std::nullopt;
+    }
+    return trimmed;
+}
+
 QNetworkRequest jsonRequest(const QUrl& url) {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));

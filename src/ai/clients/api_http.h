@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "ai/chat_stream.h"
 
@@ -20,6 +21,12 @@ namespace api_http {
 // `base` with `path` appended ("https://h/v1" + "/models" → "https://h/v1/models"),
 // keeping the base's own path and never doubling the slash.
 QUrl join(const QUrl& base, const QString& path);
+
+// The key as it may go into an HTTP header: surrounding blanks (a pasted key)
+// are dropped, and a key with a line break or another control character is
+// never used, since it could smuggle extra headers into the request. None for
+// no key, a blank key and such a key.
+std::optional<QString> usableApiKey(const std::optional<QString>& key);
 
 // A request for a vendor API: JSON content type, no redirects followed (a key
 // must never travel to another host), never served from a cache.

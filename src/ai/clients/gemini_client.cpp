@@ -50,10 +50,7 @@ QList<ModelKind> kindsOf(const QString& id, const QStringList& methods) {
 } // namespace
 
 GeminiClient::GeminiClient(QNetworkAccessManager& network, QUrl baseUrl, std::optional<QString> apiKey)
-    : m_network(network), m_baseUrl(std::move(baseUrl)) {
-    if (apiKey && !apiKey->trimmed().isEmpty())
-        m_apiKey = apiKey->trimmed();
-}
+    : m_network(network), m_baseUrl(std::move(baseUrl)), m_apiKey(api_http::usableApiKey(apiKey)) {}
 
 QString GeminiClient::formatHttpError(int status, const QByteArray& body) {
     if (!api_http::jsonErrorMessage(body)) {

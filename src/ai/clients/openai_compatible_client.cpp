@@ -12,22 +12,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A key goes into an HTTP header: surrounding blanks (a pasted key) are
-// dropped, and a key with line breaks or other control characters is never
-// sent, since it could smuggle extra headers into the request.
-std::optional<QString> usableKey(const std::optional<QString>& key) {
-    if (!key)
-        return std::nullopt;
-    const QString trimmed = key->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    for (const QChar c : trimmed) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return std::nullopt;
-    }
-    return trimmed;
-}
-
 QString stringOf(const Json& value) {
     return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
@@ -82,7 +66,7 @@ ModelKind kindFromId(const QString& id) {
 
 OpenAiCompatibleClient::OpenAiCompatibleClient(QNetworkAccessManager& network, QUrl baseUrl,
                                                std::optional<QString> apiKey, QString providerName, QString displayName)
-    : m_network(network), m_baseUrl(std::move(baseUrl)), m_apiKey(usableKey(apiKey)),
+    : m_network(network), m_baseUrl(std::move(baseUrl)), m_apiKey(api_http::usableApiKey(apiKey)),
       m_providerName(std::move(providerName)), m_displayName(std::move(displayName)) {}
 
 QNetworkRequest OpenAiCompatibleClient::request(const QString& path) const {

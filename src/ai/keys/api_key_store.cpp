@@ -3,6 +3,7 @@
 #include <QCoroSignal>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <algorithm>
 #include <qt6keychain/keychain.h>
 #include <utility>
 
@@ -70,11 +71,15 @@ KeychainCredentialBackend::KeychainCredentialBackend(QString service, std::chron
     : m_service(std::move(service)), m_timeout(timeout) {}
 
 QCoro::Task<CredentialOutcome> KeychainCredentialBackend::read(QString entry) {
+    return readWithin(std::move(entry), m_timeout);
+}
+
+QCoro::Task<CredentialOutcome> KeychainCredentialBackend::readWithin(QString entry, std::chrono::milliseconds timeout) {
     auto* job = new QKeychain::ReadPasswordJob(m_service);
     job->setKey(entry);
-    co_return co_await runJob(job, m_timeout, [](QKeychain::ReadPasswordJob& finished, CredentialOutcome& result) {
-        result.secret = finished.textData();
-    });
+    co_return co_await runJob(
+        job, std::min(timeout, m_timeout),
+        [](QKeychain::ReadPasswordJob& finished, CredentialOutcome& result) { result.secret = finished.textData(); });
 }
 
 QCoro::Task<CredentialOutcome> KeychainCredentialBackend::write(QString entry, QString secret) {
@@ -120,6 +125,23 @@ QCoro::Task<Result<std::optional<QString>>> ApiKeyStore::getKey(QString provider
     }
     qCWarning(lcApiKeys) << "Could not read" << entry << "from the credential store:" << result.error;
     co_return KeyResult::failure(QStringLiteral("Could not read the API key: ") + result.error);
+}
+
+QCoro::Task<std::optional<QString>> ApiKeyStore::getOptionalKey(QString providerKey) {
+    const QString entry = entryName(providerKey);
+    const CredentialOutcome result = co_await m_backend.readWithin(entry, kOptionalKeyTimeout);
+    switch (result.status) {
+    case CredentialStatus::ok:
+        co_return result.secret;
+    case CredentialStatus::notFound:
+        co_return std::nullopt;
+    case CredentialStatus::unavailable:
+    case CredentialStatus::failed:
+        break;
+    }
+    // Expected on machines without a keyring; the request goes out without a key.
+    qCInfo(lcApiKeys) << "Sending without a key: could not read" << entry << "-" << result.error;
+    co_return std::nullopt;
 }
 
 QCoro::Task<ApiKeyRead> ApiKeyStore::readKey(QString providerKey) {

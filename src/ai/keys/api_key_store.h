@@ -34,6 +34,12 @@ public:
     virtual QCoro::Task<CredentialOutcome> write(QString entry, QString secret) = 0;
     // Deletes the entry; `ok` or `notFound` when there was none.
     virtual QCoro::Task<CredentialOutcome> remove(QString entry) = 0;
+    // Like read, but a store that has not answered within `timeout` ends the
+    // request as `failed`. Stores that always answer at once need not override it.
+    virtual QCoro::Task<CredentialOutcome> readWithin(QString entry, std::chrono::milliseconds timeout) {
+        Q_UNUSED(timeout);
+        return read(std::move(entry));
+    }
 };
 
 // The real store through QtKeychain (Secret Service on Linux, Credential
@@ -51,6 +57,7 @@ public:
     QCoro::Task<CredentialOutcome> read(QString entry) override;
     QCoro::Task<CredentialOutcome> write(QString entry, QString secret) override;
     QCoro::Task<CredentialOutcome> remove(QString entry) override;
+    QCoro::Task<CredentialOutcome> readWithin(QString entry, std::chrono::milliseconds timeout) override;
 
 private:
     QString m_service;
@@ -89,6 +96,17 @@ public:
     // can be reached this answers none too (and logs why), so a provider that
     // needs a key reports the missing key; other store errors fail.
     QCoro::Task<Result<std::optional<QString>>> getKey(QString providerKey);
+
+    // How long a read of a key the provider can do without may take: a store
+    // that is slow or silent then counts as no key, like a missing store.
+    static constexpr std::chrono::milliseconds kOptionalKeyTimeout{1500};
+
+    // The key of a provider that works without one (a self-hosted server):
+    // the stored key, else none — also when no credential store can be
+    // reached, the store fails, or it does not answer within
+    // kOptionalKeyTimeout, so the request goes out without a key either way.
+    // Such an outcome is only logged at info level.
+    QCoro::Task<std::optional<QString>> getOptionalKey(QString providerKey);
 
     // Like getKey, but keeps an unreachable store apart from a missing entry,
     // so a key field can say which it is instead of showing an empty key.

@@ -1,5 +1,6 @@
 #include "ai/pricing/pricing_catalog_source.h"
 #include "core/utils/broken_file.h"
+#include "core/utils/file_replace.h"
 #include "core/utils/stored_json.h"
 
 #include "ai/pricing/pricing_catalog.h"
@@ -14,7 +15,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <nlohmann/json.hpp>
 
@@ -237,15 +237,8 @@ QCoro::Task<> PricingCatalogSource::refresh() {
 }
 
 void PricingCatalogSource::writeCache(const QByteArray& envelope) {
-    if (!QDir().mkpath(m_cacheDirectory)) {
-        logPricing(QStringLiteral("cache write failed: cannot create ") + m_cacheDirectory);
-        return;
-    }
-    QSaveFile file(cacheFilePath());
-    if (!file.open(QIODevice::WriteOnly)) {
-        logPricing(QStringLiteral("cache write failed: ") + file.errorString());
-        return;
-    }
-    if (file.write(envelope) != envelope.size() || !file.commit())
-        logPricing(QStringLiteral("cache write failed: ") + file.errorString());
+    // Whole or not at all: a full disk keeps the earlier cache.
+    const FileReplaceOutcome written = replaceFileContents(cacheFilePath(), envelope);
+    if (!written.ok)
+        logPricing(QStringLiteral("cache write failed: ") + written.error);
 }

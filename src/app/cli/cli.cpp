@@ -336,6 +336,14 @@ int runTransform(const StandardStreams& streams, AppState& state, const QStringL
     return writeOut(streams, result.text) ? 0 : kExitFailure;
 }
 
+// The commands only read the settings: they never write the preference file,
+// not even the first-start defaults (the tray application does that).
+AppState::Options readOnlyState() {
+    AppState::Options options;
+    options.readOnlyPreferences = true;
+    return options;
+}
+
 } // namespace
 
 bool isCliInvocation(int argc, char** argv) {
@@ -371,11 +379,11 @@ int runCli(int argc, char** argv) {
     if (command == u"list") {
         if (!args.isEmpty())
             return usageError(QStringLiteral("list takes no arguments"));
-        AppState state;
+        AppState state(readOnlyState());
         return runList(streams, state);
     }
     if (command == u"transform") {
-        AppState state;
+        AppState state(readOnlyState());
         return runTransform(streams, state, args);
     }
     return usageError(QStringLiteral("Unknown command: ") + command);

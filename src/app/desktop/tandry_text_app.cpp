@@ -7,6 +7,7 @@
 #include "desktop/capture_flow.h"
 #include "desktop/first_start_dialogs.h"
 #include "desktop/hotkey_service.h"
+#include "desktop/preferences_save_notice.h"
 #include "desktop/result_delivery.h"
 #include "desktop/startup_enabled_notifier.h"
 #include "desktop/startup_supported_notifier.h"
@@ -73,16 +74,19 @@ TandryTextApp::TandryTextApp(AppState& state, QStringList arguments, Platform pl
     // manager learns the source window of every capture.
     m_capture = std::make_unique<ClipboardManager>(std::move(m_platform.captureBackends), m_platform.clipboardTiming);
     m_paste = std::make_unique<ClipboardManager>(std::move(m_platform.pasteBackends), m_platform.clipboardTiming);
-    m_delivery = std::make_unique<ResultDelivery>(ResultDelivery::Dependencies{
-        *m_paste, m_state.recentHistory(), m_state.appSettings(), [this](const QString& title, const QString& text) {
-            if (m_tray)
-                m_tray->showNotification(title, text);
-        }});
+    // Notices come from the tray icon, while there is one.
+    const auto notify = [this](const QString& title, const QString& text) {
+        if (m_tray)
+            m_tray->showNotification(title, text);
+    };
+    m_delivery = std::make_unique<ResultDelivery>(
+        ResultDelivery::Dependencies{*m_paste, m_state.recentHistory(), m_state.appSettings(), notify});
     m_flow = std::make_unique<CaptureFlow>(CaptureFlow::Dependencies{
         m_state, *m_windowService, *m_capture, *m_paste, *m_delivery, *m_platform.accessibility,
         [this] { return explainAccessibility(); }, [] { closeOpenDialogs(); }});
     buildPalette();
     buildEditor();
+    m_saveNotice = std::make_unique<PreferencesSaveNotice>(m_state.preferences(), notify);
 }
 
 TandryTextApp::~TandryTextApp() {

@@ -23,6 +23,7 @@ class FullWindowScreen;
 class DesktopPaletteCollaborators;
 class HotkeyService;
 class PaletteController;
+class PreferencesSaveNotice;
 class ResultDelivery;
 class RootWindow;
 class StartupEnabledNotifier;
@@ -94,6 +95,7 @@ private:
     std::unique_ptr<ClipboardManager> m_capture;
     std::unique_ptr<ClipboardManager> m_paste;
     std::unique_ptr<ResultDelivery> m_delivery;
+    std::unique_ptr<PreferencesSaveNotice> m_saveNotice;
     std::unique_ptr<CaptureFlow> m_flow;
     std::unique_ptr<StartupSupportedNotifier> m_startupSupported;
     std::unique_ptr<StartupEnabledNotifier> m_startupEnabled;

@@ -3,6 +3,8 @@
 #include "core/database/daos/history_dao.h"
 #include "core/database/daos/usage_dao.h"
 #include "core/database/tables.h"
+#include "core/utils/private_files.h"
+#include "core/utils/profile_folders.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -10,7 +12,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QThread>
 
 namespace {
@@ -112,7 +113,10 @@ public:
         if (!m_open) {
             const QString error = _open();
             if (!error.isEmpty()) {
-                qCWarning(lcDatabase) << "Could not open the database:" << error;
+                // Every caller gets the reason with its failed operation and
+                // reports it; on the command line a second copy here would
+                // only repeat it on standard error.
+                qCInfo(lcDatabase) << "Could not open the database:" << error;
                 job(nullptr, QStringLiteral("Could not open the database: ") + error);
                 return;
             }
@@ -123,14 +127,24 @@ public:
 
 private:
     QString _open() {
-        if (!QDir().mkpath(m_directory))
-            return QStringLiteral("cannot create the folder %1").arg(m_directory);
+        QString folderError;
+        if (!private_files::makeFolder(m_directory, &folderError))
+            return folderError;
+        const QString file = QDir(m_directory).filePath(QString::fromLatin1(AppDatabase::kFileName));
+        QStringList own{file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm"),
+                        file + QStringLiteral("-journal")};
+        if (profile_folders::isProfileFolder(m_directory))
+            own.prepend(m_directory);
+        private_files::tightenAndReport(own);
+        // SQLite gives its journal files the main file's permissions, so a new
+        // file starts private (an empty file is an empty database to SQLite).
+        private_files::createFile(file);
         setTemporaryDirectory(m_directory, m_connectionName + QStringLiteral("-temp-setup"));
 
         QString error;
         {
             QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-            connection.setDatabaseName(QDir(m_directory).filePath(QString::fromLatin1(AppDatabase::kFileName)));
+            connection.setDatabaseName(file);
             if (!connection.open()) {
                 error = errorText(connection.lastError());
             } else {
@@ -181,8 +195,7 @@ private:
 } // namespace database_detail
 
 AppDatabase::AppDatabase(QString directory, MicrosClock nowMicros)
-    : m_directory(directory.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                                      : std::move(directory)),
+    : m_directory(directory.isEmpty() ? profile_folders::dataFolder() : std::move(directory)),
       m_thread(std::make_unique<QThread>()) {
     // The address makes the connection name unique among databases open at once.
     const QString connectionName = QStringLiteral("tandry-db-%1").arg(reinterpret_cast<quintptr>(this), 0, 16);

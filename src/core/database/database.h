@@ -7,6 +7,7 @@
 #include <QFuture>
 #include <QPromise>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -26,8 +27,9 @@ using Job = std::function<void(QSqlDatabase* connection, const QString& openErro
 // The application's SQLite database (history and AI usage). One connection on
 // one background thread runs every statement, in the order they were issued;
 // results come back on the thread that asked. The file is opened on the first
-// query: created with its folder when missing, switched to write-ahead logging,
-// and brought to the current schema version. Destroying the object finishes the
+// query: created with its folder when missing (both readable by the user
+// alone; an older profile's folder and files are tightened then), switched to
+// write-ahead logging, and brought to the current schema version. Destroying the object finishes the
 // queued statements, closes the connection on its own thread and stops it.
 class AppDatabase final {
 public:
@@ -42,6 +44,14 @@ public:
     ~AppDatabase();
     AppDatabase(const AppDatabase&) = delete;
     AppDatabase& operator=(const AppDatabase&) = delete;
+
+    // How long an insert keeps trying while another connection (a second
+    // running copy of the program) holds the database, beyond SQLite's own
+    // five-second wait per attempt.
+    static constexpr std::chrono::milliseconds kDefaultWritePatience{30000};
+    std::chrono::milliseconds writePatience() const { return m_writePatience; }
+    // For tests that need to see an insert give up.
+    void setWritePatience(std::chrono::milliseconds patience) { m_writePatience = patience; }
 
     QString directory() const { return m_directory; }
     QString filePath() const;
@@ -75,6 +85,7 @@ private:
     void _post(database_detail::Job job);
 
     QString m_directory;
+    std::chrono::milliseconds m_writePatience = kDefaultWritePatience;
     std::unique_ptr<QThread> m_thread;
     database_detail::DatabaseWorker* m_worker = nullptr; // lives on m_thread, deleted there
     std::unique_ptr<HistoryDao> m_historyDao;

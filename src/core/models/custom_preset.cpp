@@ -2,6 +2,7 @@
 #include "core/utils/stored_json.h"
 
 #include "core/utils/ecma_text.h"
+#include "core/utils/user_file.h"
 
 #include <QHashFunctions>
 
@@ -78,7 +79,9 @@ Result<CustomPreset> CustomPreset::fromJson(const nlohmann::ordered_json& json) 
 
     const auto fileIt = json.find("referenceFile");
     if (fileIt != json.end() && fileIt->is_string()) {
-        const QString path = ecmaTrim(fromUtf8(fileIt->get_ref<const std::string&>()));
+        // A hand-written "~/notes.md" or relative path means the same file
+        // to every run, whatever folder the program was started from.
+        const QString path = user_file::absoluteUserPath(ecmaTrim(fromUtf8(fileIt->get_ref<const std::string&>())));
         if (!path.isEmpty())
             preset.referenceFile = path;
     }
@@ -124,7 +127,7 @@ QList<CustomPreset> customPresetsFromStoredText(const QString& storedText) {
     QList<CustomPreset> presets;
     if (storedText.isEmpty())
         return presets;
-    const nlohmann::ordered_json json = stored_json::parseOrDiscard(storedText);
+    const nlohmann::ordered_json json = stored_json::parseStoredOrDiscard(storedText);
     if (json.is_discarded() || !json.is_array())
         return presets;
     for (const nlohmann::ordered_json& element : json) {

@@ -158,7 +158,7 @@ Result<HotkeyChord> HotkeyChord::fromJson(const Json& json) {
 
 Result<HotkeyChord> HotkeyChord::fromJsonText(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
-    const Json json = stored_json::parseOrDiscard(utf8);
+    const Json json = stored_json::parseStoredOrDiscard(utf8);
     if (json.is_discarded() || !json.is_object())
         return Result<HotkeyChord>::failure(QStringLiteral("Invalid hotkey JSON"));
     return fromJson(json);

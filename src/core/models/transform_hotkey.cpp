@@ -39,7 +39,7 @@ QList<TransformHotkey> transformHotkeysFromStoredText(const std::optional<QStrin
     if (!storedText || storedText->isEmpty())
         return hotkeys;
     const QByteArray utf8 = storedText->toUtf8();
-    const Json json = stored_json::parseOrDiscard(utf8);
+    const Json json = stored_json::parseStoredOrDiscard(utf8);
     if (json.is_discarded() || !json.is_array())
         return hotkeys;
     for (const Json& element : json) {

@@ -7,13 +7,14 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QLoggingCategory>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 #include <limits>
 #include <nlohmann/json.hpp>
 
 #include "core/utils/broken_file.h"
+#include "core/utils/file_replace.h"
+#include "core/utils/private_files.h"
+#include "core/utils/profile_folders.h"
 #include "core/utils/stored_json.h"
 
 Q_LOGGING_CATEGORY(lcPreferences, "tandry.preferences")
@@ -21,29 +22,6 @@ Q_LOGGING_CATEGORY(lcPreferences, "tandry.preferences")
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-struct WriteOutcome {
-    bool ok = false;
-    QString error;
-};
-
-// Runs on a pool thread: it only sees the path and the finished bytes, never the store.
-WriteOutcome writeWholeFile(const QString& path, const QByteArray& bytes) {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        return {false, QStringLiteral("cannot create the folder %1").arg(folder)};
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {false, QStringLiteral("cannot write %1: %2").arg(path, file.errorString())};
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return {false, QStringLiteral("cannot write %1: %2").arg(path, error)};
-    }
-    if (!file.commit())
-        return {false, QStringLiteral("cannot write %1: %2").arg(path, file.errorString())};
-    return {true, QString()};
-}
 
 std::string utf8(const QString& text) {
     return text.toUtf8().toStdString();
@@ -60,8 +38,8 @@ struct PreferenceStore::Private {
     bool writeScheduled = false; // a write is queued for the next event-loop turn
     bool writing = false;        // a write runs on the pool
     bool dirty = false;          // values changed after the running write took its snapshot
-    QFuture<WriteOutcome> running;
-    QFutureWatcher<WriteOutcome> watcher;
+    QFuture<FileReplaceOutcome> running;
+    QFutureWatcher<FileReplaceOutcome> watcher;
     // Set when an unreadable file could not be moved aside: writing would destroy it.
     QString writesBlockedReason;
 
@@ -72,7 +50,10 @@ struct PreferenceStore::Private {
 };
 
 PreferenceStore::PreferenceStore(QString filePath, QObject* parent)
-    : QObject(parent), m_filePath(std::move(filePath)), d(new Private) {
+    : PreferenceStore(std::move(filePath), Access::readWrite, parent) {}
+
+PreferenceStore::PreferenceStore(QString filePath, Access access, QObject* parent)
+    : QObject(parent), m_filePath(std::move(filePath)), m_access(access), d(new Private) {
     connect(&d->watcher, &QFutureWatcherBase::finished, this, [this] { _finishWrite(); });
     _load();
 }
@@ -83,11 +64,17 @@ PreferenceStore::~PreferenceStore() {
 }
 
 QString PreferenceStore::defaultFilePath() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/preferences.json");
+    return profile_folders::configFolder() + QStringLiteral("/preferences.json");
 }
 
 void PreferenceStore::_load() {
     const QFileInfo info(m_filePath);
+    if (m_access == Access::readWrite) {
+        QStringList own{m_filePath};
+        if (profile_folders::isProfileFolder(info.absolutePath()))
+            own.prepend(info.absolutePath());
+        private_files::tightenAndReport(own);
+    }
     if (!info.exists() && !info.isSymLink())
         return; // a first start: defaults, saved on the first change
     // Only a regular file is read: a FIFO would block every start until
@@ -109,7 +96,7 @@ void PreferenceStore::_load() {
         return;
     }
     file.close();
-    stored_json::Parsed parsed = stored_json::parse(bytes);
+    stored_json::Parsed parsed = stored_json::parseStored(bytes);
     if (parsed.problem == stored_json::Problem::tooDeep) {
         _setAside(QStringLiteral("is nested deeper than %1 levels").arg(stored_json::kMaxDepth));
         return;
@@ -239,6 +226,8 @@ void PreferenceStore::remove(const QString& key) {
 }
 
 void PreferenceStore::_changed() {
+    if (m_access == Access::readOnly)
+        return;
     if (d->writing) {
         // The running write took an older snapshot; one more follows it.
         d->dirty = true;
@@ -269,7 +258,7 @@ void PreferenceStore::_startWrite() {
     QByteArray bytes = QByteArray::fromStdString(d->values.dump(2, ' ', false, Json::error_handler_t::replace));
     bytes.append('\n');
     d->writing = true;
-    d->running = QtConcurrent::run(writeWholeFile, m_filePath, bytes);
+    d->running = QtConcurrent::run(replaceFileContents, m_filePath, bytes);
     d->watcher.setFuture(d->running);
 }
 
@@ -278,11 +267,14 @@ void PreferenceStore::_finishWrite() {
     // outcome, the other finds nothing to do.
     if (!d->writing || !d->running.isFinished())
         return;
-    const WriteOutcome outcome = d->running.result();
+    const FileReplaceOutcome outcome = d->running.result();
     d->writing = false;
-    d->running = QFuture<WriteOutcome>();
-    if (!outcome.ok) {
-        qCWarning(lcPreferences).noquote() << "Saving preferences failed:" << outcome.error;
+    d->running = QFuture<FileReplaceOutcome>();
+    if (outcome.ok) {
+        Q_EMIT written();
+    } else {
+        qCWarning(lcPreferences).noquote()
+            << "Saving preferences failed:" << outcome.error << "- the file keeps its earlier content";
         Q_EMIT writeFailed(outcome.error);
     }
     if (d->dirty)

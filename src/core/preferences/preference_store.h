@@ -21,11 +21,25 @@
 // Values of other types found in the file (objects, mixed arrays, null) are
 // kept and written back unchanged, so data of another version survives; the
 // typed getters read them as none.
+// A save replaces the whole file only once the new content is safely on the
+// disk (see replaceFileContents): a full disk leaves the old file as it was.
+// The folder and the file are readable by the user alone; a profile made
+// before that is tightened when the store opens it for writing.
+// A lone surrogate escape in the file ("\ud83d" without its partner) reads as
+// U+FFFD instead of making the whole file unreadable.
 class PreferenceStore : public QObject {
     Q_OBJECT
 public:
+    enum class Access {
+        readWrite,
+        // For commands that only read: setters change the values in memory
+        // and nothing is ever written, created or tightened.
+        readOnly,
+    };
+
     // Reads `filePath` now (a small, trivial read at start-up).
     explicit PreferenceStore(QString filePath, QObject* parent = nullptr);
+    PreferenceStore(QString filePath, Access access, QObject* parent = nullptr);
     ~PreferenceStore() override;
 
     // preferences.json in the per-user configuration folder.
@@ -56,8 +70,11 @@ public:
     void flush();
 
 Q_SIGNALS:
-    // A write failed; the in-memory values stay as they are.
+    // A write failed; the in-memory values stay as they are and the file
+    // keeps its earlier content.
     void writeFailed(const QString& message);
+    // A write reached the disk.
+    void written();
 
 private:
     struct Private;
@@ -69,5 +86,6 @@ private:
     void _finishWrite();
 
     QString m_filePath;
+    Access m_access = Access::readWrite;
     Private* d;
 };

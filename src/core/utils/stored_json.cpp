@@ -134,4 +134,99 @@ Json parseOrDiscard(std::string_view utf8, int maxDepth) {
     return std::move(parsed.value);
 }
 
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The code unit of a "\uXXXX" escape starting at `at` (the backslash), or -1.
+int escapedUnit(std::string_view text, size_t at) {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u')
+        return -1;
+    int unit = 0;
+    for (size_t i = at + 2; i < at + 6; ++i) {
+        const int digit = hexValue(text[i]);
+        if (digit < 0)
+            return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+bool isHigh(int unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLow(int unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+} // namespace
+
+std::optional<std::string> replaceLoneSurrogateEscapes(std::string_view utf8) {
+    std::optional<std::string> out;
+    size_t copied = 0; // text before this is already in `out`
+    const auto replace = [&](size_t at) {
+        if (!out) {
+            out.emplace();
+            out->reserve(utf8.size());
+        }
+        out->append(utf8.substr(copied, at - copied));
+        out->append("\\ufffd");
+        copied = at + 6;
+    };
+    bool inString = false;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (!inString) {
+            inString = c == '"';
+            continue;
+        }
+        if (c == '"') {
+            inString = false;
+            continue;
+        }
+        if (c != '\\')
+            continue;
+        const int unit = escapedUnit(utf8, i);
+        if (unit < 0) {
+            ++i; // a two-character escape such as \" or \\ (or a broken one the parser reports)
+            continue;
+        }
+        if (isHigh(unit)) {
+            if (isLow(escapedUnit(utf8, i + 6))) {
+                i += 11; // a proper pair
+                continue;
+            }
+            replace(i);
+        } else if (isLow(unit)) {
+            replace(i);
+        }
+        i += 5;
+    }
+    if (out)
+        out->append(utf8.substr(copied));
+    return out;
+}
+
+Parsed parseStored(std::string_view utf8, int maxDepth) {
+    if (const std::optional<std::string> mended = replaceLoneSurrogateEscapes(utf8))
+        return parse(std::string_view(*mended), maxDepth);
+    return parse(utf8, maxDepth);
+}
+
+Json parseStoredOrDiscard(std::string_view utf8, int maxDepth) {
+    Parsed parsed = parseStored(utf8, maxDepth);
+    if (!parsed.ok())
+        return Json(Json::value_t::discarded);
+    return std::move(parsed.value);
+}
+
 } // namespace stored_json

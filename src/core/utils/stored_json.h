@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 #include <string_view>
 
 // Reading JSON that comes from files and peers: the preference file and the
@@ -37,6 +39,30 @@ inline Parsed parse(const QByteArray& utf8, int maxDepth = kMaxDepth) {
 inline Parsed parse(const QString& text, int maxDepth = kMaxDepth) {
     return parse(text.toUtf8(), maxDepth);
 }
+
+// The program's own stored texts (the preference file and the JSON texts kept
+// in it), read tolerantly: a \u escape of a surrogate without its partner —
+// which a strict reader refuses, taking every other setting down with it —
+// reads as U+FFFD. Everything else as parse.
+Parsed parseStored(std::string_view utf8, int maxDepth = kMaxDepth);
+inline Parsed parseStored(const QByteArray& utf8, int maxDepth = kMaxDepth) {
+    return parseStored(std::string_view(utf8.constData(), size_t(utf8.size())), maxDepth);
+}
+inline Parsed parseStored(const QString& text, int maxDepth = kMaxDepth) {
+    return parseStored(text.toUtf8(), maxDepth);
+}
+// parseStored, or a discarded value when the text is still not JSON.
+Json parseStoredOrDiscard(std::string_view utf8, int maxDepth = kMaxDepth);
+inline Json parseStoredOrDiscard(const QByteArray& utf8, int maxDepth = kMaxDepth) {
+    return parseStoredOrDiscard(std::string_view(utf8.constData(), size_t(utf8.size())), maxDepth);
+}
+inline Json parseStoredOrDiscard(const QString& text, int maxDepth = kMaxDepth) {
+    return parseStoredOrDiscard(text.toUtf8(), maxDepth);
+}
+
+// The text with every \u escape of an unpaired surrogate, inside JSON
+// strings, replaced by \ufffd; none when there is none (the common case).
+std::optional<std::string> replaceLoneSurrogateEscapes(std::string_view utf8);
 
 // The value, or a discarded value (is_discarded()) when the text is not JSON
 // or nests too deeply: a drop-in for nlohmann's parse(text, nullptr, false).

@@ -20,6 +20,10 @@ QString translatePrompt(const QString& language) {
                           " and nothing else.");
 }
 
+QString translationTransformId(const QString& code) {
+    return QStringLiteral("translate.") + code;
+}
+
 QList<TransformDefinition> translationTransformsFor(const QStringList& codes) {
     QList<TransformDefinition> transforms;
     for (const QString& code : codes) {
@@ -28,7 +32,7 @@ QList<TransformDefinition> translationTransformsFor(const QStringList& codes) {
         if (!language)
             continue;
         transforms.append(makePromptTransform(
-            QStringLiteral("translate.") + language->code, QStringLiteral("Translate to ") + language->englishName,
+            translationTransformId(language->code), QStringLiteral("Translate to ") + language->englishName,
             QStringLiteral("Translate the text into ") + language->displayLabel(), TransformCategory::translation,
             {QStringLiteral("translate"), QStringLiteral("translation"), ecmaToLower(language->englishName),
              ecmaToLower(language->nativeName), ecmaToLower(language->code)},

@@ -1,5 +1,7 @@
 #include "ui/preferences/preset_editor_controller.h"
 
+#include "core/utils/user_file.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
@@ -64,8 +66,10 @@ QCoro::Task<> PresetEditorController::_checkStatus(QString path) {
     Q_EMIT self->changed();
 }
 
-QCoro::Task<> PresetEditorController::linkFile(QString path) {
+QCoro::Task<> PresetEditorController::linkFile(QString entered) {
     QPointer<PresetEditorController> self(this);
+    // Stored absolute ("~" expanded), so every run finds the same file.
+    const QString path = user_file::absoluteUserPath(entered);
     QCoro::Task<ReferenceFileResult> reading = readReferenceFile(path);
     const ReferenceFileResult read = co_await std::move(reading);
     if (!self)
@@ -123,17 +127,24 @@ void PresetEditorController::useReferenceInstruction() {
 QString PresetEditorController::statusLine() const {
     if (!m_status)
         return tr("Checking…");
+    if (m_status->notAFile)
+        return tr("Not a regular file (") + m_status->resolvedPath +
+               tr(") — link a Markdown or plain-text file instead.");
     if (!m_status->exists)
         return tr("File not found — it may have been moved or deleted. Relink or remove it.");
     const qint64 size = m_status->sizeBytes.value_or(0);
     if (size > kReferenceFileSizeLimit)
         return formatFileSize(size) + tr(" — larger than the ") + formatFileSize(kReferenceFileSizeLimit) +
                tr(" limit.");
-    return m_status->directory + QStringLiteral(" · ") + formatFileSize(size);
+    // A link shows where it really leads: that file is what a run sends.
+    const bool linked = !m_status->resolvedPath.isEmpty() && m_status->resolvedPath != m_status->path;
+    return (linked ? tr("→ ") + m_status->resolvedPath : m_status->directory) + QStringLiteral(" · ") +
+           formatFileSize(size);
 }
 
 bool PresetEditorController::statusIsError() const {
-    return m_status && (!m_status->exists || m_status->sizeBytes.value_or(0) > kReferenceFileSizeLimit);
+    return m_status &&
+           (m_status->notAFile || !m_status->exists || m_status->sizeBytes.value_or(0) > kReferenceFileSizeLimit);
 }
 
 bool PresetEditorController::canSave() const {

@@ -50,6 +50,7 @@ QCoro::Task<> ReferenceFileChip::_check(QString path, quint64 generation) {
     if (!self || generation != self->m_generation)
         co_return;
     self->m_status = std::move(status);
+    self->setToolTip(self->m_status->resolvedPath.isEmpty() ? self->m_path : self->m_status->resolvedPath);
     qCDebug(lcChip).noquote() << QStringLiteral("reference file chip: %1")
                                      .arg(self->m_status->exists ? formatFileSize(self->m_status->sizeBytes.value_or(0))
                                                                  : QStringLiteral("not found"));
@@ -63,6 +64,11 @@ QString ReferenceFileChip::text() const {
     QString line = QFileInfo(m_path).fileName();
     if (line.isEmpty())
         line = m_path;
+    // A link names where it leads: that file is what a run would send.
+    if (!m_status->resolvedPath.isEmpty() && m_status->resolvedPath != m_path)
+        line += QStringLiteral(" → ") + m_status->resolvedPath;
+    if (m_status->notAFile)
+        return line + tr(" · not a regular file");
     if (!m_status->exists)
         return line + tr(" · not found");
     return line + QStringLiteral(" · ") + formatFileSize(m_status->sizeBytes.value_or(0));

@@ -128,6 +128,35 @@ TEST_F(AnthropicClientTest, SendsTheMessagesRequest) {
     }
 }
 
+TEST_F(AnthropicClientTest, KeyGoesIntoItsHeaderOnlyWhenItCannotAddHeaders) {
+    struct Case {
+        const char* name;
+        QString key;
+        QByteArray expectedHeader; // empty: no x-api-key at all
+    };
+    const Case cases[] = {
+        {"pasted key with blanks around it", QStringLiteral("  sk-ant-pasted\n"), "sk-ant-pasted"},
+        {"line break inside", QStringLiteral("sk-ant-a\r\nX-Injected: 1"), ""},
+        {"bare line feed inside", QStringLiteral("sk-ant-a\nX-Injected: 1"), ""},
+        {"other control character inside", QStringLiteral("sk-ant-a\tb"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.enqueue(HttpResponse::stream({kStart + textDelta("ok") + kDelta + kStop}));
+        AnthropicClient client(network, server.baseUrl(), c.key);
+        EXPECT_EQ(client.hasApiKey(), !c.expectedHeader.isEmpty());
+        auto stream = client.streamChat({"claude-sonnet-4-5", std::nullopt, "x"});
+        Recorder recorder(*stream);
+        ASSERT_TRUE(recorder.waitForEnd());
+        const HttpRequest& sent = server.requests().last();
+        EXPECT_FALSE(sent.hasHeader("X-Injected"));
+        if (c.expectedHeader.isEmpty())
+            EXPECT_FALSE(sent.hasHeader("x-api-key"));
+        else
+            EXPECT_EQ(sent.header("x-api-key"), c.expectedHeader);
+    }
+}
+
 TEST_F(AnthropicClientTest, StreamsTextAndUsageArrivingInFragments) {
     const QByteArray whole = kStart + sse("ping", R"({"type": "ping"})") + textDelta("Hel") +
                              textDelta("lo \\\"w\xC3\xB6rld\\\" \xF0\x9F\x98\x80") + kDelta + kStop;

@@ -108,6 +108,36 @@ TEST_F(GeminiClientTest, SendsTheStreamGenerateContentRequest) {
     }
 }
 
+TEST_F(GeminiClientTest, KeyGoesIntoItsHeaderOnlyWhenItCannotAddHeaders) {
+    struct Case {
+        const char* name;
+        QString key;
+        QByteArray expectedHeader; // empty: no x-goog-api-key at all
+    };
+    const Case cases[] = {
+        {"pasted key with blanks around it", QStringLiteral("  AIza-pasted\n"), "AIza-pasted"},
+        {"line break inside", QStringLiteral("AIza-a\r\nX-Injected: 1"), ""},
+        {"bare line feed inside", QStringLiteral("AIza-a\nX-Injected: 1"), ""},
+        {"other control character inside", QStringLiteral("AIza-a\tb"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.enqueue(HttpResponse::stream({chunk("ok", 1, "STOP")}));
+        GeminiClient client(network, server.baseUrl(), c.key);
+        EXPECT_EQ(client.hasApiKey(), !c.expectedHeader.isEmpty());
+        auto stream = client.streamChat({"gemini-2.5-flash", std::nullopt, "x"});
+        Recorder recorder(*stream);
+        ASSERT_TRUE(recorder.waitForEnd());
+        const HttpRequest& sent = server.requests().last();
+        EXPECT_FALSE(sent.hasHeader("X-Injected"));
+        if (c.expectedHeader.isEmpty())
+            EXPECT_FALSE(sent.hasHeader("x-goog-api-key"));
+        else
+            EXPECT_EQ(sent.header("x-goog-api-key"), c.expectedHeader);
+        EXPECT_FALSE(sent.target.contains("AIza"));
+    }
+}
+
 TEST_F(GeminiClientTest, StreamsTextAndUsageArrivingInFragments) {
     const QByteArray whole =
         chunk("Hel", 1) + chunk("lo \\\"w\xC3\xB6rld\\\" \xF0\x9F\x98\x80", 4) + chunk("", 5, "STOP");

@@ -94,4 +94,16 @@ TEST_F(ApiKeyStoreTest, OtherStoreErrorsReachTheCallerAsFailures) {
     EXPECT_FALSE(awaitTask(store.clearKey("grok")).isOk());
 }
 
+TEST_F(ApiKeyStoreTest, AnOptionalKeyIsTheStoredOneOrNoneWhateverKeptTheStoreFromAnswering) {
+    backend.setEntry("korvane_api_key_other", "other-key");
+    EXPECT_EQ(QCoro::waitFor(store.getOptionalKey("other")), std::optional<QString>(QStringLiteral("other-key")));
+    EXPECT_EQ(QCoro::waitFor(store.getOptionalKey("lmstudio")), std::nullopt) << "no entry";
+
+    for (const CredentialStatus status : {CredentialStatus::unavailable, CredentialStatus::failed}) {
+        SCOPED_TRACE(int(status));
+        backend.setForcedStatus(status, "the credential store did not answer within 1.5 seconds");
+        EXPECT_EQ(QCoro::waitFor(store.getOptionalKey("other")), std::nullopt);
+    }
+}
+
 } // namespace

@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 // A separate connection on the test thread for looking into (or preparing) a file.
@@ -231,6 +233,45 @@ TEST_F(DatabaseTest, AFileThatCannotBeOpenedFailsEachOperation) {
     EXPECT_TRUE(insert.error().startsWith(QStringLiteral("Could not open the database: ")))
         << insert.error().toStdString();
     EXPECT_FALSE(awaitTask(db.usageDao().allEvents()).isOk());
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+TEST_F(DatabaseTest, NewDatabaseItsJournalsAndTheFoldersItCreatesAreTheOwnersAlone) {
+    AppDatabase db(dataDir() + QStringLiteral("/inner"));
+    ASSERT_TRUE(awaitTask(db.historyDao().insertRecord("a", "b", "case.upper", "UPPERCASE")).isOk());
+    const QString file = db.filePath();
+    EXPECT_EQ(modeOf(file), mode_t(0600));
+    // Write-ahead logging keeps its two files beside the database while it is open.
+    ASSERT_TRUE(QFile::exists(file + QStringLiteral("-wal")));
+    EXPECT_EQ(modeOf(file + QStringLiteral("-wal")), mode_t(0600));
+    EXPECT_EQ(modeOf(file + QStringLiteral("-shm")), mode_t(0600));
+    EXPECT_EQ(modeOf(dataDir()), mode_t(0700));
+    EXPECT_EQ(modeOf(dataDir() + QStringLiteral("/inner")), mode_t(0700));
+}
+
+TEST_F(DatabaseTest, ProfileReadableByOthersIsTightenedWhenOpenedAndKeepsItsRows) {
+    // The default data folder of this test profile, as an older version left it.
+    const QString folder = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("tandry-text"));
+    {
+        AppDatabase db;
+        ASSERT_TRUE(awaitTask(db.historyDao().insertRecord("kept", "row", "case.upper", "UPPERCASE")).isOk());
+    }
+    const QString file = folder + QStringLiteral("/tandry_text.db");
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+
+    AppDatabase db;
+    const auto rows = awaitTask(db.historyDao().recentHistory());
+    ASSERT_TRUE(rows.isOk()) << rows.error().toStdString();
+    EXPECT_FALSE(rows.value().isEmpty());
+    EXPECT_EQ(modeOf(file), mode_t(0600));
+    EXPECT_EQ(modeOf(folder), mode_t(0700));
 }
 
 } // namespace

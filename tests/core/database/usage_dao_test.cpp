@@ -3,10 +3,12 @@
 #include "core/database/database.h"
 #include "support/await_task.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVariant>
 #include <gtest/gtest.h>
 #include <optional>
@@ -91,6 +93,67 @@ TEST(UsageEventRowTest, JsonUsesTheFieldNames) {
     const auto back = UsageEventRow::fromJson(json);
     ASSERT_TRUE(back.isOk());
     EXPECT_EQ(back.value(), row);
+}
+
+// Another copy of the program writing to the same file: a connection of its
+// own that holds the write lock until released.
+class SecondWriter {
+public:
+    explicit SecondWriter(const QString& path) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
+        db.setDatabaseName(path);
+        EXPECT_TRUE(db.open());
+        QSqlQuery begin(db);
+        EXPECT_TRUE(begin.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QSqlQuery insert(db);
+        EXPECT_TRUE(insert.exec(QStringLiteral("INSERT INTO usage_events (timestamp, provider, model_id, input_tokens, "
+                                               "output_tokens, cost_usd, task_label) VALUES "
+                                               "('2026-01-01T00:00:00.000Z', 'openai', 'other-copy', 1, 1, 0, 't')")));
+    }
+    ~SecondWriter() {
+        release();
+        QSqlDatabase::removeDatabase(kName);
+    }
+    void release() {
+        QSqlDatabase db = QSqlDatabase::database(kName, false);
+        if (db.isOpen()) {
+            QSqlQuery(db).exec(QStringLiteral("COMMIT"));
+            db.close();
+        }
+    }
+
+private:
+    static inline const QString kName = QStringLiteral("second-writer");
+};
+
+TEST_F(UsageDaoTest, InsertsWaitOutAnotherCopyHoldingTheDatabasePastTheBusyTimeout) {
+    ASSERT_TRUE(awaitTask(dao.allEvents()).isOk()); // the file and its tables exist
+    SecondWriter other(db.filePath());
+    // Held longer than SQLite's own five-second wait for one statement.
+    QTimer::singleShot(6500, [&other] { other.release(); });
+    QElapsedTimer waited;
+    waited.start();
+    const auto usage = awaitTask(
+        dao.insertEvent("2026-03-01T10:00:00.000Z", "openai", "gpt-4.1-mini", 120, 30, 0.0042, "tone.professional"));
+    ASSERT_TRUE(usage.isOk()) << usage.error().toStdString();
+    EXPECT_GE(waited.elapsed(), 6000) << "the lock was still held then";
+    const auto history = awaitTask(db.historyDao().insertRecord("in", "out", "case.upper", "UPPERCASE"));
+    ASSERT_TRUE(history.isOk()) << history.error().toStdString();
+
+    const auto rows = awaitTask(dao.allEvents());
+    ASSERT_TRUE(rows.isOk());
+    ASSERT_EQ(rows.value().size(), 2);
+    EXPECT_EQ(rows.value()[0].modelId, QStringLiteral("gpt-4.1-mini"));
+    EXPECT_EQ(rows.value()[1].modelId, QStringLiteral("other-copy"));
+}
+
+TEST_F(UsageDaoTest, InsertGivesUpWithTheReasonOnceItsPatienceIsSpent) {
+    ASSERT_TRUE(awaitTask(dao.allEvents()).isOk());
+    db.setWritePatience(std::chrono::milliseconds(0));
+    SecondWriter other(db.filePath());
+    const auto usage = awaitTask(dao.insertEvent("2026-03-01T10:00:00.000Z", "openai", "m", 1, 1, 0.0, "t"));
+    ASSERT_FALSE(usage.isOk());
+    EXPECT_TRUE(usage.error().contains(QStringLiteral("locked"))) << usage.error().toStdString();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/models/custom_preset.h"
 
+#include <QDir>
 #include <QHash>
 #include <gtest/gtest.h>
 
@@ -98,7 +99,36 @@ TEST(CustomPreset, FromJsonTrimsReferenceFileAndTreatsBlankAsNone) {
     }
 }
 
+TEST(CustomPreset, FromJsonMakesAHandWrittenReferenceFileAbsoluteFromTheHomeFolder) {
+    const QString home = QDir::homePath();
+    struct Case {
+        const char* file;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"~/notes/glossary.md", home + QStringLiteral("/notes/glossary.md")},
+        {"notes/glossary.md", home + QStringLiteral("/notes/glossary.md")},
+        {" ./style.md ", home + QStringLiteral("/style.md")},
+        {"/srv/docs/../style.md", QStringLiteral("/srv/style.md")},
+    };
+    for (const Case& c : cases) {
+        const nlohmann::ordered_json json = {
+            {"id", "x"}, {"name", "n"}, {"instruction", "i"}, {"referenceFile", c.file}};
+        const Result<CustomPreset> read = CustomPreset::fromJson(json);
+        ASSERT_TRUE(read.isOk());
+        EXPECT_EQ(read.value().referenceFile, c.expected) << c.file;
+    }
+}
+
+TEST(CustomPreset, StoredTextWithALoneSurrogateEscapeKeepsItsPresets) {
+    const QList<CustomPreset> presets = customPresetsFromStoredText(QStringLiteral(
+        R"([{"id":"a","name":"Smile \ud83d","instruction":"do a"},{"id":"b","name":"B","instruction":"b"}])"));
+    ASSERT_EQ(presets.size(), 2);
+    EXPECT_EQ(presets[0].name, QString::fromUtf16(u"Smile \uFFFD"));
+}
+
 TEST(CustomPreset, CopyWithKeepsIdAndResolvesReferenceFile) {
+
     const CustomPreset linked = samplePreset(QStringLiteral("/old.md"));
 
     const CustomPreset kept = linked.copyWith(QStringLiteral("New"), QStringLiteral("Do it"), ModelTier::light);

@@ -13,6 +13,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -316,4 +318,139 @@ TEST_F(PreferenceStoreTest, FileWhoseReadingFailsIsLeftAloneAndNothingIsSaved) {
     EXPECT_TRUE(brokenFiles().isEmpty());
     ASSERT_FALSE(capture.warnings.isEmpty());
     EXPECT_TRUE(capture.warnings[0].contains(QStringLiteral("cannot be read"))) << capture.warnings[0].toStdString();
+}
+
+namespace {
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+// Files that only an unfinished save would leave behind.
+QStringList leftovers(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.new-*")}, QDir::Files | QDir::Hidden);
+}
+
+// While alive, this process may not write files beyond `bytes` bytes (the
+// limit is per process, so no other test runs meanwhile). A write past it
+// fails with EFBIG, as it would with ENOSPC on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        m_ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = nullptr;
+    bool m_ok = false;
+};
+
+} // namespace
+
+TEST_F(PreferenceStoreTest, FullDiskLeavesTheEarlierFileWholeAndSignalsTheFailure) {
+    {
+        PreferenceStore store(path());
+        store.setString("theme", "dark");
+        store.setStringList("translation_languages", {"fr", "de"});
+    }
+    const QByteArray before = readFile(path());
+    ASSERT_FALSE(before.isEmpty());
+
+    PreferenceStore store(path());
+    QSignalSpy failures(&store, &PreferenceStore::writeFailed);
+    QSignalSpy successes(&store, &PreferenceStore::written);
+    // A few kilobytes: small enough to sit in a file buffer until the file is
+    // closed, larger than what the "disk" still takes.
+    store.setString("notes", QString(3000, u'n'));
+    {
+        FileSizeLimit limit(512);
+        ASSERT_TRUE(limit.ok());
+        store.flush();
+    }
+    EXPECT_EQ(failures.count(), 1);
+    EXPECT_EQ(successes.count(), 0);
+    EXPECT_EQ(readFile(path()), before) << "the earlier settings must survive a failed save";
+    EXPECT_EQ(store.getString("notes"), QString(3000, u'n'));
+    EXPECT_TRUE(leftovers(dir.path()).isEmpty());
+
+    // Room again: the next change saves everything, the earlier one included.
+    store.setBool("auto_paste_enabled", false);
+    store.flush();
+    EXPECT_EQ(successes.count(), 1);
+    PreferenceStore reopened(path());
+    EXPECT_EQ(reopened.getString("notes"), QString(3000, u'n'));
+    EXPECT_EQ(reopened.getBool("auto_paste_enabled"), false);
+    EXPECT_EQ(reopened.getString("theme"), QStringLiteral("dark"));
+}
+
+TEST_F(PreferenceStoreTest, SavedFileAndTheFoldersItCreatesAreTheOwnersAlone) {
+    const QString folder = dir.filePath(QStringLiteral("made/here"));
+    const QString file = folder + QStringLiteral("/preferences.json");
+    PreferenceStore store(file);
+    store.setBool("auto_paste_enabled", false);
+    store.flush();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(modeOf(file), mode_t(0600));
+    EXPECT_EQ(modeOf(folder), mode_t(0700));
+    EXPECT_EQ(modeOf(dir.filePath(QStringLiteral("made"))), mode_t(0700));
+    EXPECT_TRUE(leftovers(folder).isEmpty());
+}
+
+TEST_F(PreferenceStoreTest, OpenProfileIsTightenedButAReadOnlyStoreTouchesNothing) {
+    const QString file = PreferenceStore::defaultFilePath();
+    const QString folder = QFileInfo(file).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray content = R"({"auto_paste_enabled":false})";
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(content);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+
+    {
+        PreferenceStore readOnly(file, PreferenceStore::Access::readOnly);
+        EXPECT_EQ(readOnly.getBool("auto_paste_enabled"), false);
+        readOnly.setString("translation_languages_probe", "x");
+        readOnly.flush();
+        EXPECT_EQ(readOnly.getString("translation_languages_probe"), QStringLiteral("x"));
+    }
+    EXPECT_EQ(readFile(file), content);
+    EXPECT_EQ(modeOf(file), mode_t(0644));
+    EXPECT_EQ(modeOf(folder), mode_t(0755));
+    EXPECT_TRUE(leftovers(folder).isEmpty());
+
+    {
+        PreferenceStore store(file);
+        EXPECT_EQ(store.getBool("auto_paste_enabled"), false);
+    }
+    EXPECT_EQ(modeOf(file), mode_t(0600));
+    EXPECT_EQ(modeOf(folder), mode_t(0700));
+    EXPECT_EQ(readFile(file), content) << "opening alone does not rewrite the file";
+    QDir(folder).removeRecursively();
+}
+
+TEST_F(PreferenceStoreTest, LoneSurrogateEscapesReadAsReplacementCharacters) {
+    writeFile(R"({"a":"x\ud83dy","b":"\udc00","c":"\ud83d\ude00","d":["\ud83d"],"auto_paste_enabled":false})");
+    PreferenceStore store(path());
+    EXPECT_TRUE(brokenFiles().isEmpty());
+    EXPECT_EQ(store.getString("a"), QString::fromUtf16(u"x\uFFFDy"));
+    EXPECT_EQ(store.getString("b"), QString::fromUtf16(u"\uFFFD"));
+    EXPECT_EQ(store.getString("c"), QString::fromUtf16(u"\U0001F600"));
+    EXPECT_EQ(store.getStringList("d"), QStringList{QString::fromUtf16(u"\uFFFD")});
+    EXPECT_EQ(store.getBool("auto_paste_enabled"), false);
 }

@@ -4,6 +4,8 @@
 
 #include <QRandomGenerator>
 #include <QStringList>
+#include <optional>
+#include <string>
 
 using stored_json::Json;
 using stored_json::Problem;
@@ -97,4 +99,39 @@ TEST(StoredJsonTest, ObjectsWithManyKeysAreBuiltWhole) {
     ASSERT_TRUE(parsed.ok());
     EXPECT_EQ(parsed.value.size(), 200000u);
     EXPECT_EQ(parsed.value.back(), 199999);
+}
+
+TEST(StoredJsonTest, LoneSurrogateEscapesInStringsBecomeReplacementCharacters) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::optional<std::string> mended; // none: nothing to mend
+    };
+    const Case cases[] = {
+        {"high alone", R"(["a\ud83db"])", R"(["a\ufffdb"])"},
+        {"low alone", R"(["\udc00"])", R"(["\ufffd"])"},
+        {"high at the end of the string", R"({"k":"\uD83D"})", R"({"k":"\ufffd"})"},
+        {"two highs, then a low: the second pairs", R"(["\ud83d\ud83d\ude00"])", R"(["\ufffd\ud83d\ude00"])"},
+        {"low before high", R"(["\ude00\ud83d"])", R"(["\ufffd\ufffd"])"},
+        {"in a key", R"({"\ud83d":1})", R"({"\ufffd":1})"},
+        {"a proper pair stays", R"(["\ud83d\ude00"])", std::nullopt},
+        {"an escaped backslash is no escape", R"(["\\ud83d"])", std::nullopt},
+        {"after an escaped quote", R"(["\"\ud83d"])", R"(["\"\ufffd"])"},
+        {"other escapes stay", R"(["\u00e9\n"])", std::nullopt},
+        {"nothing to mend", R"({"a":[1,2]})", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(stored_json::replaceLoneSurrogateEscapes(c.text), c.mended);
+    }
+}
+
+TEST(StoredJsonTest, StoredTextWithALoneSurrogateIsReadWhereTheStrictReaderRefusesIt) {
+    const std::string text = R"({"name":"Smile \ud83d","keep":[1,"\ud83d\ude00"]})";
+    EXPECT_FALSE(stored_json::parse(text).ok());
+    const stored_json::Parsed parsed = stored_json::parseStored(text);
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_EQ(parsed.value["name"], "Smile \xEF\xBF\xBD");
+    EXPECT_EQ(parsed.value["keep"][1], "\xF0\x9F\x98\x80");
+    EXPECT_TRUE(stored_json::parseStoredOrDiscard(std::string_view("{\"a\":")).is_discarded());
 }

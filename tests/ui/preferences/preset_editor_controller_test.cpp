@@ -6,6 +6,7 @@
 #include "ui/preferences/preset_editor_controller.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
@@ -78,6 +79,26 @@ TEST_F(PresetEditorControllerTest, AHundredKilobyteInstructionIsKeptWhole) {
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->instruction, instruction.trimmed());
     EXPECT_GE(result->instruction.size(), 100 * 1024 - 1);
+}
+
+TEST_F(PresetEditorControllerTest, AnEnteredPathIsStoredAbsoluteWithTheHomeFolderExpanded) {
+    // A file under the home folder, named the way a user types it.
+    QTemporaryDir home(QDir::homePath() + QStringLiteral("/.tandry-test-XXXXXX"));
+    ASSERT_TRUE(home.isValid());
+    const QString name = QFileInfo(home.path()).fileName();
+    {
+        QFile file(home.filePath(QStringLiteral("glossary.md")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("term: meaning\n");
+    }
+    for (const QString& entered :
+         {QStringLiteral("~/") + name + QStringLiteral("/glossary.md"), name + QStringLiteral("/./glossary.md")}) {
+        SCOPED_TRACE(entered.toStdString());
+        PresetEditorController editor(std::nullopt);
+        QCoro::waitFor(editor.linkFile(entered));
+        EXPECT_FALSE(editor.linkError().has_value());
+        EXPECT_EQ(editor.referencePath(), home.filePath(QStringLiteral("glossary.md")));
+    }
 }
 
 TEST_F(PresetEditorControllerTest, ABadFileKeepsThePreviousLinkAndSaysWhy) {

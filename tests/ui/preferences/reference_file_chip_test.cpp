@@ -59,4 +59,29 @@ TEST(ReferenceFileChip, ANewPathReplacesThePendingCheck) {
     EXPECT_EQ(changed.count(), 1);
 }
 
+TEST(ReferenceFileChip, ALinkShowsWhereItLeadsAndSomethingOtherThanAFileIsAnError) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("real guide.md"));
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2048, 'x'));
+    }
+    const QString link = dir.filePath(QStringLiteral("guide.md"));
+    ASSERT_TRUE(QFile::link(target, link));
+    ReferenceFileChip chip(link);
+    ASSERT_TRUE(waitChecked(chip));
+    EXPECT_EQ(chip.text(), QStringLiteral("guide.md → ") + target + QStringLiteral(" · 2 KB"));
+    EXPECT_EQ(chip.toolTip(), target);
+    EXPECT_FALSE(chip.isMissing());
+
+    const QString toProc = dir.filePath(QStringLiteral("status.md"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/status"), toProc));
+    chip.setPath(toProc);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chip.status() && chip.status()->path == toProc; }, 5000));
+    EXPECT_TRUE(chip.text().startsWith(QStringLiteral("status.md → /proc/")));
+    EXPECT_TRUE(chip.text().endsWith(QStringLiteral(" · not a regular file")));
+    EXPECT_TRUE(chip.isMissing()) << "shown in the error colour";
+}
+
 } // namespace

@@ -52,7 +52,7 @@ QCoro::Task<Result<qint64>> HistoryDao::insertRecord(QString inputText, QString 
     const QString createdAt = isotime::formatLocal(m_nowMicros());
     return m_database.run<qint64>([inputText = std::move(inputText), outputText = std::move(outputText),
                                    transformId = std::move(transformId), transformName = std::move(transformName),
-                                   createdAt](QSqlDatabase& connection) {
+                                   createdAt, patience = m_database.writePatience()](QSqlDatabase& connection) {
         QSqlQuery query(connection);
         if (!query.prepare(
                 QStringLiteral("INSERT INTO transform_history (transform_id, transform_name, input_text, output_text, "
@@ -65,7 +65,7 @@ QCoro::Task<Result<qint64>> HistoryDao::insertRecord(QString inputText, QString 
         query.addBindValue(static_cast<qint64>(inputText.size()));
         query.addBindValue(static_cast<qint64>(outputText.size()));
         query.addBindValue(notNull(createdAt));
-        if (!query.exec())
+        if (!execPatiently(query, patience))
             return Result<qint64>::failure(failureText(query));
         return Result<qint64>::success(query.lastInsertId().toLongLong());
     });

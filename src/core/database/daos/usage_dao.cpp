@@ -49,26 +49,27 @@ UsageDao::UsageDao(AppDatabase& database) : m_database(database) {}
 QCoro::Task<Result<qint64>> UsageDao::insertEvent(QString timestamp, QString provider, QString modelId,
                                                   qint64 inputTokens, qint64 outputTokens, double costUsd,
                                                   QString taskLabel, QString extra) {
-    return m_database.run<qint64>(
-        [timestamp = std::move(timestamp), provider = std::move(provider), modelId = std::move(modelId), inputTokens,
-         outputTokens, costUsd, taskLabel = std::move(taskLabel), extra = std::move(extra)](QSqlDatabase& connection) {
-            QSqlQuery query(connection);
-            if (!query.prepare(
-                    QStringLiteral("INSERT INTO usage_events (timestamp, provider, model_id, input_tokens, "
-                                   "output_tokens, cost_usd, task_label, extra) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")))
-                return Result<qint64>::failure(failureText(query));
-            query.addBindValue(notNull(timestamp));
-            query.addBindValue(notNull(provider));
-            query.addBindValue(notNull(modelId));
-            query.addBindValue(inputTokens);
-            query.addBindValue(outputTokens);
-            query.addBindValue(costUsd);
-            query.addBindValue(notNull(taskLabel));
-            query.addBindValue(notNull(extra));
-            if (!query.exec())
-                return Result<qint64>::failure(failureText(query));
-            return Result<qint64>::success(query.lastInsertId().toLongLong());
-        });
+    return m_database.run<qint64>([timestamp = std::move(timestamp), provider = std::move(provider),
+                                   modelId = std::move(modelId), inputTokens, outputTokens, costUsd,
+                                   taskLabel = std::move(taskLabel), extra = std::move(extra),
+                                   patience = m_database.writePatience()](QSqlDatabase& connection) {
+        QSqlQuery query(connection);
+        if (!query.prepare(
+                QStringLiteral("INSERT INTO usage_events (timestamp, provider, model_id, input_tokens, "
+                               "output_tokens, cost_usd, task_label, extra) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")))
+            return Result<qint64>::failure(failureText(query));
+        query.addBindValue(notNull(timestamp));
+        query.addBindValue(notNull(provider));
+        query.addBindValue(notNull(modelId));
+        query.addBindValue(inputTokens);
+        query.addBindValue(outputTokens);
+        query.addBindValue(costUsd);
+        query.addBindValue(notNull(taskLabel));
+        query.addBindValue(notNull(extra));
+        if (!execPatiently(query, patience))
+            return Result<qint64>::failure(failureText(query));
+        return Result<qint64>::success(query.lastInsertId().toLongLong());
+    });
 }
 
 QCoro::Task<Result<QList<UsageEventRow>>> UsageDao::allEvents() {
