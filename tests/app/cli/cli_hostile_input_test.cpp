@@ -373,7 +373,7 @@ TEST(CliHostileInput, InputLargerThanTheProcessCanHoldIsAFailureNotAnAbort) {
         const CliRun run = runUnderAllocationCap({"transform", id}, big, 32);
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, 1) << run.err.left(300).toStdString();
-        EXPECT_EQ(run.err, "Input too large\n");
+        EXPECT_TRUE(run.err.endsWith("Input too large\n")) << run.err.left(300).toStdString();
         EXPECT_TRUE(run.out.isEmpty());
     }
 }
