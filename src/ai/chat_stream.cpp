@@ -14,6 +14,9 @@ constexpr qsizetype kMaxErrorBody = 64 * 1024;
 
 } // namespace
 
+const QString ChatStream::kReplyTooLargeText =
+    QStringLiteral("The reply is too large and was stopped (the limit is 4 Mi characters of text).");
+
 ChatStream::ChatStream(QNetworkReply* reply, std::unique_ptr<ChatStreamParser> parser, HttpErrorFormatter formatError,
                        QObject* parent)
     : QObject(parent), m_reply(reply), m_parser(std::move(parser)), m_formatError(std::move(formatError)) {
@@ -94,6 +97,11 @@ void ChatStream::onReadyRead() {
     }
     if (m_sawEnd)
         return; // whatever follows the end marker is not part of the reply
+    m_bodyBytes += bytes.size();
+    if (m_bodyBytes > kMaxReplyBytes) {
+        fail(kReplyTooLargeText);
+        return;
+    }
     dispatch(m_parser->feed(bytes));
 }
 
@@ -103,6 +111,11 @@ void ChatStream::dispatch(const QList<ChatStreamEvent>& events) {
             return;
         switch (event.kind) {
         case ChatStreamEvent::Kind::text:
+            m_replyCharacters += event.text.size();
+            if (m_replyCharacters > kMaxReplyCharacters) {
+                fail(kReplyTooLargeText);
+                return;
+            }
             Q_EMIT textReceived(event.text);
             break;
         case ChatStreamEvent::Kind::usage:

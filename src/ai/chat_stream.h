@@ -25,7 +25,8 @@ using HttpErrorFormatter = std::function<QString(int status, const QByteArray& b
 // that simply stops (dropped connection, truncated chunked stream) is a
 // failure. An HTTP error status, a network error, an idle or connect time-out
 // and an error event inside the stream are failures too; text already
-// reported stays reported. Nothing is retried.
+// reported stays reported. So is a reply past the size limits below.
+// Nothing is retried.
 class ChatStream final : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +35,12 @@ public:
     // Time allowed without a single byte from the server once the request is
     // sent (a model may think for a while before its first token).
     static constexpr int kIdleTimeoutMs = 120'000;
+    // The longest reply text taken (UTF-16 code units), far beyond what any
+    // model writes in one answer; a longer one fails with kReplyTooLargeText.
+    static constexpr qsizetype kMaxReplyCharacters = qsizetype(4) << 20;
+    // The most bytes of a reply body read, whatever they hold.
+    static constexpr qint64 kMaxReplyBytes = qint64(256) << 20;
+    static const QString kReplyTooLargeText;
 
     // Takes ownership of `reply`, which must have just been started.
     ChatStream(QNetworkReply* reply, std::unique_ptr<ChatStreamParser> parser, HttpErrorFormatter formatError,
@@ -67,6 +74,8 @@ private:
     QTimer m_idleTimer;
     QByteArray m_errorBody;
     int m_status = 0;
+    qsizetype m_replyCharacters = 0;
+    qint64 m_bodyBytes = 0;
     bool m_running = true;
     bool m_sawEnd = false;
     bool m_timedOut = false;

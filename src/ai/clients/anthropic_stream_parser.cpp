@@ -1,5 +1,4 @@
 #include "ai/clients/anthropic_stream_parser.h"
-#include "core/utils/stored_json.h"
 
 #include "ai/clients/chat_json.h"
 
@@ -37,8 +36,7 @@ void AnthropicStreamParser::handle(const SseEvent& event, QList<ChatStreamEvent>
     if (!wanted)
         return; // ping, content_block_start/stop and whatever the vendor adds later
 
-    const QByteArray data = event.data.toUtf8();
-    const Json json = stored_json::parseOrDiscard(data);
+    const Json json = parseChunk(event.data);
     if (json.is_discarded() || !json.is_object()) {
         out.append(ChatStreamEvent::streamError(kMalformed));
         return;
@@ -59,7 +57,7 @@ void AnthropicStreamParser::handle(const SseEvent& event, QList<ChatStreamEvent>
             return;
         const auto text = delta->find("text");
         if (text != delta->end() && text->is_string())
-            out.append(ChatStreamEvent::textPiece(QString::fromStdString(text->get<std::string>())));
+            out.append(ChatStreamEvent::textPiece(stringOf(*text)));
     } else if (name == QLatin1String("message_delta")) {
         const Json* usage = objectField(json, "usage");
         if (!usage)
@@ -97,8 +95,8 @@ TokenUsage AnthropicStreamParser::currentUsage() const {
     // Cached prompt tokens are still prompt tokens (and billed as such), so the
     // prompt count is the sum of all three.
     if (m_inputTokens || m_cacheCreationTokens || m_cacheReadTokens)
-        usage.promptTokens =
-            m_inputTokens.value_or(0) + m_cacheCreationTokens.value_or(0) + m_cacheReadTokens.value_or(0);
+        usage.promptTokens = addCounts(addCounts(m_inputTokens.value_or(0), m_cacheCreationTokens.value_or(0)),
+                                       m_cacheReadTokens.value_or(0));
     usage.responseTokens = m_outputTokens;
     return usage;
 }

@@ -1,5 +1,4 @@
 #include "ai/clients/gemini_stream_parser.h"
-#include "core/utils/stored_json.h"
 
 #include "ai/clients/chat_json.h"
 
@@ -47,8 +46,7 @@ QList<ChatStreamEvent> GeminiStreamParser::finish() {
 }
 
 void GeminiStreamParser::handle(const SseEvent& event, QList<ChatStreamEvent>& out) {
-    const QByteArray data = event.data.toUtf8();
-    const Json json = stored_json::parseOrDiscard(data);
+    const Json json = parseChunk(event.data);
     if (json.is_discarded() || !json.is_object()) {
         out.append(ChatStreamEvent::streamError(kMalformed));
         return;
@@ -95,7 +93,7 @@ void GeminiStreamParser::handle(const SseEvent& event, QList<ChatStreamEvent>& o
         const auto candidates = countField(*usage, "candidatesTokenCount");
         const auto thoughts = countField(*usage, "thoughtsTokenCount");
         if (candidates || thoughts)
-            counts.responseTokens = candidates.value_or(0) + thoughts.value_or(0);
+            counts.responseTokens = addCounts(candidates.value_or(0), thoughts.value_or(0));
         if (counts.promptTokens || counts.responseTokens)
             out.append(ChatStreamEvent::usageReport(counts));
     }

@@ -1,5 +1,4 @@
 #include "ai/clients/ollama_stream_parser.h"
-#include "core/utils/stored_json.h"
 
 #include "ai/clients/chat_json.h"
 
@@ -35,8 +34,7 @@ QList<ChatStreamEvent> OllamaStreamParser::finish() {
 }
 
 bool OllamaStreamParser::handle(const QString& line, QList<ChatStreamEvent>& out) {
-    const QByteArray data = line.toUtf8();
-    const Json object = stored_json::parseOrDiscard(data);
+    const Json object = parseChunk(line);
     if (object.is_discarded() || !object.is_object())
         return false;
 

@@ -1,5 +1,4 @@
 #include "ai/clients/openai_stream_parser.h"
-#include "core/utils/stored_json.h"
 
 #include "ai/clients/chat_json.h"
 
@@ -59,8 +58,7 @@ void OpenAiStreamParser::handle(const SseEvent& event, QList<ChatStreamEvent>& o
         return;
     }
 
-    const QByteArray data = event.data.toUtf8();
-    const Json chunk = stored_json::parseOrDiscard(data);
+    const Json chunk = parseChunk(event.data);
     if (chunk.is_discarded() || !chunk.is_object()) {
         out.append(ChatStreamEvent::streamError(kMalformed));
         return;

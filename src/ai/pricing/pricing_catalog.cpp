@@ -65,6 +65,16 @@ QString stripZeros(std::string text) {
     return QString::fromStdString(text);
 }
 
+// A rate that can be charged: a finite amount, never below zero. A table that
+// says otherwise is wrong about that model, which is then left unpriced.
+bool isPrice(double value) {
+    return std::isfinite(value) && value >= 0;
+}
+
+bool isPriced(const ModelRate& rate) {
+    return isPrice(rate.inputPerMillion) && isPrice(rate.outputPerMillion);
+}
+
 std::optional<double> numberOf(const Json& object, const char* key) {
     const auto it = object.find(key);
     if (it == object.end() || !it->is_number())
@@ -137,7 +147,7 @@ double PricingCatalog::estimateCost(AiProvider provider, const QString& modelId,
     if (aiProviderIsLocal(provider))
         return 0;
     const std::optional<ModelRate> rate = rateFor(provider, modelId);
-    if (!rate)
+    if (!rate || !isPriced(*rate))
         return 0;
     return (static_cast<double>(inputTokens) / 1000000.0) * rate->inputPerMillion +
            (static_cast<double>(outputTokens) / 1000000.0) * rate->outputPerMillion;
@@ -147,8 +157,10 @@ void PricingCatalog::mergeRates(AiProvider provider, const ModelRateMap& rates) 
     if (rates.isEmpty())
         return;
     ModelRateMap& models = m_rates[aiProviderPricingId(provider)];
-    for (auto it = rates.cbegin(); it != rates.cend(); ++it)
-        models.insert(it.key(), it.value());
+    for (auto it = rates.cbegin(); it != rates.cend(); ++it) {
+        if (isPriced(it.value()))
+            models.insert(it.key(), it.value());
+    }
     Q_EMIT changed();
 }
 
@@ -175,7 +187,7 @@ PricingTable PricingCatalog::parseEnvelope(const QString& text) {
                 continue;
             const std::optional<double> in = numberOf(*model, "in");
             const std::optional<double> out = numberOf(*model, "out");
-            if (!in && !out)
+            if ((!in && !out) || !isPrice(in.value_or(0)) || !isPrice(out.value_or(0)))
                 continue;
             models.insert(QString::fromStdString(model.key()), ModelRate{in.value_or(0), out.value_or(0)});
         }
@@ -212,6 +224,8 @@ Result<QString> trimPricingFeedJson(const QString& feedText) {
             const bool hasOutput = output != cost->end() && output->is_number();
             if (!hasInput && !hasOutput)
                 continue;
+            if ((hasInput && !isPrice(input->get<double>())) || (hasOutput && !isPrice(output->get<double>())))
+                continue; // a negative price is an error of the feed, not a refund
             // The number is copied as the feed wrote it, so 2 stays 2 rather than 2.0.
             kept[model.key()] = Json{{"in", hasInput ? *input : Json(0)}, {"out", hasOutput ? *output : Json(0)}};
         }

@@ -1,5 +1,8 @@
 #include "app/cli/cli.h"
 
+#include "app/cli/standard_io.h"
+#include "app/cli/stream_runner.h"
+
 #include "core/models/transform_category.h"
 #include "platform/heap_tuning.h"
 #include "platform/standard_streams.h"
@@ -12,20 +15,25 @@
 #include "state/pinned_transforms_notifier.h"
 #include "state/search_query_notifier.h"
 #include "state/selected_transform_id_notifier.h"
+#include "transforms/streaming/stream_transform.h"
+#include "transforms/streaming/utf8_chunker.h"
+#include "transforms/streaming/utf8_text.h"
 #include "transforms/transform_executor.h"
 #include "transforms/transform_registry.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFile>
 #include <QLoggingCategory>
-#include <QStringDecoder>
 #include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <sys/stat.h>
 
 namespace {
 
@@ -150,47 +158,38 @@ int usageError(const QString& message = QString()) {
     return kExitUsage;
 }
 
-// All of standard input, or nothing with the reason on standard error.
-std::optional<QByteArray> readAllStdin(const StandardStreams& streams) {
-    if (streams.inputClosed) {
-        writeErr(QStringLiteral("Cannot read standard input: it is closed\n"));
-        return std::nullopt;
-    }
-    // Unbuffered reads of large blocks straight into one growing buffer.
-    QFile in;
-    if (!in.open(fileno(stdin), QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        writeErr(QStringLiteral("Cannot read standard input: ") + in.errorString() + u'\n');
-        return std::nullopt;
-    }
-    QByteArray bytes;
-    constexpr qint64 kBlock = qint64(1) << 20;
-    if (const qint64 size = in.size(); size > 0)
-        bytes.reserve(size + 1);
-    qint64 used = 0;
+// All of standard input as text, or nothing with the reason on standard
+// error. The text is decoded block by block as it is read, so the raw bytes
+// never exist beside it; from a file its size is known and the text is
+// allocated once.
+std::optional<QString> readInputText(const StandardStreams& streams) {
+    constexpr std::size_t kBlock = std::size_t(1) << 20;
+    const std::unique_ptr<char[]> block(new char[kBlock]);
+    QString text;
+    if (struct stat status; fstat(0, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        text.reserve(qsizetype(status.st_size)); // never fewer code units than bytes
+    Utf8Chunker chunker;
     for (;;) {
-        if (bytes.size() < used + kBlock)
-            bytes.resize(std::max<qint64>(used + kBlock, bytes.capacity()));
-        const qint64 got = in.read(bytes.data() + used, bytes.size() - used);
-        if (got < 0) {
-            // A directory, a broken device: not the same as empty input.
-            writeErr(QStringLiteral("Cannot read standard input: ") + in.errorString() + u'\n');
+        const long got = standard_io::readBlock(streams, block.get(), kBlock);
+        if (got < 0)
             return std::nullopt;
-        }
         if (got == 0)
             break;
-        used += got;
+        const bool valid =
+            chunker.feed(std::string_view(block.get(), std::size_t(got)), [&text](std::string_view piece) {
+                if (text.capacity() < text.size() + qsizetype(piece.size()))
+                    text.reserve(std::max(text.size() * 2, text.size() + qsizetype(piece.size())));
+                utf8_text::appendDecoded(text, piece);
+            });
+        if (!valid) {
+            writeErr(QStringLiteral("Input is not valid UTF-8\n"));
+            return std::nullopt;
+        }
     }
-    bytes.resize(used);
-    return bytes;
-}
-
-std::optional<QString> decodeStrictUtf8(const QByteArray& bytes) {
-    // Keep a leading byte-order mark: it is part of the text the user piped in.
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
+    if (!chunker.endsCleanly()) {
+        writeErr(QStringLiteral("Input is not valid UTF-8\n"));
         return std::nullopt;
+    }
     return text;
 }
 
@@ -274,7 +273,40 @@ int runList(const StandardStreams& streams, AppState& state) {
     return writeOut(streams, out) ? 0 : kExitFailure;
 }
 
-int runTransform(const StandardStreams& streams, AppState& state, const QStringList& args) {
+// A transform held in memory: standard input read whole, the result written
+// whole. Input or output larger than the process can hold is a failure like
+// any other, never an abort.
+int runHeldTransform(const StandardStreams& streams, AppState& state, const TransformDefinition& transform,
+                     const std::optional<QString>& argument) {
+    try {
+        reserveHeapForLargeBuffers(kLargeInputReserve);
+        std::optional<QString> input = readInputText(streams);
+        if (!input)
+            return kExitFailure;
+        if (transform.isAi)
+            return runAiTransform(streams, state, transform, *input, argument);
+        LocalResult result = TransformExecutor::applyLocal(transform, *input);
+        input.reset();
+        if (result.failed) {
+            writeErr(result.text + u'\n');
+            return kExitFailure;
+        }
+        return writeOut(streams, result.text) ? 0 : kExitFailure;
+    } catch (const std::bad_alloc&) {
+        writeErr(QStringLiteral("Input too large\n"));
+        return kExitFailure;
+    }
+}
+
+// The commands only read the settings: they never write the preference file,
+// not even the first-start defaults (the tray application does that).
+AppState::Options readOnlyState() {
+    AppState::Options options;
+    options.readOnlyPreferences = true;
+    return options;
+}
+
+int runTransform(const StandardStreams& streams, const QStringList& args) {
     // args: ID [--arg TEXT]
     QString id;
     std::optional<QString> argument;
@@ -297,6 +329,20 @@ int runTransform(const StandardStreams& streams, AppState& state, const QStringL
     if (id.isEmpty())
         return usageError(QStringLiteral("Missing transform ID"));
 
+    // Built-in ids are never taken by a preset (a clash is renamed), so a
+    // streamed transform needs neither the preference file nor the catalogue.
+    if (const std::unique_ptr<StreamTransform> stream = makeStreamTransform(id)) {
+        if (argument)
+            return usageError(QStringLiteral("Transform %1 takes no --arg").arg(id));
+        try {
+            return runStreamingTransform(streams, *stream);
+        } catch (const std::bad_alloc&) {
+            writeErr(QStringLiteral("Input too large\n"));
+            return kExitFailure;
+        }
+    }
+
+    AppState state(readOnlyState());
     const std::optional<TransformDefinition> transform = findTransform(state.allTransforms().value(), id);
     if (!transform) {
         writeErr(QStringLiteral("Unknown transform: ") + id + u'\n');
@@ -311,37 +357,7 @@ int runTransform(const StandardStreams& streams, AppState& state, const QStringL
     }
     if (!transform->requiresArgument && argument)
         return usageError(QStringLiteral("Transform %1 takes no --arg").arg(transform->id));
-
-    reserveHeapForLargeBuffers(kLargeInputReserve);
-    std::optional<QString> input;
-    {
-        const std::optional<QByteArray> bytes = readAllStdin(streams);
-        if (!bytes)
-            return kExitFailure;
-        input = decodeStrictUtf8(*bytes);
-    } // the raw bytes are freed here so later stages can reuse the memory
-    if (!input) {
-        writeErr(QStringLiteral("Input is not valid UTF-8\n"));
-        return kExitFailure;
-    }
-
-    if (transform->isAi)
-        return runAiTransform(streams, state, *transform, *input, argument);
-    LocalResult result = TransformExecutor::applyLocal(*transform, *input);
-    input.reset();
-    if (result.failed) {
-        writeErr(result.text + u'\n');
-        return kExitFailure;
-    }
-    return writeOut(streams, result.text) ? 0 : kExitFailure;
-}
-
-// The commands only read the settings: they never write the preference file,
-// not even the first-start defaults (the tray application does that).
-AppState::Options readOnlyState() {
-    AppState::Options options;
-    options.readOnlyPreferences = true;
-    return options;
+    return runHeldTransform(streams, state, *transform, argument);
 }
 
 } // namespace
@@ -382,9 +398,7 @@ int runCli(int argc, char** argv) {
         AppState state(readOnlyState());
         return runList(streams, state);
     }
-    if (command == u"transform") {
-        AppState state(readOnlyState());
-        return runTransform(streams, state, args);
-    }
+    if (command == u"transform")
+        return runTransform(streams, args);
     return usageError(QStringLiteral("Unknown command: ") + command);
 }

@@ -157,7 +157,7 @@ private:
 
 // Reads CSV code unit by code unit and hands over each row as it ends, so a
 // large file is never held as a whole table. The handler answers false to stop.
-template <typename RowHandler> void forEachCsvRow(const QString& text, RowHandler&& handleRow) {
+template <typename RowHandler> void forEachCsvRow(QStringView text, RowHandler&& handleRow) {
     CsvRow row;
     bool quoted = false;
     const qsizetype n = text.size();
@@ -229,6 +229,86 @@ LocalResult reformatted(const QString& text, json_text::Layout layout) {
     if (result.status != JsonStatus::ok)
         return jsonFailure(result.status);
     return LocalResult::success(std::move(result.text));
+}
+
+// Writes the JSON array of CSV to JSON (see csvToJson) into `out`; stops
+// early once `out` passes its limit.
+void writeCsvAsJson(QStringView text, TextBuffer& out) {
+    // A byte-order mark before the header (as spreadsheet programs write
+    // CSV) marks the encoding; it is not part of the first column's name.
+    if (text.startsWith(QChar(0xFEFF)))
+        text = text.mid(1);
+    bool haveHeader = false;
+    CsvRow header;            // kept whole: the keys are views into it
+    QList<QStringView> keys;  // distinct header names, in order
+    QList<qsizetype> columns; // the column each key reads
+    bool any = false;
+    out.put(u'[');
+    forEachCsvRow(text, [&](CsvRow& row) {
+        if (!haveHeader) {
+            // A repeated header name keeps its first place and reads its last column.
+            haveHeader = true;
+            header = std::move(row);
+            QHash<QStringView, qsizetype> positions;
+            for (qsizetype column = 0; column < header.size(); ++column) {
+                const QStringView name = header.field(column);
+                const auto found = positions.constFind(name);
+                if (found != positions.constEnd()) {
+                    columns[found.value()] = column;
+                } else {
+                    positions.insert(name, keys.size());
+                    keys << name;
+                    columns << column;
+                }
+            }
+            return true;
+        }
+        if (row.size() == 1 && row.field(0).isEmpty())
+            return true; // a blank line
+        // Every member costs at least a line break, the indent, two pairs of
+        // quotes and ": ": a short row under a wide header is checked before
+        // the work, not after.
+        if (out.wouldExceed(11 * keys.size() + 8)) {
+            out.refuse();
+            return false;
+        }
+        out.putAscii(any ? ",\n  {" : "\n  {", any ? 5 : 4);
+        any = true;
+        for (qsizetype k = 0; k < keys.size(); ++k) {
+            out.putAscii(k > 0 ? ",\n    " : "\n    ", k > 0 ? 6 : 5);
+            json_text::appendQuoted(out, keys[k]);
+            out.putAscii(": ", 2);
+            json_text::appendQuoted(out, columns[k] < row.size() ? row.field(columns[k]) : QStringView());
+        }
+        keys.isEmpty() ? out.put(u'}') : out.putAscii("\n  }", 4);
+        return !out.exceeded();
+    });
+    any ? out.putAscii("\n]", 2) : out.put(u']');
+}
+
+// Runs `write(TextBuffer&)` so that its output is never built past the size
+// limit and large outputs are allocated once: a first attempt may use twice
+// the input; an output larger than that is measured first (without keeping
+// it), refused when it passes the limit, and otherwise written again into
+// memory of exactly its size.
+template <typename Write> LocalResult writtenWithinLimit(qsizetype inputSize, Write&& write) {
+    const qsizetype limit = transform_limits::outputLimit(inputSize);
+    const qsizetype firstTry = std::min(limit, std::max<qsizetype>(2 * inputSize, 4096));
+    {
+        TextBuffer out(firstTry, firstTry);
+        write(out);
+        if (!out.exceeded())
+            return LocalResult::success(out.take());
+    }
+    if (firstTry == limit)
+        return LocalResult::failure(transform_limits::outputTooLargeText());
+    TextBuffer counter = TextBuffer::counter(limit);
+    write(counter);
+    if (counter.exceeded())
+        return LocalResult::failure(transform_limits::outputTooLargeText());
+    TextBuffer out(counter.total(), limit);
+    write(out);
+    return LocalResult::success(out.take());
 }
 
 } // namespace
@@ -366,63 +446,9 @@ QList<QStringList> parseCsv(const QString& text) {
 }
 
 LocalResult csvToJson(const QString& text) {
-    const QString emptyArray = QStringLiteral("[]");
     if (std::all_of(text.begin(), text.end(), [](QChar c) { return isEcmaWhitespace(c.unicode()); }))
-        return LocalResult::success(emptyArray);
-    bool haveHeader = false;
-    CsvRow header;            // kept whole: the keys are views into it
-    QList<QStringView> keys;  // distinct header names, in order
-    QList<qsizetype> columns; // the column each key reads
-    bool any = false;
-    bool tooLarge = false;
-    const qsizetype limit = transform_limits::outputLimit(text.size());
-    TextBuffer out(std::min(text.size() * 2, limit), limit);
-    out.put(u'[');
-    forEachCsvRow(text, [&](CsvRow& row) {
-        if (!haveHeader) {
-            // A repeated header name keeps its first place and reads its last column.
-            haveHeader = true;
-            header = std::move(row);
-            QHash<QStringView, qsizetype> positions;
-            for (qsizetype column = 0; column < header.size(); ++column) {
-                const QStringView name = header.field(column);
-                const auto found = positions.constFind(name);
-                if (found != positions.constEnd()) {
-                    columns[found.value()] = column;
-                } else {
-                    positions.insert(name, keys.size());
-                    keys << name;
-                    columns << column;
-                }
-            }
-            return true;
-        }
-        if (row.size() == 1 && row.field(0).isEmpty())
-            return true; // a blank line
-        // Every member costs at least a line break, the indent, two pairs of
-        // quotes and ": ": a short row under a wide header is checked before
-        // the work, not after.
-        if (out.wouldExceed(11 * keys.size() + 8)) {
-            tooLarge = true;
-            return false;
-        }
-        out.putAscii(any ? ",\n  {" : "\n  {", any ? 5 : 4);
-        any = true;
-        for (qsizetype k = 0; k < keys.size(); ++k) {
-            out.putAscii(k > 0 ? ",\n    " : "\n    ", k > 0 ? 6 : 5);
-            json_text::appendQuoted(out, keys[k]);
-            out.putAscii(": ", 2);
-            json_text::appendQuoted(out, columns[k] < row.size() ? row.field(columns[k]) : QStringView());
-        }
-        keys.isEmpty() ? out.put(u'}') : out.putAscii("\n  }", 4);
-        return !out.exceeded();
-    });
-    if (tooLarge || out.wouldExceed(2))
-        return LocalResult::failure(transform_limits::outputTooLargeText());
-    if (!any)
-        return LocalResult::success(emptyArray);
-    out.putAscii("\n]", 2);
-    return LocalResult::success(out.take());
+        return LocalResult::success(QStringLiteral("[]"));
+    return writtenWithinLimit(text.size(), [&text](TextBuffer& out) { writeCsvAsJson(text, out); });
 }
 
 LocalResult jsonToCsv(const QString& text) {
@@ -450,40 +476,39 @@ LocalResult jsonToCsv(const QString& text) {
         }
     }
 
-    const qsizetype limit = transform_limits::outputLimit(text.size());
-    TextBuffer out(std::min(text.size(), limit), limit);
-    for (qsizetype c = 0; c < columns.size(); ++c) {
-        if (c > 0)
-            out.put(u',');
-        appendCsvField(out, columns[c]);
-    }
     constexpr std::uint32_t missing = std::numeric_limits<std::uint32_t>::max();
     std::vector<std::uint32_t> cells(size_t(columns.size()), missing);
-    for (std::uint32_t e = 0; e < array.count; ++e) {
-        // Every line holds at least its separators: many rows under many
-        // columns are refused before the work, not after.
-        if (out.wouldExceed(qsizetype(cells.size()) + 1))
-            return LocalResult::failure(transform_limits::outputTooLargeText());
-        out.put(u'\n');
-        const std::uint32_t elementIndex = document.element(array, e);
-        const Document::Node& element = document.node(elementIndex);
-        std::fill(cells.begin(), cells.end(), missing);
-        if (element.kind == Document::Kind::object) {
-            for (std::uint32_t m = 0; m < element.count; ++m) {
-                const Document::Member& member = document.member(element, m);
-                cells[size_t(columnOf.value(document.key(member)))] = member.value;
-            }
-        }
-        for (size_t c = 0; c < cells.size(); ++c) {
+    return writtenWithinLimit(text.size(), [&](TextBuffer& out) {
+        for (qsizetype c = 0; c < columns.size(); ++c) {
             if (c > 0)
                 out.put(u',');
-            if (cells[c] != missing)
-                appendCsvValue(out, document, cells[c]);
+            appendCsvField(out, columns[c]);
         }
-    }
-    if (out.exceeded())
-        return LocalResult::failure(transform_limits::outputTooLargeText());
-    return LocalResult::success(out.take());
+        for (std::uint32_t e = 0; e < array.count && !out.exceeded(); ++e) {
+            // Every line holds at least its separators: many rows under many
+            // columns are refused before the work, not after.
+            if (out.wouldExceed(qsizetype(cells.size()) + 1)) {
+                out.refuse();
+                return;
+            }
+            out.put(u'\n');
+            const std::uint32_t elementIndex = document.element(array, e);
+            const Document::Node& element = document.node(elementIndex);
+            std::fill(cells.begin(), cells.end(), missing);
+            if (element.kind == Document::Kind::object) {
+                for (std::uint32_t m = 0; m < element.count; ++m) {
+                    const Document::Member& member = document.member(element, m);
+                    cells[size_t(columnOf.value(document.key(member)))] = member.value;
+                }
+            }
+            for (size_t c = 0; c < cells.size(); ++c) {
+                if (c > 0)
+                    out.put(u',');
+                if (cells[c] != missing)
+                    appendCsvValue(out, document, cells[c]);
+            }
+        }
+    });
 }
 
 } // namespace developer_transform

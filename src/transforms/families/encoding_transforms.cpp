@@ -176,6 +176,15 @@ qsizetype readNumber(const QString& text, qsizetype at, int base, qsizetype& val
     return at;
 }
 
+// The character a numeric reference stands for, as HTML reads it: a
+// reference names a code point, so one to a surrogate (half of a UTF-16
+// pair, never a character of its own) or to NUL gives U+FFFD; two such
+// references in a row stay two replacement characters.
+char32_t referencedCharacter(char32_t codePoint) {
+    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+    return codePoint == 0 || surrogate ? char32_t(0xFFFD) : codePoint;
+}
+
 // Replaces "&#ddd;" (or "&#xhh;" when `hexadecimal`) by its character; a
 // reference to no code point stays as it is.
 QString decodeNumericReferences(const QString& text, bool hexadecimal) {
@@ -195,7 +204,7 @@ QString decodeNumericReferences(const QString& text, bool hexadecimal) {
             continue;
         }
         if (value <= 0x10FFFF)
-            out.replace(at, end + 1, char32_t(value));
+            out.replace(at, end + 1, referencedCharacter(char32_t(value)));
         at = end + 1;
     }
     return out.finish();

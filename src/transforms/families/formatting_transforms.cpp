@@ -2,6 +2,7 @@
 #include "transforms/families/local_family_builder.h"
 
 #include "core/utils/ecma_text.h"
+#include "transforms/transform_limits.h"
 
 #include <QSet>
 #include <QStringView>
@@ -123,6 +124,14 @@ QString lowerCased(const QString& text) {
         *write++ = QChar{(unit >= u'A' && unit <= u'Z') ? char16_t(unit + 32) : unit};
     }
     return out;
+}
+
+// Decimal digits of a line count, the width every line number is padded to.
+int numberWidth(qsizetype lineCount) {
+    int width = 1;
+    for (qsizetype rest = lineCount; rest >= 10; rest /= 10)
+        ++width;
+    return width;
 }
 
 // Where every line starts, plus one past the end of the text as if it ended
@@ -436,9 +445,7 @@ QString unwrapText(const QString& text) {
 
 QString addLineNumbers(const QString& text) {
     const qsizetype lineCount = text.count(u'\n') + 1;
-    int width = 1;
-    for (qsizetype rest = lineCount; rest >= 10; rest /= 10)
-        ++width;
+    const int width = numberWidth(lineCount);
 
     // The result size is known up front, so it is written in place.
     QString out(text.size() + lineCount * (width + 2), Qt::Uninitialized);
@@ -467,6 +474,14 @@ QString addLineNumbers(const QString& text) {
         write += line.size();
     });
     return out;
+}
+
+LocalResult addLineNumbersWithinLimit(const QString& text) {
+    const qsizetype lineCount = text.count(u'\n') + 1;
+    const qsizetype resultSize = text.size() + lineCount * (numberWidth(lineCount) + 2);
+    if (resultSize > transform_limits::outputLimit(text.size()))
+        return LocalResult::failure(transform_limits::outputTooLargeText());
+    return LocalResult::success(addLineNumbers(text));
 }
 
 QString removeLineNumbers(const QString& text) {
@@ -536,7 +551,7 @@ const QList<TransformDefinition>& formattingTransforms() {
             local("format.unwrap", "Unwrap Text", "Join wrapped lines within each paragraph into a single line",
                   {"unwrap", "rewrap", "join lines", "paragraph", "reflow"}, unwrapText),
             local("format.add_line_numbers", "Add Line Numbers", "Prefix each line with its line number",
-                  {"line numbers", "number lines", "enumerate"}, addLineNumbers),
+                  {"line numbers", "number lines", "enumerate"}, addLineNumbersWithinLimit),
             local("format.remove_line_numbers", "Remove Line Numbers", "Strip a leading line number from each line",
                   {"line numbers", "unnumber", "strip numbers"}, removeLineNumbers),
             local("format.sort_lines", "Sort Lines A-Z", "Sort all lines alphabetically (case-insensitive)",

@@ -20,6 +20,10 @@ QString normalizeLineEndings(const QString& text);
 QString stripHtmlTags(const QString& text);
 QString unwrapText(const QString& text);
 QString addLineNumbers(const QString& text);
+// Add Line Numbers as the catalogue runs it: the size of the result is known
+// from the number of lines, so a result past the output limit (see
+// transform_limits.h) is refused before any of it is built.
+LocalResult addLineNumbersWithinLimit(const QString& text);
 QString removeLineNumbers(const QString& text);
 QString sortLines(const QString& text);
 QString sortLinesDescending(const QString& text);

@@ -40,6 +40,9 @@ void TextBuffer::grow(qsizetype count) {
     qsizetype capacity = std::max({needed, m_capacity * 2, qsizetype(64)});
     if (!m_exceeded)
         capacity = std::max(needed, std::min(capacity, m_limit));
+    // Exactly this much: a growing resize on its own would round the block up
+    // to the next power of two, up to twice a result whose size is known.
+    m_text.reserve(capacity);
     // Growing resize leaves the new units uninitialised; they are written before take().
     m_text.resize(capacity);
     m_data = reinterpret_cast<char16_t*>(m_text.data());

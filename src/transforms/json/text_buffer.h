@@ -44,6 +44,10 @@ public:
     // True when `count` more units would pass the limit (a cheap check before a big step).
     bool wouldExceed(qsizetype count) const { return m_exceeded || count > m_limit - m_counted - m_size; }
 
+    // Marks the buffer as past its limit, for a writer that knows before
+    // writing that the next step would not fit.
+    void refuse() { m_exceeded = true; }
+
     QString take();
 
 private:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 
 namespace {
@@ -147,6 +148,15 @@ TEST(AnthropicStreamParserTest, UtfEightCharacterSplitAcrossFeeds) {
     events += parser.finish();
     const QList<Event> expected = {Event::textPiece(QString::fromUtf8("a\xF0\x9F\x98\x80z")), Event::endOfReply()};
     EXPECT_EQ(events, expected);
+}
+
+TEST(AnthropicStreamParserTest, SummedPromptCountsAreHeldAtTheLargestSixtyFourBitValue) {
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    const QByteArray input = messageDelta(R"({"input_tokens":9223372036854775807,"cache_read_input_tokens":5,)"
+                                          R"("cache_creation_input_tokens":18446744073709551616,"output_tokens":7})") +
+                             kStop;
+    const QList<Event> expected = {usage(kMax, 7), Event::endOfReply()};
+    EXPECT_EQ(run(input, 0), expected);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <limits>
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -350,3 +352,93 @@ TEST_F(OpenAiCompatibleClientTest, ModelListFailuresAreReadable) {
 }
 
 } // namespace
+
+TEST_F(OpenAiCompatibleClientTest, RepliesArriveAsSentWhateverTheChunkingOfTheirCharacters) {
+    struct Case {
+        const char* name;
+        QList<QByteArray> events;
+        QString expected;
+    };
+    const Case cases[] = {
+        // An emoji whose surrogate halves come in two chunks joins again.
+        {"surrogate halves in two chunks",
+         {delta(R"({"content":"a\ud83d"})"), delta(R"({"content":"\ude00b"})")},
+         QString::fromUtf8("a\xF0\x9F\x98\x80"
+                           "b")},
+        {"halves in two chunks with an empty one between",
+         {delta(R"({"content":"\uD83D"})"), delta(R"({"content":""})"), delta(R"({"content":"\uDE00"})")},
+         QString::fromUtf8("\xF0\x9F\x98\x80")},
+        // A byte-order mark is a character of the reply, at the start of a chunk too.
+        {"U+FEFF starting a chunk",
+         {delta(R"({"content":"\ufeffa"})"), delta("{\"content\":\"\xEF\xBB\xBF"
+                                                   "b\"}")},
+         QString(QChar(0xFEFF)) + u'a' + QChar(0xFEFF) + u'b'},
+        // A half that never finds its partner stays a lone half (written as U+FFFD on output).
+        {"a lone half inside a chunk",
+         {delta(R"({"content":"x\udc00y"})")},
+         QStringLiteral("x") + QChar(0xDC00) + QStringLiteral("y")},
+        // The private form used for lone halves never eats a real U+FDD0.
+        {"U+FDD0 sent by the vendor",
+         {delta(R"({"content":"\ufdd0\ue000"})"), delta("{\"content\":\"\xEF\xB7\x90\"}")},
+         QString(QChar(0xFDD0)) + QChar(0xE000) + QChar(0xFDD0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QByteArray> pieces = c.events;
+        pieces << delta("{}", R"("stop")") << kUsage << kDone;
+        server.enqueue(HttpResponse::stream(pieces, 5ms));
+        OpenAiCompatibleClient client = makeClient();
+        auto stream = client.streamChat(chatRequest());
+        StreamWatch watch(*stream);
+        ASSERT_TRUE(watch.waitForOutcome());
+        EXPECT_EQ(watch.failed, 0) << watch.error.toStdString();
+        EXPECT_EQ(watch.text, c.expected);
+    }
+}
+
+TEST_F(OpenAiCompatibleClientTest, TokenCountsPastSixtyFourBitsAreHeldAtTheLargest) {
+    struct Case {
+        const char* name;
+        QByteArray usage;
+        TokenUsage expected;
+    };
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    const Case cases[] = {
+        {"largest unsigned 64-bit",
+         R"({"prompt_tokens":18446744073709551615,"completion_tokens":9223372036854775808})",
+         {kMax, kMax}},
+        {"past 64 bits", R"({"prompt_tokens":18446744073709551616,"completion_tokens":1e30})", {kMax, kMax}},
+        {"largest signed stays", R"({"prompt_tokens":9223372036854775807,"completion_tokens":3})", {kMax, 3}},
+        {"negative and fractional are none", R"({"prompt_tokens":-1,"completion_tokens":2.5})", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.enqueue(HttpResponse::stream(
+            {delta(R"({"content":"ok"})", R"("stop")"), sse(R"({"choices":[],"usage":)" + c.usage + "}"), kDone}));
+        OpenAiCompatibleClient client = makeClient();
+        auto stream = client.streamChat(chatRequest());
+        StreamWatch watch(*stream);
+        ASSERT_TRUE(watch.waitForOutcome());
+        EXPECT_EQ(watch.completed, 1) << watch.error.toStdString();
+        EXPECT_EQ(watch.usage.value_or(TokenUsage{}), c.expected);
+    }
+}
+
+TEST_F(OpenAiCompatibleClientTest, AReplyPastTheSizeLimitFailsWithAClearMessage) {
+    // 64 KiB of text per event: the limit is passed after 65 events.
+    const QByteArray piece = delta(R"({"content":")" + QByteArray(64 * 1024, 'x') + R"("})");
+    QList<QByteArray> pieces;
+    for (qsizetype sent = 0; sent <= ChatStream::kMaxReplyCharacters; sent += 64 * 1024)
+        pieces << piece;
+    pieces << delta("{}", R"("stop")") << kDone;
+    server.enqueue(HttpResponse::stream(pieces));
+    OpenAiCompatibleClient client = makeClient();
+    auto stream = client.streamChat(chatRequest());
+    StreamWatch watch(*stream);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.completed + watch.failed > 0; }, 60'000));
+    EXPECT_EQ(watch.completed, 0);
+    EXPECT_EQ(watch.error,
+              QStringLiteral("The reply is too large and was stopped (the limit is 4 Mi characters of text)."));
+    EXPECT_LE(watch.text.size(), ChatStream::kMaxReplyCharacters);
+    EXPECT_FALSE(stream->isRunning());
+}

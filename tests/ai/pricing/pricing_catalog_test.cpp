@@ -4,6 +4,9 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 QString readSourceFile(const QString& relativePath) {
@@ -171,6 +174,30 @@ TEST(PricingCatalogTest, LabelsTrimZerosAndSwitchPrecisionBelowATenth) {
     EXPECT_EQ((ImageRate{0.039}).label(), "$0.039 / image");
     EXPECT_EQ((ImageRate{0.02}).label(), "$0.02 / image");
     EXPECT_EQ((ImageRate{1}).label(), "$1 / image");
+}
+
+TEST(PricingCatalogTest, NegativePricesAreRejectedSoNoCostIsNegative) {
+    // From the cached envelope, the trimmed feed and model discovery alike.
+    const PricingTable table = PricingCatalog::parseEnvelope(QStringLiteral(R"({"providers": {"openai": {
+        "refund": {"in": -3, "out": 1}, "half-bad": {"in": 1, "out": -0.5}, "fine": {"in": 2, "out": 4}}}})"));
+    EXPECT_EQ(table.value("openai").keys(), QStringList{"fine"});
+
+    const Result<QString> trimmed = trimPricingFeedJson(QStringLiteral(
+        R"({"openai":{"models":{"refund":{"cost":{"input":-1,"output":2}},"fine":{"cost":{"input":1,"output":2}}}}})"));
+    ASSERT_TRUE(trimmed.isOk());
+    EXPECT_EQ(trimmed.value(), QStringLiteral(R"({"openai":{"fine":{"in":1,"out":2}}})"));
+
+    PricingCatalog catalog;
+    catalog.replaceAll(table);
+    catalog.mergeRates(AiProvider::openai, ModelRateMap{{QStringLiteral("merged-refund"), ModelRate{-2, -2}}});
+    EXPECT_FALSE(catalog.rateFor(AiProvider::openai, QStringLiteral("merged-refund")).has_value());
+    EXPECT_DOUBLE_EQ(catalog.estimateCost(AiProvider::openai, QStringLiteral("refund"), 1'000'000, 1'000'000), 0.0);
+    EXPECT_DOUBLE_EQ(catalog.estimateCost(AiProvider::openai, QStringLiteral("fine"), 1'000'000, 1'000'000), 6.0);
+    // The largest count a reply can report still gives a finite, positive cost.
+    const double most = catalog.estimateCost(AiProvider::openai, QStringLiteral("fine"),
+                                             std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max());
+    EXPECT_TRUE(std::isfinite(most));
+    EXPECT_GT(most, 0.0);
 }
 
 TEST(PricingFeedTrimTest, KeepsPricedModelsAndDropsNoise) {

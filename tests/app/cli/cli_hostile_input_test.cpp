@@ -2,6 +2,7 @@
 // with the exit code and the message a script can rely on, and never report
 // a failure as success.
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -251,3 +252,178 @@ TEST(CliHostileInput, UsageErrorsComeBeforeReadingInput) {
     EXPECT_EQ(process.exitCode(), 2);
     EXPECT_TRUE(process.readAllStandardError().contains("translate.other"));
 }
+
+namespace {
+
+// Bytes of mixed text: ASCII, two-, three- and four-byte characters, CR LF.
+QByteArray mixedText(qsizetype size) {
+    const QByteArray pieces[] = {"word ",   "caf\xC3\xA9 ", "\xE6\x97\xA5\xE6\x9C\xAC ", "\xF0\x9F\x98\x80", "\r\n",
+                                 "<&>\"' ", "\t 12. "};
+    QByteArray text;
+    text.reserve(size + 16);
+    for (int i = 0; text.size() < size; ++i)
+        text += pieces[(i * 5) % 7];
+    return text;
+}
+
+} // namespace
+
+TEST(CliHostileInput, StreamedTransformsGiveTheSameBytesAndExitCodes) {
+    // A few megabytes: many blocks, characters cut at block borders.
+    const QByteArray text = mixedText(3 << 20);
+    const CliRun encoded = runCli({"transform", "encoding.base64_encode"}, text);
+    ASSERT_EQ(encoded.exitCode, 0) << encoded.err.toStdString();
+    EXPECT_EQ(encoded.out, text.toBase64());
+    const CliRun decoded = runCli({"transform", "encoding.base64_decode"}, encoded.out + "\n");
+    EXPECT_EQ(decoded.exitCode, 0) << decoded.err.toStdString();
+    EXPECT_TRUE(decoded.out == text) << "Base64 round trip differs";
+    const CliRun urlEncoded = runCli({"transform", "encoding.url_encode"}, text);
+    EXPECT_EQ(urlEncoded.out, text.toPercentEncoding("!~*'()"));
+    const CliRun upper = runCli({"transform", "case.upper"}, text);
+    EXPECT_TRUE(upper.out == QString::fromUtf8(text).toUpper().toUtf8()) << "upper-casing differs";
+    const CliRun counted = runCli({"transform", "dev.count"}, text);
+    EXPECT_TRUE(counted.out.startsWith("Characters: ")) << counted.out.toStdString();
+    EXPECT_TRUE(counted.out.endsWith("\nLines: " + QByteArray::number(text.count('\n') + 1)));
+
+    struct Case {
+        const char* name;
+        QStringList args;
+        QByteArray input;
+        int exitCode;
+        QByteArray errContains;
+    };
+    const Case cases[] = {
+        // A fault found after the first blocks still fails the run.
+        {"invalid UTF-8 at the end",
+         {"transform", "encoding.url_encode"},
+         text + "\xC3",
+         1,
+         "Input is not valid UTF-8"},
+        {"invalid UTF-8 in the middle",
+         {"transform", "format.trim"},
+         text + "\xFF" + text,
+         1,
+         "Input is not valid UTF-8"},
+        // Decoders write nothing when the fault comes late.
+        {"bad Base64 at the end",
+         {"transform", "encoding.base64_decode"},
+         encoded.out + "!",
+         1,
+         "[Error: invalid Base64 input]"},
+        {"wrapped Base64",
+         {"transform", "encoding.base64_decode"},
+         encoded.out.left(76) + "\n" + encoded.out.mid(76),
+         1,
+         "[Error: invalid Base64 input]"},
+        {"bad URL escape at the end",
+         {"transform", "encoding.url_decode"},
+         urlEncoded.out + "%4",
+         1,
+         "[Error: invalid URL-encoded input]"},
+        {"--arg to a streamed transform",
+         {"transform", "encoding.base64_encode", "--arg", "x"},
+         "hi",
+         2,
+         "encoding.base64_encode"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = runCli(c.args, c.input);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_TRUE(run.err.contains(c.errContains)) << run.err.left(300).toStdString();
+        if (c.exitCode == 2 || QByteArray(c.name).startsWith("bad") || QByteArray(c.name).startsWith("wrapped"))
+            EXPECT_TRUE(run.out.isEmpty()) << run.out.size() << " bytes written";
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+
+// Runs the executable with standard input from `inputFile` while no single
+// allocation may pass `capMiB`: the sanitizer's allocator then answers null
+// instead of memory, which Qt turns into std::bad_alloc. Outputs and inputs
+// past what a process can hold are shaped this way in moments.
+CliRun runUnderAllocationCap(const QStringList& args, const QString& inputFile, int capMiB) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QString options = env.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!options.isEmpty())
+        options += u':';
+    options += QStringLiteral("allocator_may_return_null=1:max_allocation_size_mb=%1").arg(capMiB);
+    env.insert(QStringLiteral("ASAN_OPTIONS"), options);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setStandardInputFile(inputFile);
+    process.start(QStringLiteral(TANDRY_CLI_PATH), args);
+    EXPECT_TRUE(process.waitForStarted(10000));
+    CliRun run;
+    QByteArray out;
+    // Read as it comes: a large result must not fill the pipe and stall the run.
+    QElapsedTimer timer;
+    timer.start();
+    while (process.state() != QProcess::NotRunning && timer.elapsed() < kBoundMs) {
+        process.waitForReadyRead(100);
+        out += process.readAllStandardOutput();
+    }
+    run.finished = process.state() == QProcess::NotRunning || process.waitForFinished(1000);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = out + process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QString writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& content) {
+    QFile file(dir.filePath(QString::fromLatin1(name)));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    return file.fileName();
+}
+
+} // namespace
+
+TEST(CliHostileInput, LimitsAreCheckedBeforeTheOutputIsBuilt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // 64 Mi empty lines would take 704 Mi characters of line numbers, past
+    // the 512 Mi ceiling: refused from the count of lines, nothing built.
+    const CliRun numbers = runUnderAllocationCap({"transform", "format.add_line_numbers"},
+                                                 writeFile(dir, "lines", QByteArray(64 << 20, '\n')), 200);
+    ASSERT_TRUE(numbers.finished);
+    EXPECT_EQ(numbers.exitCode, 1) << numbers.err.left(300).toStdString();
+    EXPECT_TRUE(numbers.err.contains("[Error: output too large]")) << numbers.err.left(300).toStdString();
+    EXPECT_TRUE(numbers.out.isEmpty());
+
+    // A 30,000-column table whose JSON is about 9 times its CSV (within the
+    // limit): measured first, then built once at its size, so no allocation
+    // comes near the doubled buffers of a growing result.
+    QByteArray csv;
+    for (int column = 0; column < 30000; ++column)
+        csv += (column > 0 ? ",c" : "c") + QByteArray::number(column);
+    const QByteArray row = "\n" + QByteArray("1,").repeated(29999) + "1";
+    csv += row.repeated(40);
+    const CliRun table = runUnderAllocationCap({"transform", "dev.csv_to_json"}, writeFile(dir, "wide.csv", csv), 64);
+    ASSERT_TRUE(table.finished);
+    EXPECT_EQ(table.exitCode, 0) << table.err.left(300).toStdString();
+    EXPECT_TRUE(table.out.startsWith("[\n  {\n    \"c0\": \"1\",")) << table.out.left(100).toStdString();
+    EXPECT_TRUE(table.out.endsWith("\"c29999\": \"1\"\n  }\n]"));
+    EXPECT_EQ(table.out.count("\"c29999\""), 40);
+}
+
+TEST(CliHostileInput, InputLargerThanTheProcessCanHoldIsAFailureNotAnAbort) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString big = writeFile(dir, "big", QByteArray(24 << 20, 'a'));
+    for (const char* id : {"case.title", "format.sort_lines", "dev.json_format"}) {
+        SCOPED_TRACE(id);
+        const CliRun run = runUnderAllocationCap({"transform", id}, big, 32);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 1) << run.err.left(300).toStdString();
+        EXPECT_TRUE(run.err.endsWith("Input too large\n")) << run.err.left(300).toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+}
+#endif

@@ -1,0 +1,73 @@
+#include "app/cli/standard_io.h"
+
+#include <QByteArray>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#ifdef _WIN32
+#include <io.h>
+#define TANDRY_READ _read
+#define TANDRY_WRITE _write
+#else
+#include <unistd.h>
+#define TANDRY_READ ::read
+#define TANDRY_WRITE ::write
+#endif
+
+namespace standard_io {
+
+namespace {
+
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+void writeError(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+long readBlock(const StandardStreams& streams, char* buffer, std::size_t capacity) {
+    if (streams.inputClosed) {
+        writeError(QStringLiteral("Cannot read standard input: it is closed\n"));
+        return -1;
+    }
+    for (;;) {
+        const auto got = TANDRY_READ(0, buffer, static_cast<unsigned>(capacity));
+        if (got >= 0)
+            return long(got);
+        if (errno == EINTR)
+            continue;
+        // A directory, a broken device: not the same as empty input.
+        writeError(QStringLiteral("Cannot read standard input: ") + systemError(errno) + u'\n');
+        return -1;
+    }
+}
+
+bool writeAll(const StandardStreams& streams, std::string_view bytes) {
+    if (bytes.empty())
+        return true;
+    if (streams.outputClosed) {
+        writeError(QStringLiteral("Cannot write to standard output: it is closed\n"));
+        return false;
+    }
+    while (!bytes.empty()) {
+        const auto written =
+            TANDRY_WRITE(1, bytes.data(), static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1u << 30)));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            writeError(QStringLiteral("Cannot write to standard output: ") + systemError(written < 0 ? errno : ENOSPC) +
+                       u'\n');
+            return false;
+        }
+        bytes.remove_prefix(std::size_t(written));
+    }
+    return true;
+}
+
+} // namespace standard_io

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/standard_streams.h"
+
+#include <QString>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Raw, unbuffered access to standard input and output for the command line,
+// with the messages a failure prints on standard error.
+namespace standard_io {
+
+// Writes a message to standard error as it stands.
+void writeError(const QString& text);
+
+// Reads the next block of standard input into `buffer` (up to `capacity`
+// bytes). Answers the number of bytes read, 0 at the end, or -1 after saying
+// on standard error why standard input cannot be read (closed, a directory).
+long readBlock(const StandardStreams& streams, char* buffer, std::size_t capacity);
+
+// Writes all of `bytes` to standard output; false after saying on standard
+// error why it could not (closed, a full disk).
+bool writeAll(const StandardStreams& streams, std::string_view bytes);
+
+} // namespace standard_io

@@ -1,0 +1,279 @@
+#include "transforms/streaming/encoding_streams.h"
+
+#include "core/utils/ecma_text.h"
+#include "transforms/streaming/utf8_text.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const QString kBase64Error = QStringLiteral("[Error: invalid Base64 input]");
+const QString kUrlError = QStringLiteral("[Error: invalid URL-encoded input]");
+
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kHexUpper[] = "0123456789ABCDEF";
+
+int hexDigit(unsigned char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The code point of the character starting at `p` (valid UTF-8) and its length.
+char32_t decodeOne(const unsigned char* p, int& length) {
+    if (p[0] < 0x80) {
+        length = 1;
+        return p[0];
+    }
+    if (p[0] < 0xE0) {
+        length = 2;
+        return (char32_t(p[0] & 0x1F) << 6) | (p[1] & 0x3F);
+    }
+    if (p[0] < 0xF0) {
+        length = 3;
+        return (char32_t(p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    }
+    length = 4;
+    return (char32_t(p[0] & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+}
+
+bool isWhitespace(char32_t codePoint) {
+    return codePoint < 0x10000 && isEcmaWhitespace(char16_t(codePoint));
+}
+
+class Base64EncodeStream final : public StreamTransform {
+public:
+    void feed(std::string_view text, ByteSink& out) override {
+        const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+        std::size_t n = text.size();
+        m_buffer.clear();
+        while (m_pendingCount > 0 && m_pendingCount < 3 && n > 0) {
+            m_pending[m_pendingCount++] = *p++;
+            --n;
+        }
+        const std::size_t groups = n / 3 + (m_pendingCount == 3 ? 1 : 0);
+        m_buffer.resize(groups * 4);
+        char* o = m_buffer.data();
+        if (m_pendingCount == 3) {
+            o = putGroup(o, m_pending[0], m_pending[1], m_pending[2]);
+            m_pendingCount = 0;
+        }
+        const std::size_t whole = n / 3 * 3;
+        for (std::size_t i = 0; i < whole; i += 3)
+            o = putGroup(o, p[i], p[i + 1], p[i + 2]);
+        for (std::size_t i = whole; i < n; ++i)
+            m_pending[m_pendingCount++] = p[i];
+        out.write(m_buffer);
+    }
+
+    std::optional<QString> finish(ByteSink& out) override {
+        if (m_pendingCount == 0)
+            return std::nullopt;
+        const std::uint32_t group =
+            (std::uint32_t(m_pending[0]) << 16) | (m_pendingCount > 1 ? std::uint32_t(m_pending[1]) << 8 : 0);
+        char last[4] = {kBase64Alphabet[group >> 18], kBase64Alphabet[(group >> 12) & 0x3F],
+                        m_pendingCount > 1 ? kBase64Alphabet[(group >> 6) & 0x3F] : '=', '='};
+        out.write(std::string_view(last, 4));
+        m_pendingCount = 0;
+        return std::nullopt;
+    }
+
+private:
+    // Two output characters for every 12 bits, looked up at once.
+    static const std::array<std::array<char, 2>, 4096>& pairs() {
+        static const std::array<std::array<char, 2>, 4096> table = [] {
+            std::array<std::array<char, 2>, 4096> built{};
+            for (std::size_t v = 0; v < built.size(); ++v)
+                built[v] = {kBase64Alphabet[v >> 6], kBase64Alphabet[v & 0x3F]};
+            return built;
+        }();
+        return table;
+    }
+
+    static char* putGroup(char* o, unsigned char a, unsigned char b, unsigned char c) {
+        const std::uint32_t group = (std::uint32_t(a) << 16) | (std::uint32_t(b) << 8) | c;
+        const auto& table = pairs();
+        std::memcpy(o, table[group >> 12].data(), 2);
+        std::memcpy(o + 2, table[group & 0xFFF].data(), 2);
+        return o + 4;
+    }
+
+    std::string m_buffer;
+    unsigned char m_pending[3] = {};
+    int m_pendingCount = 0;
+};
+
+// Base64 text with white space around it (Unicode white space included) and
+// none inside; the last group may end in "=" or "==". The standard and the
+// URL-safe alphabet both decode.
+class Base64DecodeStream final : public StreamTransform {
+public:
+    void feed(std::string_view text, ByteSink&) override {
+        static const std::array<std::int8_t, 128> values = [] {
+            std::array<std::int8_t, 128> table{};
+            table.fill(-1);
+            for (int k = 0; k < 64; ++k)
+                table[std::size_t(kBase64Alphabet[k])] = std::int8_t(k);
+            table['-'] = 62;
+            table['_'] = 63;
+            return table;
+        }();
+        const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+        const auto* const end = p + text.size();
+        while (p < end && !m_failed) {
+            int length = 1;
+            const char32_t c = decodeOne(p, length);
+            p += length;
+            if (isWhitespace(c)) {
+                m_afterContent = m_started;
+                continue;
+            }
+            m_started = true;
+            if (m_afterContent || m_padding == 2 || (m_padding == 1 && c != U'=')) {
+                m_failed = true; // white space inside, or something after the padding
+                break;
+            }
+            if (c == U'=') {
+                // Padding fills the last one or two places of the final group.
+                if (m_quadSize < 2) {
+                    m_failed = true;
+                    break;
+                }
+                ++m_padding;
+                m_quad[m_quadSize++] = 0;
+            } else {
+                const int value = c < 128 ? values[c] : -1;
+                if (value < 0) {
+                    m_failed = true;
+                    break;
+                }
+                m_quad[m_quadSize++] = std::uint8_t(value);
+            }
+            if (m_quadSize == 4) {
+                const std::uint32_t group = (std::uint32_t(m_quad[0]) << 18) | (std::uint32_t(m_quad[1]) << 12) |
+                                            (std::uint32_t(m_quad[2]) << 6) | m_quad[3];
+                const char bytes[3] = {char(group >> 16), char(group >> 8), char(group)};
+                m_decoded.append(bytes, std::size_t(3 - m_padding));
+                m_quadSize = 0;
+                if (m_padding > 0)
+                    m_padding = 2; // the group is closed: nothing but white space may follow
+            }
+        }
+    }
+
+    std::optional<QString> finish(ByteSink& out) override {
+        if (m_failed || m_quadSize != 0 || !utf8_text::isValid(m_decoded))
+            return kBase64Error;
+        out.write(m_decoded);
+        return std::nullopt;
+    }
+
+private:
+    std::string m_decoded;
+    std::uint8_t m_quad[4] = {};
+    int m_quadSize = 0;
+    int m_padding = 0; // 0 none yet, 1 inside the padding, 2 the padded group is complete
+    bool m_started = false;
+    bool m_afterContent = false;
+    bool m_failed = false;
+};
+
+class UrlEncodeStream final : public StreamTransform {
+public:
+    void feed(std::string_view text, ByteSink& out) override {
+        static const std::array<bool, 256> keep = [] {
+            std::array<bool, 256> table{};
+            for (int c = 0; c < 256; ++c)
+                table[std::size_t(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+            for (const char c : std::string_view("-_.!~*'()"))
+                table[static_cast<unsigned char>(c)] = true;
+            return table;
+        }();
+        m_buffer.resize(text.size() * 3);
+        char* o = m_buffer.data();
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (keep[byte]) {
+                *o++ = c;
+            } else {
+                *o++ = '%';
+                *o++ = kHexUpper[byte >> 4];
+                *o++ = kHexUpper[byte & 0xF];
+            }
+        }
+        out.write(std::string_view(m_buffer.data(), std::size_t(o - m_buffer.data())));
+    }
+
+    std::optional<QString> finish(ByteSink&) override { return std::nullopt; }
+
+private:
+    std::string m_buffer;
+};
+
+// ASCII text with %XX escapes; "+" stays "+"; the bytes must form UTF-8.
+class UrlDecodeStream final : public StreamTransform {
+public:
+    void feed(std::string_view text, ByteSink&) override {
+        for (const char c : text) {
+            if (m_failed)
+                return;
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte >= 0x80) {
+                m_failed = true;
+            } else if (m_escapeDigits > 0) {
+                const int digit = hexDigit(byte);
+                if (digit < 0) {
+                    m_failed = true;
+                } else if (m_escapeDigits == 1) {
+                    m_high = digit;
+                    m_escapeDigits = 2;
+                } else {
+                    m_decoded.push_back(char(m_high * 16 + digit));
+                    m_escapeDigits = 0;
+                }
+            } else if (byte == '%') {
+                m_escapeDigits = 1;
+            } else {
+                m_decoded.push_back(c);
+            }
+        }
+    }
+
+    std::optional<QString> finish(ByteSink& out) override {
+        if (m_failed || m_escapeDigits > 0 || !utf8_text::isValid(m_decoded))
+            return kUrlError;
+        out.write(m_decoded);
+        return std::nullopt;
+    }
+
+private:
+    std::string m_decoded;
+    int m_escapeDigits = 0; // 1: a "%" was read, 2: and its first digit
+    int m_high = 0;
+    bool m_failed = false;
+};
+
+} // namespace
+
+std::unique_ptr<StreamTransform> makeBase64EncodeStream() {
+    return std::make_unique<Base64EncodeStream>();
+}
+
+std::unique_ptr<StreamTransform> makeBase64DecodeStream() {
+    return std::make_unique<Base64DecodeStream>();
+}
+
+std::unique_ptr<StreamTransform> makeUrlEncodeStream() {
+    return std::make_unique<UrlEncodeStream>();
+}
+
+std::unique_ptr<StreamTransform> makeUrlDecodeStream() {
+    return std::make_unique<UrlDecodeStream>();
+}
