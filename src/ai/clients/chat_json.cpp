@@ -1,5 +1,6 @@
 #include "ai/clients/chat_json.h"
 
+#include "core/utils/hex_digits.h"
 #include "core/utils/stored_json.h"
 
 #include <cmath>
@@ -18,30 +19,6 @@ constexpr qint64 kMaxCount = std::numeric_limits<qint64>::max();
 // vendor ever send it, is doubled, so the form can never be mistaken.
 constexpr char16_t kMarker = 0xFDD0;
 constexpr char16_t kCarrierBase = 0xE000;
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// The code unit of a "\uXXXX" escape starting at `at`, or -1.
-int escapeAt(std::string_view text, std::size_t at) {
-    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u')
-        return -1;
-    int value = 0;
-    for (std::size_t k = 2; k < 6; ++k) {
-        const int digit = hexValue(text[at + k]);
-        if (digit < 0)
-            return -1;
-        value = value * 16 + digit;
-    }
-    return value;
-}
 
 void appendEscape(std::string& out, char16_t unit) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -89,7 +66,7 @@ std::string protectLoneSurrogates(std::string_view text) {
             ++i;
             continue;
         }
-        const int unit = escapeAt(text, i);
+        const int unit = jsonEscapedUnit(text, i);
         if (unit < 0) {
             // Any other escape: copied whole, so an escaped quote or
             // backslash never reads as the end of the string.
@@ -97,7 +74,7 @@ std::string protectLoneSurrogates(std::string_view text) {
             i += 2;
             continue;
         }
-        if (isHigh(unit) && isLow(escapeAt(text, i + 6))) {
+        if (isHigh(unit) && isLow(jsonEscapedUnit(text, i + 6))) {
             out.append(text.substr(i, 12)); // a whole pair
             i += 12;
             continue;

@@ -1,5 +1,7 @@
 #include "core/utils/stored_json.h"
 
+#include "core/utils/hex_digits.h"
+
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -136,30 +138,6 @@ Json parseOrDiscard(std::string_view utf8, int maxDepth) {
 
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// The code unit of a "\uXXXX" escape starting at `at` (the backslash), or -1.
-int escapedUnit(std::string_view text, size_t at) {
-    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u')
-        return -1;
-    int unit = 0;
-    for (size_t i = at + 2; i < at + 6; ++i) {
-        const int digit = hexValue(text[i]);
-        if (digit < 0)
-            return -1;
-        unit = unit * 16 + digit;
-    }
-    return unit;
-}
-
 bool isHigh(int unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
@@ -195,13 +173,13 @@ std::optional<std::string> replaceLoneSurrogateEscapes(std::string_view utf8) {
         }
         if (c != '\\')
             continue;
-        const int unit = escapedUnit(utf8, i);
+        const int unit = jsonEscapedUnit(utf8, i);
         if (unit < 0) {
             ++i; // a two-character escape such as \" or \\ (or a broken one the parser reports)
             continue;
         }
         if (isHigh(unit)) {
-            if (isLow(escapedUnit(utf8, i + 6))) {
+            if (isLow(jsonEscapedUnit(utf8, i + 6))) {
                 i += 11; // a proper pair
                 continue;
             }

@@ -1,4 +1,6 @@
 #include "transforms/families/encoding_transforms.h"
+
+#include "core/utils/hex_digits.h"
 #include "transforms/families/local_family_builder.h"
 
 #include "core/utils/ecma_text.h"
@@ -20,16 +22,6 @@ const QString kUnicodeError = QStringLiteral("[Error: invalid Unicode escape]");
 constexpr char kHexUpper[] = "0123456789ABCDEF";
 constexpr char kHexLower[] = "0123456789abcdef";
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int hexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
 
 bool isSurrogate(char16_t c) {
     return (c & 0xF800) == 0xD800;
@@ -168,7 +160,7 @@ private:
 qsizetype readNumber(const QString& text, qsizetype at, int base, qsizetype& value) {
     value = 0;
     for (; at < text.size(); ++at) {
-        const int digit = hexDigit(text[at].unicode());
+        const int digit = hexDigitValue(text[at].unicode());
         if (digit < 0 || digit >= base)
             break;
         value = std::min<qsizetype>(value * base + digit, 0x110000);
@@ -274,7 +266,7 @@ QString decodeFourDigitEscapes(const QString& text) {
         int value = 0;
         bool hex = true;
         for (int k = 2; k < 6 && hex; ++k) {
-            const int digit = hexDigit(text[at + k].unicode());
+            const int digit = hexDigitValue(text[at + k].unicode());
             hex = digit >= 0;
             value = value * 16 + digit;
         }
@@ -417,8 +409,8 @@ LocalResult urlDecode(const QString& text) {
             *out++ = char(c);
             continue;
         }
-        const int high = i + 2 < n ? hexDigit(text[i + 1].unicode()) : -1;
-        const int low = high >= 0 ? hexDigit(text[i + 2].unicode()) : -1;
+        const int high = i + 2 < n ? hexDigitValue(text[i + 1].unicode()) : -1;
+        const int low = high >= 0 ? hexDigitValue(text[i + 2].unicode()) : -1;
         if (low < 0)
             return LocalResult::failure(kUrlError);
         *out++ = char(high * 16 + low);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/hex_digits.h"
 #include "transforms/transform_limits.h"
 
 #include <QStringView>
@@ -30,16 +31,6 @@ inline bool isJsonWhitespace(char16_t c) {
 
 inline bool isDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
-}
-
-inline int hexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
 }
 
 // True when `value` is exactly the number the text writes (same decimal
@@ -239,7 +230,7 @@ template <typename Handler> bool Reader<Handler>::parseString(QStringView& value
                 return false;
             int code = 0;
             for (int i = 0; i < 4; ++i) {
-                const int digit = reader_detail::hexValue(m_p[i]);
+                const int digit = hexDigitValue(m_p[i]);
                 if (digit < 0)
                     return false;
                 code = code * 16 + digit;

@@ -1,6 +1,7 @@
 #include "transforms/streaming/encoding_streams.h"
 
 #include "core/utils/ecma_text.h"
+#include "core/utils/hex_digits.h"
 #include "transforms/streaming/utf8_text.h"
 
 #include <array>
@@ -15,16 +16,6 @@ const QString kUrlError = QStringLiteral("[Error: invalid URL-encoded input]");
 
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char kHexUpper[] = "0123456789ABCDEF";
-
-int hexDigit(unsigned char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // The code point of the character starting at `p` (valid UTF-8) and its length.
 char32_t decodeOne(const unsigned char* p, int& length) {
@@ -228,7 +219,7 @@ public:
             if (byte >= 0x80) {
                 m_failed = true;
             } else if (m_escapeDigits > 0) {
-                const int digit = hexDigit(byte);
+                const int digit = hexDigitValue(byte);
                 if (digit < 0) {
                     m_failed = true;
                 } else if (m_escapeDigits == 1) {
