@@ -52,7 +52,8 @@ measure() {
   local times=() peaks=()
   for _ in $(seq "$runs"); do
     local line
-    line=$( { /usr/bin/time -f '%e %M' "$@" < "$input" > /dev/null 2>/dev/null; } 2>&1 | tail -n 1)
+    /usr/bin/time -o "$work/time" -f '%e %M' "$@" < "$input" > /dev/null 2>/dev/null || true
+    line=$(tail -n 1 "$work/time")
     times+=("${line% *}"); peaks+=("${line#* }")
   done
   printf '%s %s\n' "$(printf '%s\n' "${times[@]}" | median)" "$(printf '%s\n' "${peaks[@]}" | median)"
@@ -64,8 +65,10 @@ paired_ratio() {
   local ratios=()
   for _ in $(seq "$runs"); do
     local a b
-    a=$( { /usr/bin/time -f '%e' sh -c "$ours" < "$input" > /dev/null 2>/dev/null; } 2>&1 | tail -n 1)
-    b=$( { /usr/bin/time -f '%e' sh -c "$ref" < "$input" > /dev/null 2>/dev/null; } 2>&1 | tail -n 1)
+    /usr/bin/time -o "$work/time" -f '%e' sh -c "$ours" < "$input" > /dev/null 2>/dev/null || true
+    a=$(tail -n 1 "$work/time")
+    /usr/bin/time -o "$work/time" -f '%e' sh -c "$ref" < "$input" > /dev/null 2>/dev/null || true
+    b=$(tail -n 1 "$work/time")
     ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')")
   done
   printf '%s\n' "${ratios[@]}" | median

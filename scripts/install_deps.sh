@@ -18,7 +18,7 @@ PACKAGES=(
 
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  sqlite3 jq coreutils libsecret-tools
+  sqlite3 jq coreutils libsecret-tools time
   xvfb xdotool openbox trayer dbus-x11 xclip x11-utils mousepad imagemagick xterm lxterminal
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   g++-mingw-w64-x86-64
