@@ -13,6 +13,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-qpa-plugins
   qtkeychain-qt6-dev libsecret-1-0 qcoro-qt6-dev nlohmann-json3-dev
   libx11-dev libxtst-dev libxfixes-dev libxcb1-dev fonts-inter
+  libwayland-dev libxkbcommon-dev xkb-data
   dbus gnome-keyring
 )
 
@@ -21,6 +22,7 @@ TEST_PACKAGES=(
   sqlite3 jq coreutils libsecret-tools time
   xvfb xdotool openbox trayer dbus-x11 xclip x11-utils mousepad imagemagick xterm lxterminal
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+  sway xwayland foot grim wl-clipboard wtype
   g++-mingw-w64-x86-64
   clang libclang-rt-14-dev clang-format
   debhelper dpkg-dev lintian desktop-file-utils appstream man-db zsh fish debootstrap

@@ -1,29 +1,12 @@
 #include "desktop/clipboard_manager.h"
 
-#include <QClipboard>
+#include "desktop/qt_system_clipboard.h"
+
 #include <QCoroTimer>
-#include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QMimeData>
 #include <QPointer>
 
 Q_LOGGING_CATEGORY(lcClipboard, "tandry.clipboard")
-
-namespace {
-
-QClipboard* systemClipboard() {
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
-}
-
-// Formats that describe the selection rather than carry its content; the
-// toolkit answers them itself for whatever content we offer.
-bool isBookkeepingFormat(const QString& format) {
-    static const QStringList kSkipped = {QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"),
-                                         QStringLiteral("TIMESTAMP"), QStringLiteral("SAVE_TARGETS")};
-    return kSkipped.contains(format);
-}
-
-} // namespace
 
 ClipboardManager::ClipboardManager(QObject* parent)
     : ClipboardManager(Backends{KeystrokeSimulator::forPlatform(), ClipboardSequence::forPlatform(),
@@ -40,6 +23,8 @@ ClipboardManager::ClipboardManager(Backends backends, Timing timing, QObject* pa
         m_backends.target = std::make_unique<NoKeystrokeTarget>();
     if (!m_backends.primary)
         m_backends.primary = std::make_unique<NoPrimarySelection>();
+    if (!m_backends.clipboard)
+        m_backends.clipboard = std::make_unique<QtSystemClipboard>();
 }
 
 ClipboardManager::~ClipboardManager() = default;
@@ -78,8 +63,12 @@ std::optional<TerminalProfile> ClipboardManager::_terminalAt(std::optional<Keyst
 
 QCoro::Task<QString> ClipboardManager::_captureThroughCopy(std::optional<TerminalShortcut> terminalCopy) {
     QPointer self(this);
-    const ClipboardSnapshot saved = _snapshotClipboard();
-    const QString previousText = _readClipboard();
+    const ClipboardSnapshot saved = co_await _clipboard().snapshot();
+    if (!self)
+        co_return QString();
+    const QString previousText = co_await _clipboard().text();
+    if (!self)
+        co_return QString();
     const std::optional<std::uint32_t> previousSequence = m_backends.sequence->current();
 
     if (terminalCopy)
@@ -110,9 +99,11 @@ QCoro::Task<QString> ClipboardManager::_waitForClipboardChange(QString previousT
             // same text again or nothing at all.
             const std::optional<std::uint32_t> current = m_backends.sequence->current();
             if (current && *current != *previousSequence)
-                co_return _readClipboard();
+                co_return co_await _clipboard().text();
         } else {
-            const QString text = _readClipboard();
+            const QString text = co_await _clipboard().text();
+            if (!self)
+                co_return QString();
             if (!text.isEmpty() && text != previousText)
                 co_return text;
         }
@@ -149,7 +140,9 @@ QCoro::Task<ClipboardManager::PasteOutcome> ClipboardManager::pasteBack(QString 
     // prepared too, for terminals set up to paste that instead.
     const bool throughPrimary = terminal && terminal->pasteReadsPrimary;
 
-    const ClipboardSnapshot saved = _snapshotClipboard();
+    const ClipboardSnapshot saved = co_await _clipboard().snapshot();
+    if (!self)
+        co_return PasteOutcome::pasted;
     const QString savedPrimary = throughPrimary ? m_backends.primary->text() : QString();
     writeText(text);
     if (throughPrimary)
@@ -176,34 +169,7 @@ QCoro::Task<ClipboardManager::PasteOutcome> ClipboardManager::pasteBack(QString 
 }
 
 void ClipboardManager::writeText(const QString& text) {
-    if (QClipboard* clipboard = systemClipboard())
-        clipboard->setText(text, QClipboard::Clipboard);
-}
-
-QString ClipboardManager::_readClipboard() const {
-    QClipboard* clipboard = systemClipboard();
-    if (!clipboard)
-        return QString();
-    const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
-    if (!data || !data->hasText())
-        return QString();
-    return data->text();
-}
-
-ClipboardSnapshot ClipboardManager::_snapshotClipboard() const {
-    ClipboardSnapshot snapshot;
-    QClipboard* clipboard = systemClipboard();
-    if (!clipboard)
-        return snapshot;
-    const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
-    if (!data)
-        return snapshot;
-    for (const QString& format : data->formats()) {
-        if (isBookkeepingFormat(format))
-            continue;
-        snapshot.formats.emplace_back(format, data->data(format));
-    }
-    return snapshot;
+    _clipboard().setText(text);
 }
 
 void ClipboardManager::_restoreClipboard(const ClipboardSnapshot& saved) {
@@ -211,11 +177,5 @@ void ClipboardManager::_restoreClipboard(const ClipboardSnapshot& saved) {
     // available to the user.
     if (saved.isEmpty())
         return;
-    QClipboard* clipboard = systemClipboard();
-    if (!clipboard)
-        return;
-    auto* data = new QMimeData;
-    for (const auto& [format, bytes] : saved.formats)
-        data->setData(format, bytes);
-    clipboard->setMimeData(data, QClipboard::Clipboard);
+    _clipboard().restore(saved);
 }

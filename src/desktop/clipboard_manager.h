@@ -4,6 +4,7 @@
 #include "platform/keystroke_simulator.h"
 #include "platform/keystroke_target.h"
 #include "platform/primary_selection.h"
+#include "platform/system_clipboard.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -15,22 +16,16 @@
 #include <utility>
 #include <vector>
 
-// Everything the clipboard held at one moment: every format with its bytes.
-// Keeping all formats (not just the text) is what lets a capture or a paste
-// hand back an image, rich text or a file list the user had copied before.
-struct ClipboardSnapshot {
-    std::vector<std::pair<QString, QByteArray>> formats;
-    bool isEmpty() const { return formats.empty(); }
-};
-
 // What a ClipboardManager drives: the keystrokes, the change counter of the
-// clipboard, the window the keystrokes go to, and the PRIMARY selection that
-// terminals are read from.
+// clipboard, the window the keystrokes go to, the PRIMARY selection that
+// terminals are read from, and the clipboard itself (the toolkit's when none
+// is given).
 struct ClipboardBackends {
     std::unique_ptr<KeystrokeSimulator> simulator;
     std::unique_ptr<ClipboardSequence> sequence;
     std::unique_ptr<KeystrokeTarget> target;
     std::unique_ptr<PrimarySelection> primary;
+    std::unique_ptr<SystemClipboard> clipboard;
 };
 
 // The waits of a capture and a paste.
@@ -116,12 +111,10 @@ private:
     QCoro::Task<QString> _captureThroughCopy(std::optional<TerminalShortcut> terminalCopy);
     QCoro::Task<QString> _captureFromTerminal(TerminalProfile terminal);
     std::optional<TerminalProfile> _terminalAt(std::optional<KeystrokeTarget::WindowId> window);
-    // The clipboard's plain text; "" when it holds none or cannot be read.
-    QString _readClipboard() const;
-    ClipboardSnapshot _snapshotClipboard() const;
     QCoro::Task<QString> _waitForClipboardChange(QString previousText, std::optional<std::uint32_t> previousSequence);
     // Puts the saved content back unless it was empty.
     void _restoreClipboard(const ClipboardSnapshot& saved);
+    SystemClipboard& _clipboard() { return *m_backends.clipboard; }
 
     Backends m_backends;
     Timing m_timing;

@@ -22,7 +22,7 @@ struct KnownTerminal {
 
 // Both WM_CLASS names of each terminal are listed where they differ in more
 // than case (gnome-terminal's instance is its server's name, wezterm's class
-// is its application id).
+// is its application id), and the application ids Wayland reports instead.
 constexpr std::array kKnownTerminals = {
     KnownTerminal{"xterm", "xterm", Keys::xtermFamily},
     KnownTerminal{"uxterm", "UXTerm", Keys::xtermFamily},
@@ -35,7 +35,9 @@ constexpr std::array kKnownTerminals = {
 
     KnownTerminal{"gnome-terminal", "gnome-terminal", Keys::ctrlShift},
     KnownTerminal{"gnome-terminal-server", "gnome-terminal", Keys::ctrlShift},
+    KnownTerminal{"org.gnome.terminal", "gnome-terminal", Keys::ctrlShift},
     KnownTerminal{"konsole", "konsole", Keys::ctrlShift},
+    KnownTerminal{"org.kde.konsole", "konsole", Keys::ctrlShift},
     KnownTerminal{"xfce4-terminal", "xfce4-terminal", Keys::ctrlShift},
     KnownTerminal{"lxterminal", "lxterminal", Keys::ctrlShift},
     KnownTerminal{"terminator", "terminator", Keys::ctrlShift},
@@ -68,6 +70,8 @@ constexpr std::array kKnownTerminals = {
     KnownTerminal{"zutty", "zutty", Keys::ctrlShift},
     KnownTerminal{"blackbox", "Black Box", Keys::ctrlShift},
     KnownTerminal{"com.raggesilver.blackbox", "Black Box", Keys::ctrlShift},
+    KnownTerminal{"ghostty", "Ghostty", Keys::ctrlShift},
+    KnownTerminal{"com.mitchellh.ghostty", "Ghostty", Keys::ctrlShift},
     KnownTerminal{"hyper", "Hyper", Keys::ctrlShift},
     KnownTerminal{"tabby", "Tabby", Keys::ctrlShift},
 

@@ -84,6 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"guake", "Guake", Expect::ctrlShift, "guake"},
         Case{"kgx", "org.gnome.Console", Expect::ctrlShift, "GNOME Console"},
         Case{"", "Alacritty", Expect::ctrlShift, "Alacritty"}, Case{"kitty", "", Expect::ctrlShift, "kitty"},
+        // Wayland application ids (the backend passes the id as both names).
+        Case{"org.gnome.Terminal", "org.gnome.Terminal", Expect::ctrlShift, "gnome-terminal"},
+        Case{"org.kde.konsole", "org.kde.konsole", Expect::ctrlShift, "konsole"},
+        Case{"com.mitchellh.ghostty", "com.mitchellh.ghostty", Expect::ctrlShift, "Ghostty"},
+        Case{"org.xfce.mousepad", "org.xfce.mousepad", Expect::notATerminal, ""},
         // No keyboard copy or paste; unknown terminals by their name.
         Case{"9term", "9term", Expect::noKeys, "9term"}, Case{"hackterm", "Hackterm", Expect::noKeys, "Hackterm"},
         Case{"retro", "Retro-Terminal", Expect::noKeys, "Retro-Terminal"},

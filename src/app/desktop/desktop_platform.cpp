@@ -1,21 +1,67 @@
 #include "app/desktop/desktop_platform.h"
 
 #include "desktop/app_actions.h"
+#include "desktop/qt_system_clipboard.h"
 #include "desktop/screen_info.h"
 #include "platform/accessibility_service.h"
 #include "platform/clipboard_sequence.h"
+#include "platform/desktop_backend_choice.h"
 #include "platform/global_hotkey.h"
 #include "platform/keystroke_simulator.h"
 #include "platform/keystroke_target.h"
 #include "platform/primary_selection.h"
 #include "platform/startup_service.h"
 #include "platform/window_hints.h"
+#ifdef TANDRY_HAVE_WAYLAND
+#include "platform/wayland/wlr_desktop_backends.h"
+#include "platform/wayland/wlr_session.h"
+#endif
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
 
 namespace {
 
-ClipboardManager::Backends runningSystemClipboardBackends() {
-    return {KeystrokeSimulator::forPlatform(), ClipboardSequence::forPlatform(), KeystrokeTarget::forPlatform(),
-            PrimarySelection::forPlatform()};
+Q_LOGGING_CATEGORY(lcPlatform, "tandry.platform")
+
+#ifdef TANDRY_HAVE_WAYLAND
+using WaylandSessionPtr = std::shared_ptr<WlrSession>;
+#else
+using WaylandSessionPtr = std::shared_ptr<void>;
+#endif
+
+ClipboardManager::Backends clipboardBackends(const DesktopBackendChoice& choice, const WaylandSessionPtr& wayland) {
+    using Choice = DesktopBackendChoice;
+    ClipboardManager::Backends backends;
+    backends.clipboard = std::make_unique<QtSystemClipboard>();
+#ifdef TANDRY_HAVE_WAYLAND
+    if (wayland) {
+        if (choice.keys == Choice::Keys::wlrVirtualKeyboard)
+            backends.simulator = std::make_unique<WlrKeystrokeSimulator>(wayland);
+        if (choice.clipboard == Choice::Clipboard::wlrDataControl) {
+            backends.clipboard = std::make_unique<WlrSystemClipboard>(wayland);
+            backends.sequence = std::make_unique<WlrClipboardSequence>(wayland);
+        }
+        if (choice.windows == Choice::Windows::wlrForeignToplevel)
+            backends.target = std::make_unique<WlrKeystrokeTarget>(wayland);
+        if (choice.primary == Choice::Primary::wlrDataControl)
+            backends.primary = std::make_unique<WlrPrimarySelection>(wayland);
+    }
+#else
+    Q_UNUSED(wayland);
+#endif
+    if (!backends.simulator)
+        backends.simulator = choice.keys == Choice::Keys::system ? KeystrokeSimulator::forPlatform()
+                                                                 : std::make_unique<NoKeystrokeSimulator>();
+    if (!backends.sequence && choice.clipboard == Choice::Clipboard::toolkit)
+        backends.sequence = ClipboardSequence::forPlatform();
+    if (!backends.target)
+        backends.target = choice.windows == Choice::Windows::system ? KeystrokeTarget::forPlatform()
+                                                                    : std::make_unique<NoKeystrokeTarget>();
+    if (!backends.primary)
+        backends.primary = choice.primary == Choice::Primary::system ? PrimarySelection::forPlatform()
+                                                                     : std::make_unique<NoPrimarySelection>();
+    return backends;
 }
 
 } // namespace
@@ -25,13 +71,36 @@ DesktopPlatform::~DesktopPlatform() = default;
 DesktopPlatform::DesktopPlatform(DesktopPlatform&&) noexcept = default;
 DesktopPlatform& DesktopPlatform::operator=(DesktopPlatform&&) noexcept = default;
 
-DesktopPlatform DesktopPlatform::forRunningSystem() {
+DesktopPlatform DesktopPlatform::forRunningSystem(bool waylandSession) {
+    DesktopBackendProbe probe;
+    probe.waylandSession = waylandSession;
+    probe.toolkitOnX11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    WaylandSessionPtr wayland;
+#ifdef TANDRY_HAVE_WAYLAND
+    if (waylandSession)
+        wayland = WlrSession::shared();
+    if (wayland) {
+        const WaylandProtocols& offered = wayland->protocols();
+        probe.virtualKeyboard = offered.virtualKeyboard && wayland->keyboard();
+        probe.dataControl = offered.dataControl && wayland->dataControl();
+        probe.dataControlPrimary = offered.dataControlPrimary;
+        probe.foreignToplevel = offered.foreignToplevel && wayland->toplevels();
+    }
+#endif
+    const DesktopBackendChoice choice = chooseDesktopBackends(probe);
+    if (waylandSession)
+        qCInfo(lcPlatform).noquote() << "Wayland session;" << choice.describe();
+
     DesktopPlatform platform;
-    platform.globalHotkey = GlobalHotkey::forPlatform();
+    platform.backendChoice = choice;
+    platform.globalHotkey = choice.hotkeys == DesktopBackendChoice::Hotkeys::system
+                                ? GlobalHotkey::forPlatform()
+                                : std::make_unique<NoGlobalHotkey>();
     // Capture and paste-back each get their own backends: a paste may still be
     // restoring the clipboard when the next capture starts.
-    platform.captureBackends = runningSystemClipboardBackends();
-    platform.pasteBackends = runningSystemClipboardBackends();
+    platform.captureBackends = clipboardBackends(choice, wayland);
+    platform.pasteBackends = clipboardBackends(choice, wayland);
+    platform.throughXWayland = choice.keysReachX11Only(waylandSession);
     platform.startup = StartupService::forPlatform();
     platform.accessibility = AccessibilityService::forPlatform();
     platform.screens = std::make_unique<QtScreenInfo>();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/clipboard_manager.h"
+#include "platform/desktop_backend_choice.h"
 
 #include <memory>
 
@@ -30,10 +31,13 @@ struct DesktopPlatform {
     std::unique_ptr<UrlOpener> urls;
     // No tray icon (tests without a tray host).
     bool withTray = true;
-    // Running on XWayland in a Wayland session: hotkeys and synthetic
-    // keys reach X11 applications only, which the user is told once.
+    // A Wayland session where synthetic keys reach X11 applications only
+    // (through XWayland), which the user is told once.
     bool throughXWayland = false;
+    // Which backend serves each facility.
+    DesktopBackendChoice backendChoice;
 
-    // The backends of the running window system.
-    static DesktopPlatform forRunningSystem();
+    // The backends of the running window system; in a Wayland session the
+    // best of what the compositor and the portal offer.
+    static DesktopPlatform forRunningSystem(bool waylandSession = false);
 };
