@@ -114,6 +114,10 @@ QCoro::Task<QString> ClipboardManager::_waitForClipboardChange(QString previousT
 QCoro::Task<ClipboardManager::PasteOutcome> ClipboardManager::pasteBack(QString text) {
     if (text.isEmpty())
         co_return PasteOutcome::nothingToPaste;
+    if (!m_backends.simulator->canSendKeys()) {
+        writeText(text);
+        co_return PasteOutcome::leftOnClipboardNoKeys;
+    }
     QPointer self(this);
 
     if (m_sourceWindow && m_backends.target->activeWindow() != m_sourceWindow) {

@@ -69,6 +69,9 @@ public:
         // The window is a terminal with no paste key that is safe to send; the
         // result was left on the clipboard for the user to paste by hand.
         leftOnClipboardInTerminal,
+        // No key can be sent on this desktop; the result was left on the
+        // clipboard for the user to paste by hand.
+        leftOnClipboardNoKeys,
     };
 
     // With the backends of the running window system.

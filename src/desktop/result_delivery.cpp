@@ -7,6 +7,7 @@
 #include <QCoroTimer>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <utility>
 
 namespace {
 
@@ -22,6 +23,8 @@ DeliveryOutcome outcomeOf(ClipboardManager::PasteOutcome outcome) {
         return DeliveryOutcome::leftOnClipboard;
     case ClipboardManager::PasteOutcome::leftOnClipboardInTerminal:
         return DeliveryOutcome::leftOnClipboardInTerminal;
+    case ClipboardManager::PasteOutcome::leftOnClipboardNoKeys:
+        return DeliveryOutcome::leftOnClipboardNoKeys;
     }
     return DeliveryOutcome::nothing;
 }
@@ -67,8 +70,14 @@ void ResultDelivery::copyToClipboard(const QString& text) {
     m_deps.paste.writeText(text);
 }
 
-Delivery ResultDelivery::describe(DeliveryOutcome outcome) const {
+Delivery ResultDelivery::describe(DeliveryOutcome outcome) {
     switch (outcome) {
+    case DeliveryOutcome::leftOnClipboardNoKeys:
+        if (!std::exchange(m_explainedNoKeys, true))
+            return {outcome, tr("Result copied"),
+                    tr("This desktop does not let Tandry Text press keys for you, so it cannot paste. The result is "
+                       "on the clipboard: press Ctrl+V to paste it.")};
+        return {outcome, tr("Result copied"), tr("Press Ctrl+V to paste it.")};
     case DeliveryOutcome::leftOnClipboard:
         return {outcome, tr("Result copied"),
                 tr("The window the text came from is gone; the result is on the clipboard.")};

@@ -25,6 +25,8 @@ enum class DeliveryOutcome {
     // The source is a terminal with no paste key that is safe to send; the
     // result stays on the clipboard.
     leftOnClipboardInTerminal,
+    // The desktop lets no program send keys; the result stays on the clipboard.
+    leftOnClipboardNoKeys,
 };
 
 // A finished delivery: what happened, and the notice the user was shown
@@ -66,7 +68,9 @@ Q_SIGNALS:
     void delivered(const Delivery& delivery);
 
 private:
-    Delivery describe(DeliveryOutcome outcome) const;
+    Delivery describe(DeliveryOutcome outcome);
 
     Dependencies m_deps;
+    // Why no key can be sent is explained at the first such delivery only.
+    bool m_explainedNoKeys = false;
 };

@@ -2,7 +2,14 @@
 
 #include "platform/display_probe.h"
 
+#include <QFile>
 #include <QtGlobal>
+#include <cstring>
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -19,6 +26,32 @@ bool isWaylandSession(const DesktopSessionEnvironment& environment) {
            environment.sessionType.trimmed().compare(u"wayland", Qt::CaseInsensitive) == 0;
 }
 
+// Whether the compositor's socket (WAYLAND_DISPLAY, a name in the runtime
+// folder or an absolute path) accepts a connection; closed again at once.
+bool waylandSocketAccepts(const QString& display) {
+#ifdef Q_OS_UNIX
+    const QString name = display.trimmed();
+    if (name.isEmpty())
+        return false;
+    const QString path = name.startsWith(u'/') ? name : qEnvironmentVariable("XDG_RUNTIME_DIR") + u'/' + name;
+    const QByteArray native = QFile::encodeName(path);
+    sockaddr_un address{};
+    if (native.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool accepted = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return accepted;
+#else
+    Q_UNUSED(display);
+    return false;
+#endif
+}
+
 } // namespace
 
 DesktopSessionEnvironment DesktopSessionEnvironment::fromProcess(const DisplayProbe& probe) {
@@ -28,6 +61,8 @@ DesktopSessionEnvironment DesktopSessionEnvironment::fromProcess(const DisplayPr
     environment.waylandDisplay = qEnvironmentVariable("WAYLAND_DISPLAY");
     environment.sessionType = qEnvironmentVariable("XDG_SESSION_TYPE");
     environment.platformPlugin = qEnvironmentVariable("QT_QPA_PLATFORM");
+    environment.waylandDisplayReachable = environment.needsX11Display && !environment.x11DisplayReachable &&
+                                          waylandSocketAccepts(environment.waylandDisplay);
     return environment;
 }
 
@@ -36,10 +71,19 @@ DesktopSessionPlan planDesktopSession(const DesktopSessionEnvironment& environme
     if (!environment.needsX11Display)
         return plan;
     if (!environment.x11DisplayReachable) {
+        if (environment.waylandDisplayReachable && !environment.waylandDisplay.trimmed().isEmpty()) {
+            plan.waylandSession = true;
+            plan.platformPlugin = QString::fromLatin1(kWaylandPlatformPlugin);
+            if (!environment.platformPlugin.trimmed().isEmpty() &&
+                environment.platformPlugin.trimmed() != QLatin1String(kWaylandPlatformPlugin))
+                plan.overriddenPlatformPlugin = environment.platformPlugin.trimmed();
+            return plan;
+        }
         plan.start = DesktopSessionPlan::Start::noDisplay;
         return plan;
     }
-    plan.throughXWayland = isWaylandSession(environment);
+    plan.waylandSession = isWaylandSession(environment);
+    plan.throughXWayland = plan.waylandSession;
     // In a Wayland session the toolkit would try its Wayland platform first,
     // where the X11 backends have no connection and hotkeys would silently
     // never fire; any other explicit choice fails them the same way.

@@ -21,6 +21,9 @@ public:
     // The same with a terminal's own copy or paste key, sent where Ctrl+C and
     // Ctrl+V must not go.
     virtual QCoro::Task<> simulateTerminalShortcut(TerminalShortcut shortcut) = 0;
+    // False where no key can be sent at all: a result then stays on the
+    // clipboard for the user to paste.
+    virtual bool canSendKeys() const { return true; }
 
     // The backend of the running window system, or one that sends nothing where
     // synthetic input is not available (the offscreen platform, no XTest).
@@ -33,4 +36,5 @@ public:
     QCoro::Task<> simulateCopy() override;
     QCoro::Task<> simulatePaste() override;
     QCoro::Task<> simulateTerminalShortcut(TerminalShortcut shortcut) override;
+    bool canSendKeys() const override { return false; }
 };

@@ -132,6 +132,29 @@ TEST(ResultDelivery, PastesCopiesOrLeavesTheResultAndTellsTheUserWhenItStays) {
     }
 }
 
+// A desktop where no key can be sent: the result stays on the clipboard, no
+// key is tried, and the first notice says why and what to press; later ones
+// only what to press.
+TEST(ResultDelivery, WhereNoKeyCanBeSentTheResultStaysOnTheClipboardAndTheUserIsToldWhatToPress) {
+    Rig rig;
+    rig.simulator->keysAllowed = false;
+    rig.paste->setSourceWindow(kSource);
+    rig.target->active = kSource;
+
+    const Delivery first = rig.deliver(QStringLiteral("FIRST"), {step("case.upper", "first", "FIRST")});
+    EXPECT_EQ(first.outcome, DeliveryOutcome::leftOnClipboardNoKeys);
+    EXPECT_TRUE(rig.simulator->sent().isEmpty());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("FIRST"));
+    EXPECT_TRUE(first.notice.contains(QStringLiteral("does not let"))) << first.notice.toStdString();
+    EXPECT_TRUE(first.notice.contains(QStringLiteral("Ctrl+V")));
+
+    const Delivery second = rig.deliver(QStringLiteral("SECOND"), {step("case.upper", "second", "SECOND")});
+    EXPECT_EQ(second.outcome, DeliveryOutcome::leftOnClipboardNoKeys);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("SECOND"));
+    EXPECT_EQ(second.notice.toStdString(), "Press Ctrl+V to paste it.");
+    EXPECT_EQ(rig.notices.size(), 2);
+}
+
 TEST(ResultDelivery, RecordsEveryStepInOrderAndTheRecentListFollowsByItself) {
     Rig rig;
     RecentHistoryNotifier& recent = rig.state->recentHistory();

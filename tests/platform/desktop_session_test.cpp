@@ -26,7 +26,16 @@ DesktopSessionPlan plan(bool throughXWayland, std::optional<QString> platformPlu
                         QString overridden = QString()) {
     DesktopSessionPlan expected;
     expected.throughXWayland = throughXWayland;
+    expected.waylandSession = throughXWayland;
     expected.platformPlugin = std::move(platformPlugin);
+    expected.overriddenPlatformPlugin = std::move(overridden);
+    return expected;
+}
+
+DesktopSessionPlan nativeWayland(QString overridden = QString()) {
+    DesktopSessionPlan expected;
+    expected.waylandSession = true;
+    expected.platformPlugin = QStringLiteral("wayland");
     expected.overriddenPlatformPlugin = std::move(overridden);
     return expected;
 }
@@ -72,13 +81,24 @@ TEST(DesktopSessionTest, PlansTheStartFromWhatTheSessionOffers) {
     unreachable.x11DisplayReachable = false;
     DesktopSessionEnvironment waylandWithoutX = x11Reachable({"wayland-0", "wayland"});
     waylandWithoutX.x11DisplayReachable = false;
+    waylandWithoutX.waylandDisplayReachable = true;
+    DesktopSessionEnvironment waylandGone = waylandWithoutX;
+    waylandGone.waylandDisplayReachable = false;
+    DesktopSessionEnvironment waylandWithoutX2 = x11Reachable({"wayland-0", "wayland", "xcb"});
+    waylandWithoutX2.x11DisplayReachable = false;
+    waylandWithoutX2.waylandDisplayReachable = true;
+    DesktopSessionEnvironment waylandTypeOnly = x11Reachable({nullptr, "wayland"});
+    waylandTypeOnly.x11DisplayReachable = false;
     DesktopSessionEnvironment windows = x11Reachable({"wayland-0", "wayland", "wayland"});
     windows.needsX11Display = false;
     windows.x11DisplayReachable = false;
 
     const Case cases[] = {
         {"no X display", unreachable, noDisplay()},
-        {"Wayland without XWayland", waylandWithoutX, noDisplay()},
+        {"Wayland without XWayland: the toolkit on Wayland", waylandWithoutX, nativeWayland()},
+        {"Wayland without XWayland, another choice set aside", waylandWithoutX2, nativeWayland("xcb")},
+        {"Wayland session type without a Wayland display", waylandTypeOnly, noDisplay()},
+        {"Wayland display that does not answer", waylandGone, noDisplay()},
         {"X11 session", x11Reachable({nullptr, "x11"}), plan(false)},
         {"X display, no session type", x11Reachable({}), plan(false)},
         {"Wayland session type", x11Reachable({nullptr, "wayland"}), plan(true)},
@@ -104,6 +124,7 @@ TEST(DesktopSessionTest, PlansTheStartFromWhatTheSessionOffers) {
         const DesktopSessionPlan actual = planDesktopSession(c.environment);
         EXPECT_EQ(actual.start, c.expected.start);
         EXPECT_EQ(actual.throughXWayland, c.expected.throughXWayland);
+        EXPECT_EQ(actual.waylandSession, c.expected.waylandSession);
         EXPECT_EQ(actual.platformPlugin, c.expected.platformPlugin);
         EXPECT_EQ(actual.overriddenPlatformPlugin, c.expected.overriddenPlatformPlugin);
     }

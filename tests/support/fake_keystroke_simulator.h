@@ -17,7 +17,12 @@ public:
     QCoro::Task<> simulatePaste() override;
     QCoro::Task<> simulateTerminalShortcut(TerminalShortcut shortcut) override;
 
+    bool canSendKeys() const override { return keysAllowed; }
+
     static QString nameOf(TerminalShortcut shortcut);
+
+    // False plays a desktop where no key can be sent.
+    bool keysAllowed = true;
 
     const QStringList& sent() const { return m_sent; }
     int copies() const { return static_cast<int>(m_sent.count(QStringLiteral("copy"))); }

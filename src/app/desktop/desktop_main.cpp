@@ -91,7 +91,7 @@ int runDesktopApp(int argc, char** argv) {
     // download refresh runs in the background.
     state.pricingCatalog();
 
-    DesktopPlatform platform = DesktopPlatform::forRunningSystem(session.throughXWayland);
+    DesktopPlatform platform = DesktopPlatform::forRunningSystem(session.waylandSession);
     TandryTextApp controller(state, QApplication::arguments(), std::move(platform));
     QObject::connect(&instance, &SingleInstance::showRequested, &controller, &TandryTextApp::showFullWindow);
     QObject::connect(&controller, &TandryTextApp::quitRequested, &app, [&controller] {

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr char kMessage[] = "Tandry Text needs a graphical X11 session; no display was found. "
+constexpr char kMessage[] = "Tandry Text needs a graphical session (X11 or Wayland); no display was found. "
                             "The command line works without one: tandry-text transform ID < input\n";
 
 // A display name no X server on this machine answers to.
