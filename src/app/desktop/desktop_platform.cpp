@@ -4,6 +4,7 @@
 #include "desktop/screen_info.h"
 #include "platform/accessibility_service.h"
 #include "platform/clipboard_sequence.h"
+#include "platform/desktop_color_scheme.h"
 #include "platform/global_hotkey.h"
 #include "platform/keystroke_simulator.h"
 #include "platform/keystroke_target.h"
@@ -37,5 +38,6 @@ DesktopPlatform DesktopPlatform::forRunningSystem() {
     platform.screens = std::make_unique<QtScreenInfo>();
     platform.windowHints = WindowHints::forPlatform();
     platform.urls = std::make_unique<DesktopUrlOpener>();
+    platform.colorScheme = DesktopColorScheme::forPlatform();
     return platform;
 }
