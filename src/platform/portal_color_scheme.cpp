@@ -116,7 +116,6 @@ void PortalColorScheme::_finishFirstRead(Preference preference) {
     if (!m_changeSeen)
         _set(preference);
     m_answered = true;
-    Q_EMIT answered();
 }
 
 void PortalColorScheme::_onSettingChanged(const QDBusMessage& message) {

@@ -19,17 +19,14 @@ public:
     ~PortalColorScheme() override;
 
     Preference preference() const override { return m_preference; }
-    // Whether the first read has come back (with a value or an error).
+    // Whether the first read has come back (with a value or an error); a
+    // preference it brought has been announced by then.
     bool hasAnswered() const { return m_answered; }
 
     // What a color-scheme value means: 1 prefers dark, 2 prefers light,
     // anything else (0 included) states no preference. A value the portal
     // wrapped in further variants is unwrapped first.
     static Preference fromSettingValue(const QVariant& value);
-
-Q_SIGNALS:
-    // The first read came back; preference() holds its answer.
-    void answered();
 
 private Q_SLOTS:
     // SettingChanged(s namespace, s key, v value); other signatures are ignored.
