@@ -6,6 +6,7 @@
 #include "platform/accessibility_service.h"
 #include "platform/clipboard_sequence.h"
 #include "platform/desktop_backend_choice.h"
+#include "platform/desktop_color_scheme.h"
 #include "platform/global_hotkey.h"
 #include "platform/keystroke_simulator.h"
 #include "platform/keystroke_target.h"
@@ -106,5 +107,6 @@ DesktopPlatform DesktopPlatform::forRunningSystem(bool waylandSession) {
     platform.screens = std::make_unique<QtScreenInfo>();
     platform.windowHints = WindowHints::forPlatform();
     platform.urls = std::make_unique<DesktopUrlOpener>();
+    platform.colorScheme = DesktopColorScheme::forPlatform();
     return platform;
 }

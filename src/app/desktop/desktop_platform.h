@@ -6,6 +6,7 @@
 #include <memory>
 
 class AccessibilityService;
+class DesktopColorScheme;
 class GlobalHotkey;
 class ScreenInfo;
 class StartupService;
@@ -29,6 +30,9 @@ struct DesktopPlatform {
     std::unique_ptr<ScreenInfo> screens;
     std::unique_ptr<WindowHints> windowHints;
     std::unique_ptr<UrlOpener> urls;
+    // The desktop's dark/light preference the "system" theme follows; none
+    // (tests) leaves that mode to the desktop's palette at start.
+    std::unique_ptr<DesktopColorScheme> colorScheme;
     // No tray icon (tests without a tray host).
     bool withTray = true;
     // A Wayland session where synthetic keys reach X11 applications only

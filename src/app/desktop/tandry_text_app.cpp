@@ -50,9 +50,10 @@ const QString kAutostartFlag = QStringLiteral("--autostart");
 
 TandryTextApp::TandryTextApp(AppState& state, QStringList arguments, Platform platform, QObject* parent)
     : QObject(parent), m_state(state), m_arguments(std::move(arguments)), m_platform(std::move(platform)) {
-    // Both themes are built once; the stored mode picks one and later
-    // changes cross-fade.
-    m_theme = std::make_unique<ThemeManager>(m_state.appSettings());
+    // Both themes are built once; the stored mode (and, for "system", the
+    // desktop's preference) picks one and later changes cross-fade.
+    m_theme = m_platform.colorScheme ? std::make_unique<ThemeManager>(m_state.appSettings(), *m_platform.colorScheme)
+                                     : std::make_unique<ThemeManager>(m_state.appSettings());
     m_theme->applyToApplication();
     m_window = std::make_unique<RootWindow>(m_state.appMode());
     connect(m_theme.get(), &ThemeManager::aboutToChange, m_window.get(),

@@ -18,7 +18,15 @@ bool desktopPaletteIsDark() {
 } // namespace
 
 ThemeManager::ThemeManager(AppSettingsNotifier& settings, std::function<bool()> systemPrefersDark, QObject* parent)
-    : QObject(parent), m_settings(settings), m_light(AppTheme::build(Brightness::light)),
+    : ThemeManager(settings, nullptr, std::move(systemPrefersDark), parent) {}
+
+ThemeManager::ThemeManager(AppSettingsNotifier& settings, DesktopColorScheme& desktop,
+                           std::function<bool()> systemPrefersDark, QObject* parent)
+    : ThemeManager(settings, &desktop, std::move(systemPrefersDark), parent) {}
+
+ThemeManager::ThemeManager(AppSettingsNotifier& settings, DesktopColorScheme* desktop,
+                           std::function<bool()> systemPrefersDark, QObject* parent)
+    : QObject(parent), m_settings(settings), m_desktop(desktop), m_light(AppTheme::build(Brightness::light)),
       m_dark(AppTheme::build(Brightness::dark)), m_brightness(Brightness::light) {
     if (!systemPrefersDark) {
         const bool dark = desktopPaletteIsDark();
@@ -27,6 +35,8 @@ ThemeManager::ThemeManager(AppSettingsNotifier& settings, std::function<bool()> 
     m_systemPrefersDark = std::move(systemPrefersDark);
     m_brightness = resolve(m_settings.value().themeMode);
     connect(&m_settings, &AppSettingsNotifier::changed, this, &ThemeManager::_onSettingsChanged);
+    if (m_desktop)
+        connect(m_desktop, &DesktopColorScheme::preferenceChanged, this, &ThemeManager::_onSettingsChanged);
 }
 
 ThemeManager::~ThemeManager() = default;
@@ -38,6 +48,14 @@ Brightness ThemeManager::resolve(ThemeMode mode) const {
     case ThemeMode::dark:
         return Brightness::dark;
     case ThemeMode::system:
+        break;
+    }
+    switch (m_desktop ? m_desktop->preference() : DesktopColorScheme::Preference::none) {
+    case DesktopColorScheme::Preference::dark:
+        return Brightness::dark;
+    case DesktopColorScheme::Preference::light:
+        return Brightness::light;
+    case DesktopColorScheme::Preference::none:
         break;
     }
     return m_systemPrefersDark() ? Brightness::dark : Brightness::light;

@@ -1,19 +1,22 @@
 #pragma once
 
 #include "core/models/app_settings.h"
+#include "platform/desktop_color_scheme.h"
 #include "ui/theme/app_theme.h"
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 
 class AppSettingsNotifier;
 class QApplication;
 
 // The one owner of the look: holds the light and the dark theme (built once),
-// follows the stored theme mode ("system" asks the desktop, "light" and
-// "dark" choose directly) and applies the theme to the application — its
-// palette and the one style sheet — in a single step. Views never hold it:
-// they paint from their palette() and react to QEvent::PaletteChange.
+// follows the stored theme mode ("system" asks the desktop, live where the
+// desktop announces its preference; "light" and "dark" choose directly) and
+// applies the theme to the application — its palette and the one style
+// sheet — in a single step. Views never hold it: they paint from their
+// palette() and react to QEvent::PaletteChange.
 // aboutToChange() comes first, while the old look is still on screen, so a
 // window can keep a picture of it and fade that out over kCrossFadeMs.
 class ThemeManager final : public QObject {
@@ -26,6 +29,10 @@ public:
     // desktop's palette as it was before the first theme was applied.
     ThemeManager(AppSettingsNotifier& settings, std::function<bool()> systemPrefersDark = {},
                  QObject* parent = nullptr);
+    // The "system" mode follows `desktop`'s dark or light preference, switching
+    // as it changes; while it states none, `systemPrefersDark` answers as above.
+    ThemeManager(AppSettingsNotifier& settings, DesktopColorScheme& desktop,
+                 std::function<bool()> systemPrefersDark = {}, QObject* parent = nullptr);
     ~ThemeManager() override;
 
     const AppTheme& light() const { return m_light; }
@@ -49,10 +56,14 @@ Q_SIGNALS:
     void themeChanged();
 
 private:
+    ThemeManager(AppSettingsNotifier& settings, DesktopColorScheme* desktop, std::function<bool()> systemPrefersDark,
+                 QObject* parent);
+    // Resolves the stored mode again (the mode or the desktop's preference changed).
     void _onSettingsChanged();
     void _switchTo(Brightness brightness);
 
     AppSettingsNotifier& m_settings;
+    QPointer<DesktopColorScheme> m_desktop;
     std::function<bool()> m_systemPrefersDark;
     AppTheme m_light;
     AppTheme m_dark;
