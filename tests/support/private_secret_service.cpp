@@ -36,20 +36,14 @@ void stop(QProcess& process) {
 
 PrivateSecretService::~PrivateSecretService() {
     stop(m_keyring);
-    stop(m_bus);
+    m_bus.stop();
 }
 
 QString PrivateSecretService::start(const QTemporaryDir& root) {
     isolateSecretServiceEnvironment(root);
-    m_bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
-    if (!m_bus.waitForStarted(5000))
-        return QStringLiteral("dbus-daemon did not start: ") + m_bus.errorString();
-    while (!m_bus.canReadLine()) {
-        if (!m_bus.waitForReadyRead(5000))
-            return QStringLiteral("dbus-daemon printed no address");
-    }
-    const QByteArray address = m_bus.readLine().trimmed();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    if (const QString problem = m_bus.start(); !problem.isEmpty())
+        return problem;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.address());
 
     m_keyring.start(QStringLiteral("gnome-keyring-daemon"), {"--foreground", "--unlock", "--components=secrets"});
     if (!m_keyring.waitForStarted(5000))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/private_session_bus.h"
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -23,6 +25,7 @@ public:
 private:
     static bool _secretServiceOnBus();
 
-    QProcess m_bus;
+    // Declared first, so it goes last.
+    PrivateSessionBus m_bus;
     QProcess m_keyring;
 };
