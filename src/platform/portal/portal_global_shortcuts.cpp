@@ -153,8 +153,10 @@ QCoro::Task<Result<QString>> PortalGlobalShortcuts::_ensureSession() {
         co_return Result<QString>::failure(QStringLiteral("the desktop portal opened no shortcut session"));
 
     m_sessionHandle = handle;
-    m_bus.connect(QString::fromLatin1(portal::kService), m_sessionHandle,
-                  QString::fromLatin1(portal::kSessionInterface), QStringLiteral("Closed"), this, kClosedSlot);
+    if (!m_bus.connect(QString::fromLatin1(portal::kService), m_sessionHandle,
+                       QString::fromLatin1(portal::kSessionInterface), QStringLiteral("Closed"), this, kClosedSlot))
+        qCWarning(lcPortalShortcuts).noquote()
+            << "Cannot listen for the end of the shortcut session:" << m_bus.lastError().message();
     co_return Result<QString>::success(m_sessionHandle);
 }
 
@@ -181,12 +183,13 @@ void PortalGlobalShortcuts::_forgetSession() {
 }
 
 void PortalGlobalShortcuts::_onActivated(const QDBusObjectPath& sessionHandle, const QString& shortcutId, qulonglong,
-                                         const QVariantMap&) {
+                                         const QVariantMap& options) {
     if (m_sessionHandle.isEmpty() || sessionHandle.path() != m_sessionHandle)
         return;
     const auto found = m_bindings.constFind(shortcutId);
     if (found == m_bindings.constEnd() || !found->onPress)
         return;
+    m_lastActivationToken = options.value(QStringLiteral("activation_token")).toString();
     // A copy: the handler may release its own chord.
     PressHandler onPress = found->onPress;
     QTimer::singleShot(0, this, [onPress] { onPress(); });

@@ -51,6 +51,11 @@ public:
 
     // The session's object path; empty while there is none.
     const QString& sessionHandle() const { return m_sessionHandle; }
+    // The activation token that came with the last press delivered to a
+    // handler, when the desktop sends one (newer portals do); empty otherwise.
+    // A window shown because of the press can be activated with it
+    // (xdg-activation), where the compositor would otherwise refuse the focus.
+    const QString& lastActivationToken() const { return m_lastActivationToken; }
 
 private Q_SLOTS:
     void _onActivated(const QDBusObjectPath& sessionHandle, const QString& shortcutId, qulonglong timestamp,
@@ -76,5 +81,6 @@ private:
     std::chrono::milliseconds m_responseTimeout;
     QString m_sessionHandle;
     QMap<QString, Binding> m_bindings;
+    QString m_lastActivationToken;
     PortalSerialGate m_gate;
 };

@@ -192,8 +192,9 @@ QCoro::Task<Result<QString>> PortalRemoteDesktopKeys::_openSession() {
     if (handle.isEmpty())
         co_return Result<QString>::failure(QStringLiteral("the desktop portal opened no session"));
     m_sessionHandle = handle;
-    m_bus.connect(QString::fromLatin1(portal::kService), m_sessionHandle,
-                  QString::fromLatin1(portal::kSessionInterface), QStringLiteral("Closed"), this, kClosedSlot);
+    if (!m_bus.connect(QString::fromLatin1(portal::kService), m_sessionHandle,
+                       QString::fromLatin1(portal::kSessionInterface), QStringLiteral("Closed"), this, kClosedSlot))
+        qCWarning(lcPortalKeys).noquote() << "Cannot listen for the end of the session:" << m_bus.lastError().message();
     co_return Result<QString>::success(handle);
 }
 

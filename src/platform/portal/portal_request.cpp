@@ -82,6 +82,8 @@ QString portalRequestPath(const QDBusConnection& bus, const QString& token) {
 QCoro::Task<Result<PortalResponse>> callPortalRequest(QDBusConnection bus, QDBusMessage call, QString token,
                                                       std::chrono::milliseconds responseTimeout) {
     auto catcher = std::make_unique<ResponseCatcher>();
+    // QtDBus matches the slot's parameters by type name.
+    qRegisterMetaType<QVariantMap>();
     QString requestPath = portalRequestPath(bus, token);
     if (!subscribe(bus, requestPath, catcher.get()))
         co_return Result<PortalResponse>::failure(QStringLiteral("cannot listen for the desktop portal's answer: ") +
@@ -129,7 +131,7 @@ QString portalResponseProblem(uint code) {
 }
 
 QString portalObjectPathResult(const QVariant& value) {
-    if (value.canConvert<QDBusObjectPath>() && value.metaType() == QMetaType::fromType<QDBusObjectPath>())
+    if (value.metaType() == QMetaType::fromType<QDBusObjectPath>())
         return value.value<QDBusObjectPath>().path();
     if (value.metaType() == QMetaType::fromType<QString>())
         return value.toString();

@@ -84,10 +84,13 @@ QString FakeDesktopPortal::start(const QByteArray& address) {
     return {};
 }
 
-void FakeDesktopPortal::activate(const QString& session, const QString& shortcutId) {
+void FakeDesktopPortal::activate(const QString& session, const QString& shortcutId, const QString& activationToken) {
     QDBusMessage signal = QDBusMessage::createTargetedSignal(m_sessions.value(session).owner, kDesktopPath, kShortcuts,
                                                              QStringLiteral("Activated"));
-    signal << QVariant::fromValue(QDBusObjectPath(session)) << shortcutId << qulonglong(1234) << QVariantMap();
+    QVariantMap options;
+    if (!activationToken.isEmpty())
+        options.insert(QStringLiteral("activation_token"), activationToken);
+    signal << QVariant::fromValue(QDBusObjectPath(session)) << shortcutId << qulonglong(1234) << options;
     m_bus.send(signal);
 }
 

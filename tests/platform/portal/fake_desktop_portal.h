@@ -69,8 +69,9 @@ public:
     // Calls refused for their signature, as "Member(signature)".
     QStringList refusedCalls;
 
-    // The desktop reports a press of `shortcutId` in `session`.
-    void activate(const QString& session, const QString& shortcutId);
+    // The desktop reports a press of `shortcutId` in `session`, with an
+    // activation token when one is given.
+    void activate(const QString& session, const QString& shortcutId, const QString& activationToken = {});
     // The desktop ends `session` on its own (Session.Closed).
     void closeSessionFromDesktop(const QString& session);
 

@@ -81,7 +81,8 @@ private:
 class PortalBackendsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString problem = m_bus.start();
+        // Not the machine's own portal: only the fake may answer, or nobody.
+        const QString problem = m_bus.start(PrivateSessionBus::InstalledServices::notActivated);
         ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
     }
     void TearDown() override {
@@ -159,9 +160,13 @@ TEST_F(PortalBackendsTest, AnActivationRunsTheHandlerOfItsIdInOurSessionOnly) {
     ASSERT_TRUE(waitUntil([&] { return secondPresses == 1; }));
     EXPECT_EQ(firstPresses, 0);
 
-    portal.activate(session, first.identifier);
+    EXPECT_TRUE(shortcuts.lastActivationToken().isEmpty());
+
+    // A desktop that hands out an activation token with the press.
+    portal.activate(session, first.identifier, QStringLiteral("activation-42"));
     ASSERT_TRUE(waitUntil([&] { return firstPresses == 1; }));
     EXPECT_EQ(secondPresses, 1);
+    EXPECT_EQ(shortcuts.lastActivationToken(), QStringLiteral("activation-42"));
 }
 
 TEST_F(PortalBackendsTest, ReleasingRebindsTheRestAndTheLastReleaseClosesTheSession) {
