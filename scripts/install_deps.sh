@@ -12,7 +12,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config python3
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-qpa-plugins
   qtkeychain-qt6-dev libsecret-1-0 qcoro-qt6-dev nlohmann-json3-dev
-  libx11-dev libxtst-dev libxfixes-dev libxcb1-dev fonts-inter
+  libx11-dev libxtst-dev libxfixes-dev libxcb1-dev libxkbcommon-dev fonts-inter
   dbus gnome-keyring
 )
 
