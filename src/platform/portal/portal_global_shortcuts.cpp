@@ -58,6 +58,10 @@ PortalGlobalShortcuts::~PortalGlobalShortcuts() {
     closePortalSession(m_bus, m_sessionHandle);
 }
 
+std::unique_ptr<PortalGlobalShortcuts> PortalGlobalShortcuts::onSessionBus(Describe describe) {
+    return std::make_unique<PortalGlobalShortcuts>(QDBusConnection::sessionBus(), std::move(describe));
+}
+
 QCoro::Task<Result<std::monostate>> PortalGlobalShortcuts::registerHotkey(HotkeyChord chord, PressHandler onPress) {
     QPointer<PortalGlobalShortcuts> self(this);
     PortalSerialGate::Turn turn = co_await m_gate.enter();

@@ -46,6 +46,10 @@ public:
     // Closes the portal session, which releases every shortcut.
     ~PortalGlobalShortcuts() override;
 
+    // The backend on the user's session bus. Whether the portal there offers
+    // GlobalShortcuts is for probePortals() to tell.
+    static std::unique_ptr<PortalGlobalShortcuts> onSessionBus(Describe describe = {});
+
     QCoro::Task<Result<std::monostate>> registerHotkey(HotkeyChord chord, PressHandler onPress) override;
     QCoro::Task<> unregisterHotkey(HotkeyChord chord) override;
 

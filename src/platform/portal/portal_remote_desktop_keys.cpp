@@ -1,6 +1,7 @@
 #include "platform/portal/portal_remote_desktop_keys.h"
 
 #include "platform/portal/portal_dbus_names.h"
+#include "platform/portal/portal_request.h"
 
 #include <QCoroDBusPendingCall>
 #include <QCoroTimer>
@@ -54,6 +55,10 @@ PortalRemoteDesktopKeys::PortalRemoteDesktopKeys(QDBusConnection bus, PortalRest
 
 PortalRemoteDesktopKeys::~PortalRemoteDesktopKeys() {
     closePortalSession(m_bus, m_sessionHandle);
+}
+
+std::unique_ptr<PortalRemoteDesktopKeys> PortalRemoteDesktopKeys::onSessionBus(PortalRestoreTokenStore tokens) {
+    return std::make_unique<PortalRemoteDesktopKeys>(QDBusConnection::sessionBus(), std::move(tokens));
 }
 
 QCoro::Task<bool> PortalRemoteDesktopKeys::start() {

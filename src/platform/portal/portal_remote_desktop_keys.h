@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/utils/result.h"
 #include "platform/keystroke_simulator.h"
-#include "platform/portal/portal_request.h"
 #include "platform/portal/portal_serial_gate.h"
 
 #include <QDBusConnection>
@@ -12,6 +12,7 @@
 #include <QVariantMap>
 #include <chrono>
 #include <functional>
+#include <memory>
 
 // Where the RemoteDesktop portal's restore token is kept between runs (the
 // application's preference store). The token lets the desktop remember the
@@ -58,6 +59,10 @@ public:
                                      QObject* parent = nullptr);
     // Closes the portal session.
     ~PortalRemoteDesktopKeys() override;
+
+    // The backend on the user's session bus. Whether the portal there offers
+    // RemoteDesktop is for probePortals() to tell.
+    static std::unique_ptr<PortalRemoteDesktopKeys> onSessionBus(PortalRestoreTokenStore tokens);
 
     // Opens the session unless one is open, also after a failure; answers
     // whether keys can be sent.
