@@ -282,6 +282,11 @@ struct KeysCase {
     QList<Key> chord;
 };
 
+// Test listings name a case, not its bytes.
+void PrintTo(const KeysCase& keysCase, std::ostream* out) {
+    *out << keysCase.name;
+}
+
 class PortalKeysTest : public PortalBackendsTest, public ::testing::WithParamInterface<KeysCase> {};
 
 TEST_P(PortalKeysTest, KeysArriveAsTheChordAfterTheModifiersAreLetGoAndNothingStaysHeld) {
