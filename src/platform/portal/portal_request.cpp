@@ -62,6 +62,19 @@ void closeRequest(QDBusConnection& bus, const QString& path) {
     bus.send(close);
 }
 
+// Why a call to the portal itself failed, in words.
+QString callProblem(const QDBusMessage& call, const QDBusMessage& reply) {
+    const QString error = reply.errorName();
+    if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+        error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+        return QStringLiteral("no desktop portal runs on the session bus");
+    if (error == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface") ||
+        error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") ||
+        error == QLatin1String("org.freedesktop.DBus.Error.UnknownObject"))
+        return QStringLiteral("the desktop portal does not offer ") + call.interface();
+    return QStringLiteral("the desktop portal refused ") + call.member() + QStringLiteral(": ") + reply.errorMessage();
+}
+
 } // namespace
 
 QString newPortalToken() {
@@ -97,8 +110,7 @@ QCoro::Task<Result<PortalResponse>> callPortalRequest(QDBusConnection bus, QDBus
     const QDBusMessage reply = co_await pending;
     if (reply.type() != QDBusMessage::ReplyMessage) {
         unsubscribe(bus, requestPath, catcher.get());
-        co_return Result<PortalResponse>::failure(QStringLiteral("the desktop portal refused ") + call.member() +
-                                                  QStringLiteral(": ") + reply.errorMessage());
+        co_return Result<PortalResponse>::failure(callProblem(call, reply));
     }
     // Portals before version 0.9 chose the path themselves; follow the one
     // they name.

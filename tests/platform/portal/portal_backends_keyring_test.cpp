@@ -270,8 +270,18 @@ TEST_F(PortalBackendsTest, WithoutAPortalRegistrationFailsWithAReason) {
     PortalGlobalShortcuts shortcuts(client());
     const Result<std::monostate> outcome = awaitTask(shortcuts.registerHotkey(HotkeyChord::defaultChord(), [] {}));
     ASSERT_FALSE(outcome.isOk());
-    EXPECT_TRUE(outcome.error().startsWith(QStringLiteral("the desktop portal refused CreateSession: ")))
-        << outcome.error().toStdString();
+    EXPECT_EQ(outcome.error(), QStringLiteral("no desktop portal runs on the session bus"));
+}
+
+TEST_F(PortalBackendsTest, APortalWithoutGlobalShortcutsSaysSo) {
+    // GNOME 43's portal: remote desktop only.
+    FakeDesktopPortal portal(FakeDesktopPortal::Offer{0, 2});
+    startPortal(portal);
+    PortalGlobalShortcuts shortcuts(client());
+    const Result<std::monostate> outcome = awaitTask(shortcuts.registerHotkey(HotkeyChord::defaultChord(), [] {}));
+    ASSERT_FALSE(outcome.isOk());
+    EXPECT_EQ(outcome.error(),
+              QStringLiteral("the desktop portal does not offer org.freedesktop.portal.GlobalShortcuts"));
 }
 
 // ---- RemoteDesktop ----
@@ -440,8 +450,7 @@ TEST_F(PortalBackendsTest, AStartThatGrantsNoKeyboardOrFindsNoPortalLeavesKeysUn
     PortalRemoteDesktopKeys keys(client(), PortalRestoreTokenStore{});
     EXPECT_FALSE(awaitTask(keys.start()));
     EXPECT_FALSE(keys.available());
-    EXPECT_TRUE(keys.failureReason().startsWith(QStringLiteral("the desktop portal refused CreateSession: ")))
-        << keys.failureReason().toStdString();
+    EXPECT_EQ(keys.failureReason(), QStringLiteral("no desktop portal runs on the session bus"));
 }
 
 TEST_F(PortalBackendsTest, ASessionTheDesktopClosesIsOpenedAgainWithTheTokenAtTheNextKey) {
