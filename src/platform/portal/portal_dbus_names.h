@@ -13,5 +13,6 @@ inline constexpr const char* kRemoteDesktopInterface = "org.freedesktop.portal.R
 inline constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
 inline constexpr const char* kSessionInterface = "org.freedesktop.portal.Session";
 inline constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
+inline constexpr const char* kHostRegistryInterface = "org.freedesktop.host.portal.Registry";
 
 } // namespace portal

@@ -15,6 +15,7 @@ const QString kRemoteDesktop = QStringLiteral("org.freedesktop.portal.RemoteDesk
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 const QString kSession = QStringLiteral("org.freedesktop.portal.Session");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kHostRegistry = QStringLiteral("org.freedesktop.host.portal.Registry");
 
 // The portal's entry of a shortcut list, marshalled on its own here (not with
 // the program's type), so that the two sides check each other.
@@ -110,6 +111,8 @@ bool FakeDesktopPortal::handleMessage(const QDBusMessage& message, const QDBusCo
         return false;
     if (message.interface() == kProperties)
         return _handleProperties(message);
+    if (message.interface() == kHostRegistry && m_offer.hostRegistry)
+        return _handleRegister(message);
     if (message.interface() == kSession && message.member() == QLatin1String("Close")) {
         if (m_sessions.remove(message.path()) > 0)
             closedSessions.append(message.path());
@@ -144,6 +147,28 @@ bool FakeDesktopPortal::_handleProperties(const QDBusMessage& message) {
     return true;
 }
 
+bool FakeDesktopPortal::_handleRegister(const QDBusMessage& message) {
+    if (message.member() != QLatin1String("Register") || message.signature() != QLatin1String("sa{sv}")) {
+        refusedCalls.append(message.member() + QLatin1Char('(') + message.signature() + QLatin1Char(')'));
+        _refuse(message, QStringLiteral("Register takes (sa{sv})"));
+        return true;
+    }
+    const QString caller = message.service();
+    if (registeredAppIds.contains(caller)) {
+        m_bus.send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.Failed"),
+                                            QStringLiteral("Connection already associated with an application ID")));
+        return true;
+    }
+    if (m_callers.contains(caller)) {
+        m_bus.send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.Failed"),
+                                            QStringLiteral("Register must be called before any other portal call")));
+        return true;
+    }
+    registeredAppIds.insert(caller, message.arguments().at(0).toString());
+    m_bus.send(message.createReply());
+    return true;
+}
+
 bool FakeDesktopPortal::_handlePortalCall(const QDBusMessage& message) {
     const QString member = message.member();
     const QString signature = message.signature();
@@ -152,6 +177,8 @@ bool FakeDesktopPortal::_handlePortalCall(const QDBusMessage& message) {
     const bool remote = message.interface() == kRemoteDesktop && m_offer.remoteDesktopVersion > 0;
     if (message.path() != kDesktopPath || (!shortcuts && !remote))
         return false;
+    if (!m_callers.contains(message.service()))
+        m_callers.append(message.service());
 
     const auto expect = [&](const char* wanted) {
         if (signature == QLatin1String(wanted))

@@ -25,6 +25,8 @@ public:
     struct Offer {
         uint globalShortcutsVersion = 1;
         uint remoteDesktopVersion = 2;
+        // org.freedesktop.host.portal.Registry (xdg-desktop-portal 1.19 on).
+        bool hostRegistry = true;
     };
     struct BoundShortcut {
         QString id;
@@ -68,6 +70,8 @@ public:
     QList<KeyEvent> keys;
     // Calls refused for their signature, as "Member(signature)".
     QStringList refusedCalls;
+    // The application id each caller (by unique name) registered.
+    QMap<QString, QString> registeredAppIds;
 
     // The desktop reports a press of `shortcutId` in `session`, with an
     // activation token when one is given.
@@ -87,6 +91,7 @@ private:
 
     bool _handlePortalCall(const QDBusMessage& message);
     bool _handleProperties(const QDBusMessage& message);
+    bool _handleRegister(const QDBusMessage& message);
     // Replies with the Request path for `handleToken` and sends `code`/`results` as its Response.
     void _answerRequest(const QDBusMessage& message, const QVariantMap& options, uint code, const QVariantMap& results);
     void _refuse(const QDBusMessage& message, const QString& text);
@@ -96,4 +101,6 @@ private:
     QString m_connectionName;
     QDBusConnection m_bus;
     QMap<QString, Session> m_sessions;
+    // Callers that have made a portal method call (registering comes too late then).
+    QStringList m_callers;
 };

@@ -5,6 +5,7 @@
 #include "fake_desktop_portal.h"
 #include "platform/portal/portal_availability.h"
 #include "platform/portal/portal_global_shortcuts.h"
+#include "platform/portal/portal_host_registration.h"
 #include "platform/portal/portal_remote_desktop_keys.h"
 #include "support/await_task.h"
 #include "support/private_session_bus.h"
@@ -482,6 +483,47 @@ TEST_F(PortalBackendsTest, AResponseThatComesBeforeTheReplyIsNotMissed) {
     PortalRemoteDesktopKeys keys(client(), PortalRestoreTokenStore{});
     QCoro::waitFor(keys.simulateCopy());
     EXPECT_EQ(portal.keys.size(), kModifierReleases.size() + 4);
+}
+
+// ---- Host application id ----
+
+TEST_F(PortalBackendsTest, TheApplicationIdIsRegisteredOnceAndBeforeAnyOtherCall) {
+    FakeDesktopPortal portal;
+    startPortal(portal);
+    const QString appId = QStringLiteral("app.tandrytext.TandryText");
+
+    QDBusConnection first = client();
+    ASSERT_TRUE(awaitTask(registerPortalHostApp(first, appId)).isOk());
+    EXPECT_EQ(portal.registeredAppIds.value(first.baseService()), appId);
+    const Result<std::monostate> again = awaitTask(registerPortalHostApp(first, appId));
+    ASSERT_FALSE(again.isOk());
+    EXPECT_EQ(again.error(), QStringLiteral("the desktop portal did not take the application id: Connection already "
+                                            "associated with an application ID"));
+    // Registered, the connection goes on to use the portal.
+    PortalGlobalShortcuts shortcuts(first);
+    ASSERT_TRUE(awaitTask(shortcuts.registerHotkey(HotkeyChord::defaultChord(), [] {})).isOk());
+
+    // Too late once the connection has made another call.
+    QDBusConnection second = client();
+    PortalRemoteDesktopKeys keys(second, PortalRestoreTokenStore{});
+    ASSERT_TRUE(awaitTask(keys.start()));
+    const Result<std::monostate> late = awaitTask(registerPortalHostApp(second, appId));
+    ASSERT_FALSE(late.isOk());
+    EXPECT_FALSE(portal.registeredAppIds.contains(second.baseService()));
+}
+
+TEST_F(PortalBackendsTest, APortalWithoutTheRegistryNeedsNoRegistrationAndNoPortalIsAFailure) {
+    {
+        // xdg-desktop-portal before 1.19.
+        FakeDesktopPortal older(FakeDesktopPortal::Offer{1, 2, false});
+        startPortal(older);
+        EXPECT_TRUE(awaitTask(registerPortalHostApp(client(), QStringLiteral("app.tandrytext.TandryText"))).isOk());
+        EXPECT_TRUE(older.registeredAppIds.isEmpty());
+    }
+    const Result<std::monostate> none =
+        awaitTask(registerPortalHostApp(client(), QStringLiteral("app.tandrytext.TandryText")));
+    ASSERT_FALSE(none.isOk());
+    EXPECT_EQ(none.error(), QStringLiteral("no desktop portal runs on the session bus"));
 }
 
 // ---- Probe ----
