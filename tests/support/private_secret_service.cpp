@@ -36,14 +36,14 @@ void stop(QProcess& process) {
 
 PrivateSecretService::~PrivateSecretService() {
     stop(m_keyring);
-    // The bus stops with m_bus, after the keyring.
+    m_bus.stop();
 }
 
 QString PrivateSecretService::start(const QTemporaryDir& root) {
     isolateSecretServiceEnvironment(root);
-    if (const QString error = m_bus.start(); !error.isEmpty())
-        return error;
-    qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.address().toUtf8());
+    if (const QString problem = m_bus.start(); !problem.isEmpty())
+        return problem;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.address());
 
     m_keyring.start(QStringLiteral("gnome-keyring-daemon"), {"--foreground", "--unlock", "--components=secrets"});
     if (!m_keyring.waitForStarted(5000))

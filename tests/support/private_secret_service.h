@@ -25,6 +25,7 @@ public:
 private:
     static bool _secretServiceOnBus();
 
+    // Declared first, so it goes last.
     PrivateSessionBus m_bus;
     QProcess m_keyring;
 };

@@ -1,30 +1,32 @@
 #pragma once
 
+#include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
-// A private D-Bus session bus: a dbus-daemon of this test's own, stopped with
-// this object (exactly the process it started).
+// A private D-Bus session bus (a real dbus-daemon) for tests that talk to
+// services on the session bus. It leaves the environment alone: tests connect
+// to address() themselves, or set DBUS_SESSION_BUS_ADDRESS for what they run.
+// Stops the daemon it started, and only that, when it goes.
 class PrivateSessionBus {
 public:
-    struct Options {
-        // Where a bus of its own writes its configuration; empty for the
-        // standard session configuration, which may start services installed
-        // on this machine on demand. With a folder the bus starts nothing by
-        // itself: a name is owned only while a test owns it.
-        QString isolatedConfigFolder;
-    };
+    // Whether the bus may start the services installed on the machine when a
+    // name is asked for (D-Bus activation). A test that stands up a service of
+    // its own, or checks what happens without one, must not get the machine's
+    // real one instead.
+    enum class InstalledServices { activated, notActivated };
 
     ~PrivateSessionBus();
 
     // Empty on success, else what went wrong.
-    QString start(const Options& options);
-    QString start() { return start(Options()); }
-
-    // The address clients connect to; empty until started.
-    QString address() const { return m_address; }
+    QString start(InstalledServices services = InstalledServices::activated);
+    // The bus's address, once started.
+    const QByteArray& address() const { return m_address; }
+    void stop();
 
 private:
+    QTemporaryDir m_configDir;
     QProcess m_daemon;
-    QString m_address;
+    QByteArray m_address;
 };

@@ -39,7 +39,7 @@ protected:
     static void SetUpTestSuite() {
         s_root = new QTemporaryDir;
         s_bus = new PrivateSessionBus;
-        s_startError = s_bus->start({.isolatedConfigFolder = s_root->filePath(QStringLiteral("bus"))});
+        s_startError = s_bus->start(PrivateSessionBus::InstalledServices::notActivated);
     }
     static void TearDownTestSuite() {
         delete s_bus;

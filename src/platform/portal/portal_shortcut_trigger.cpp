@@ -1,0 +1,53 @@
+#include "platform/portal/portal_shortcut_trigger.h"
+
+#include <xkbcommon/xkbcommon.h>
+
+#include <array>
+
+namespace {
+
+struct ModifierName {
+    HotkeyModifier modifier;
+    const char* name;
+};
+
+// The order the trigger lists them in.
+constexpr std::array<ModifierName, 4> kModifierNames = {{
+    {HotkeyModifier::control, "CTRL"},
+    {HotkeyModifier::alt, "ALT"},
+    {HotkeyModifier::shift, "SHIFT"},
+    {HotkeyModifier::meta, "LOGO"},
+}};
+
+QString keysymName(quint32 keysym) {
+    if (keysym == XKB_KEY_NoSymbol)
+        return {};
+    char buffer[64] = {};
+    const int length = xkb_keysym_get_name(keysym, buffer, sizeof(buffer));
+    if (length <= 0 || length >= int(sizeof(buffer)))
+        return {};
+    return QString::fromLatin1(buffer, length);
+}
+
+} // namespace
+
+Result<QString> portalShortcutTrigger(const HotkeyChord& chord) {
+    const QList<HotkeyModifier> modifiers = chord.modifiers.value_or(QList<HotkeyModifier>{});
+    for (const HotkeyModifier modifier : modifiers) {
+        if (modifier == HotkeyModifier::capsLock || modifier == HotkeyModifier::fn)
+            return Result<QString>::failure(QStringLiteral("the modifier ") + hotkeyModifierDisplayName(modifier) +
+                                            QStringLiteral(" cannot be part of a desktop shortcut"));
+    }
+    const KeyInfo* key = chord.key.info();
+    const QString name = key ? keysymName(key->x11Keysym) : QString();
+    if (name.isEmpty())
+        return Result<QString>::failure(QString::fromLatin1(kInvalidKeyboardKeyMessage));
+
+    QStringList parts;
+    for (const ModifierName& entry : kModifierNames) {
+        if (modifiers.contains(entry.modifier))
+            parts.append(QString::fromLatin1(entry.name));
+    }
+    parts.append(name);
+    return Result<QString>::success(parts.join(QLatin1Char('+')));
+}
