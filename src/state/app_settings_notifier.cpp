@@ -73,6 +73,10 @@ void AppSettingsNotifier::recordXWaylandNotice() {
     overwrite(&AppSettings::xwaylandNoticeShown, true);
 }
 
+void AppSettingsNotifier::setPortalRestoreToken(const QString& token) {
+    overwrite(&AppSettings::portalRestoreToken, token.isEmpty() ? std::nullopt : std::optional<QString>(token));
+}
+
 void AppSettingsNotifier::setPaletteSize(PaletteSize size) {
     set(&AppSettings::paletteSize, PaletteSize{std::max(size.width, PaletteSize::kMinimumWidth),
                                                std::max(size.height, PaletteSize::kMinimumHeight)});

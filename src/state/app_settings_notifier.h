@@ -55,6 +55,7 @@ public:
     void recordLaunchAtLoginPrompt();
     void dismissLaunchAtLoginPrompt();
     void recordXWaylandNotice();
+    void setPortalRestoreToken(const QString& token);
 
     // Do nothing when the value would not change.
     // A size below PaletteSize's minimum is raised to it; compared after clamping.

@@ -84,7 +84,8 @@ TEST_F(SettingsProviderTest, LoadsEveryStoredField) {
         "has_completed_onboarding": true, "launch_at_login_prompt_count": 3, "launch_at_login_prompt_dismissed": true,
         "palette_window_width": 700.5, "palette_window_height": 480.0, "palette_window_position": "bottomRight",
         "palette_preview_height": 90.0, "auto_update_check_enabled": false, "skipped_update_version": "2.0.1",
-        "vim_mode_enabled": true, "model_tier_override": "advanced", "xwayland_notice_shown": true})");
+        "vim_mode_enabled": true, "model_tier_override": "advanced", "xwayland_notice_shown": true,
+        "portal_restore_token": "6f0c2a"})");
     PreferenceStore store(path());
     const AppSettings settings = AppSettingsNotifier(store, "de").value();
     EXPECT_FALSE(settings.autoPasteEnabled);
@@ -104,6 +105,7 @@ TEST_F(SettingsProviderTest, LoadsEveryStoredField) {
     EXPECT_TRUE(settings.vimModeEnabled);
     EXPECT_EQ(settings.modelTierOverride, ModelTier::advanced);
     EXPECT_TRUE(settings.xwaylandNoticeShown);
+    EXPECT_EQ(settings.portalRestoreToken, QStringLiteral("6f0c2a"));
 }
 
 TEST_F(SettingsProviderTest, DamagedValuesFallBackToDefaultsWithoutWritingBack) {

@@ -91,7 +91,10 @@ int runDesktopApp(int argc, char** argv) {
     // download refresh runs in the background.
     state.pricingCatalog();
 
-    DesktopPlatform platform = DesktopPlatform::forRunningSystem(session.waylandSession);
+    DesktopPlatform platform = DesktopPlatform::forRunningSystem(
+        session.waylandSession,
+        {[&state] { return state.appSettings().value().portalRestoreToken.value_or(QString()); },
+         [&state](const QString& token) { state.appSettings().setPortalRestoreToken(token); }});
     TandryTextApp controller(state, QApplication::arguments(), std::move(platform));
     QObject::connect(&instance, &SingleInstance::showRequested, &controller, &TandryTextApp::showFullWindow);
     QObject::connect(&controller, &TandryTextApp::quitRequested, &app, [&controller] {

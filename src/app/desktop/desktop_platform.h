@@ -3,6 +3,8 @@
 #include "desktop/clipboard_manager.h"
 #include "platform/desktop_backend_choice.h"
 
+#include <QString>
+#include <functional>
 #include <memory>
 
 class AccessibilityService;
@@ -41,7 +43,13 @@ struct DesktopPlatform {
     // Which backend serves each facility.
     DesktopBackendChoice backendChoice;
 
+    // Where the desktop portal's permission token for sending keys is kept.
+    struct PortalTokens {
+        std::function<QString()> read;
+        std::function<void(const QString&)> write;
+    };
+
     // The backends of the running window system; in a Wayland session the
     // best of what the compositor and the portal offer.
-    static DesktopPlatform forRunningSystem(bool waylandSession = false);
+    static DesktopPlatform forRunningSystem(bool waylandSession = false, PortalTokens portalTokens = {});
 };

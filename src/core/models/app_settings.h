@@ -64,6 +64,9 @@ struct AppSettings {
     // The user was told, on a first start in a Wayland session, that hotkeys
     // and capture reach X11 applications only.
     bool xwaylandNoticeShown = false;
+    // The desktop portal's token for sending keys without asking again
+    // (RemoteDesktop, persistent); empty until the user first allowed it.
+    std::optional<QString> portalRestoreToken;
 
     // A copy with one field replaced: settings.with(&AppSettings::vimModeEnabled, true).
     // An optional field is cleared by passing std::nullopt.
@@ -127,6 +130,7 @@ inline constexpr auto kAppSettingRows = std::tuple{
     AppSettingRow{"vim_mode_enabled", &AppSettings::vimModeEnabled},
     AppSettingRow{"model_tier_override", &AppSettings::modelTierOverride},
     AppSettingRow{"xwayland_notice_shown", &AppSettings::xwaylandNoticeShown},
+    AppSettingRow{"portal_restore_token", &AppSettings::portalRestoreToken},
 };
 
 // Calls `visit(row)` for every row of kAppSettingRows, in table order.

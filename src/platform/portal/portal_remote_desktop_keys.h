@@ -74,6 +74,9 @@ public:
 
     // True while a started session can take keys.
     bool available() const { return m_state == State::ready; }
+    // After a declined or failed start no key goes out until start() runs
+    // again; results then stay on the clipboard.
+    bool canSendKeys() const override { return m_state != State::failed; }
     // Why keys cannot be sent, after a failed start; empty otherwise.
     const QString& failureReason() const { return m_failureReason; }
 
