@@ -94,7 +94,7 @@ int runDesktopApp(int argc, char** argv) {
     DesktopPlatform platform = DesktopPlatform::forRunningSystem();
     platform.throughXWayland = session.throughXWayland;
     TandryTextApp controller(state, QApplication::arguments(), std::move(platform));
-    QObject::connect(&instance, &SingleInstance::showRequested, &controller, &TandryTextApp::showFullWindow);
+    controller.followInstance(instance);
     QObject::connect(&controller, &TandryTextApp::quitRequested, &app, [&controller] {
         controller.dispose();
         QApplication::exit(0);
