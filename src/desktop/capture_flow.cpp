@@ -56,14 +56,15 @@ QCoro::Task<> CaptureFlow::onPaletteHotkey() {
 QCoro::Task<> CaptureFlow::onTransformHotkey(QString transformId) {
     QPointer<CaptureFlow> self(this);
     AppState& state = m_deps.state;
+    // A transform without a hotkey of its own (`tandry-text apply ID` bound in
+    // the desktop's settings) runs with a preview.
     const std::optional<TransformHotkey> assignment = state.transformHotkeys().assignmentFor(transformId);
-    if (!assignment)
-        co_return;
+    const bool skipPreview = assignment && assignment->skipPreview;
     const std::optional<TransformDefinition> transform = findTransform(state.allTransforms().value(), transformId);
     if (!transform)
         co_return;
     if (paletteIsShowing()) {
-        Q_EMIT runRequested(transformId, assignment->skipPreview);
+        Q_EMIT runRequested(transformId, skipPreview);
         co_return;
     }
     m_pressTime = m_hotkeyBackend ? m_hotkeyBackend->lastPressTime() : std::nullopt;
@@ -72,13 +73,13 @@ QCoro::Task<> CaptureFlow::onTransformHotkey(QString transformId) {
     const QString text = co_await self->captureFromSourceApp();
     if (!self || self->m_disposed)
         co_return;
-    if (assignment->skipPreview && !transform->isAi && !text.isEmpty()) {
+    if (skipPreview && !transform->isAi && !text.isEmpty()) {
         const bool delivered = co_await self->applyHeadless(*transform, text);
         if (delivered || !self || self->m_disposed)
             co_return;
     }
     self->openPalette();
-    Q_EMIT self->runRequested(transformId, assignment->skipPreview);
+    Q_EMIT self->runRequested(transformId, skipPreview);
 }
 
 QCoro::Task<bool> CaptureFlow::applyHeadless(TransformDefinition transform, QString text) {

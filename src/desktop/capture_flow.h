@@ -57,7 +57,8 @@ public:
     // The palette hotkey was pressed: capture and open the palette, or expand
     // a palette that has been open long enough.
     QCoro::Task<> onPaletteHotkey();
-    // A per-transform hotkey was pressed.
+    // A per-transform hotkey was pressed (or `tandry-text apply ID` asked for
+    // the same; a transform without a hotkey of its own runs with a preview).
     QCoro::Task<> onTransformHotkey(QString transformId);
     // Runs a local transform without showing the window and delivers its
     // result; false when the palette must take over.

@@ -8,8 +8,8 @@
 #   manpage           man -l renders tandry-text(1) without a warning, every section present
 #   completions_bash, completions_zsh, completions_fish
 #                     the installed script loads in its shell; `tandry-text ` completes the
-#                     commands and `tandry-text transform case.` exactly the case ids of
-#                     `tandry-text list`, a user's preset included
+#                     commands and `tandry-text transform case.` and `tandry-text apply case.`
+#                     exactly the case ids of `tandry-text list`, a user's preset included
 #   version           package, program, manual page and AppStream release carry CMakeLists.txt's version
 set -euo pipefail
 check="$1"
@@ -113,9 +113,11 @@ case "$check" in
     case_ids="$(grep '^case\.' <<<"$ids" | sort -u)"
     [ "$(wc -l <<<"$case_ids")" -ge 10 ] || fail "expected the ten built-in case ids, list gave: $case_ids"
     expect_completions "$shell" 'tandry-text transform case.' "$case_ids"
-    expect_completions "$shell" 'tandry-text ' "$(printf 'list\ntransform\n' | if [ "$shell" = bash ]; then
-      printf -- '--autostart\n--help\n--version\nlist\ntransform\n'; else cat; fi | sort -u)"
+    expect_completions "$shell" 'tandry-text ' "$(printf 'apply\nlist\npalette\ntransform\n' | if [ "$shell" = bash ]; then
+      printf -- '--autostart\n--help\n--version\napply\nlist\npalette\ntransform\n'; else cat; fi | sort -u)"
     expect_completions "$shell" 'tandry-text transform case.snake --' '--arg'
+    expect_completions "$shell" 'tandry-text apply case.' "$case_ids"
+    expect_completions "$shell" 'tandry-text apply case.snake ' ''
     ;;
 
   version)

@@ -1,14 +1,30 @@
 # bash completion for tandry-text: the commands, the options and the transform
 # ids that `tandry-text list` prints (the user's presets included).
 
+# Offers the transform ids that start with $1.
+_tandry_text_ids() {
+    # The program being completed lists its own transforms (a build folder's
+    # binary included); fall back to the one on PATH.
+    local prog=${COMP_WORDS[0]}
+    type -P "$prog" >/dev/null 2>&1 || prog=tandry-text
+    local ids
+    ids=$("$prog" list 2>/dev/null | cut -f1)
+    local IFS=$'\n'
+    mapfile -t COMPREPLY < <(compgen -W "$ids" -- "$1")
+}
+
 _tandry_text() {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local prog=${COMP_WORDS[0]}
     COMPREPLY=()
 
     if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W 'list transform --autostart --help --version' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W 'apply list palette transform --autostart --help --version' -- "$cur")
+        return
+    fi
+    # apply takes one id and nothing else.
+    if [[ ${COMP_WORDS[1]} == apply ]]; then
+        ((COMP_CWORD == 2)) && [[ $cur != -* ]] && _tandry_text_ids "$cur"
         return
     fi
     [[ ${COMP_WORDS[1]} == transform ]] || return
@@ -27,13 +43,7 @@ _tandry_text() {
         mapfile -t COMPREPLY < <(compgen -W '--arg' -- "$cur")
         return
     fi
-    # The program being completed lists its own transforms (a build folder's
-    # binary included); fall back to the one on PATH.
-    type -P "$prog" >/dev/null 2>&1 || prog=tandry-text
-    local ids
-    ids=$("$prog" list 2>/dev/null | cut -f1)
-    local IFS=$'\n'
-    mapfile -t COMPREPLY < <(compgen -W "$ids" -- "$cur")
+    _tandry_text_ids "$cur"
 }
 
 complete -F _tandry_text tandry-text

@@ -1,9 +1,13 @@
 # fish completion for tandry-text: the commands, the options and the transform
 # ids that `tandry-text list` prints (the user's presets included).
 
-# True while the transform command still waits for its id.
+# True while the transform or apply command still waits for its id.
 function __tandry_text_needs_id
     set -l tokens (commandline -opc)
+    if test "$tokens[2]" = apply
+        test (count $tokens) -eq 2
+        return
+    end
     test "$tokens[2]" = transform; or return 1
     set -l skip_value 0
     for token in $tokens[3..-1]
@@ -28,6 +32,8 @@ end
 complete -c tandry-text -f
 complete -c tandry-text -n __fish_use_subcommand -a list -d 'List every transform'
 complete -c tandry-text -n __fish_use_subcommand -a transform -d 'Run one transform on standard input'
+complete -c tandry-text -n __fish_use_subcommand -a palette -d 'Open the palette of the running app on the selection'
+complete -c tandry-text -n __fish_use_subcommand -a apply -d 'Run one transform of the running app on the selection'
 complete -c tandry-text -n __fish_use_subcommand -l autostart -d 'Start hidden in the tray'
 complete -c tandry-text -n __fish_use_subcommand -s h -l help -d 'Show the usage'
 complete -c tandry-text -n __fish_use_subcommand -l version -d 'Show the version'

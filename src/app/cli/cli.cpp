@@ -2,6 +2,9 @@
 
 #include "app/cli/standard_io.h"
 #include "app/cli/stream_runner.h"
+#include "app/desktop/single_instance_access.h"
+#include "app/desktop/single_instance_client.h"
+#include "app/desktop/single_instance_protocol.h"
 
 #include "core/models/transform_category.h"
 #include "platform/heap_tuning.h"
@@ -49,6 +52,10 @@ const char* const kUsage = "Usage:\n"
                            "  tandry-text transform ID [--arg TEXT]\n"
                            "                                    run one transform on standard input\n"
                            "  tandry-text list                  list every transform\n"
+                           "  tandry-text palette               ask the running tray application to capture the\n"
+                           "                                    selection and open the palette (its hotkey)\n"
+                           "  tandry-text apply ID              ask the running tray application to run transform\n"
+                           "                                    ID on the selection (its transform hotkey)\n"
                            "  tandry-text --help | --version\n";
 
 // The reason of the last failed C library call, for messages.
@@ -360,6 +367,46 @@ int runTransform(const StandardStreams& streams, const QStringList& args) {
     return runHeldTransform(streams, state, *transform, argument);
 }
 
+// `palette` and `apply ID`: the request goes to the running tray application
+// over its socket, nothing else is opened, and the command ends with the
+// instance's answer, before the capture it starts has run.
+int askInstance(const instance_protocol::Request& request) {
+    const instance_access::SocketLocation location = instance_access::locateSocket(
+        instance_access::FolderInputs::fromProcess(), instance_access::FolderUse::connect);
+    if (!location.found()) {
+        writeErr(QStringLiteral("Cannot reach Tandry Text: ") + location.error + u'\n');
+        return kExitFailure;
+    }
+    const InstanceReply reply = askRunningInstance(location.path, request);
+    switch (reply.outcome) {
+    case InstanceReply::Outcome::accepted:
+        return 0;
+    case InstanceReply::Outcome::refused:
+        writeErr(reply.detail + u'\n');
+        return kExitFailure;
+    case InstanceReply::Outcome::notRunning:
+        writeErr(QStringLiteral("Tandry Text is not running; start it first (tandry-text) and try again\n"));
+        return kExitFailure;
+    case InstanceReply::Outcome::noAnswer:
+        writeErr(QStringLiteral("Tandry Text did not answer: ") + reply.detail + u'\n');
+        return kExitFailure;
+    }
+    return kExitFailure;
+}
+
+int runApply(const QStringList& args) {
+    if (args.isEmpty())
+        return usageError(QStringLiteral("Missing transform ID"));
+    const QString& id = args.first();
+    if (id.startsWith(u'-') && id.size() > 1)
+        return usageError(QStringLiteral("Unknown option: ") + id);
+    if (args.size() > 1)
+        return usageError(QStringLiteral("Unexpected argument: ") + args[1]);
+    if (!instance_protocol::isTransformId(id))
+        return usageError(QStringLiteral("Not a transform ID: ") + id);
+    return askInstance(instance_protocol::Request{instance_protocol::Verb::apply, id});
+}
+
 } // namespace
 
 bool isCliInvocation(int argc, char** argv) {
@@ -400,5 +447,12 @@ int runCli(int argc, char** argv) {
     }
     if (command == u"transform")
         return runTransform(streams, args);
+    if (command == u"palette") {
+        if (!args.isEmpty())
+            return usageError(QStringLiteral("palette takes no arguments"));
+        return askInstance(instance_protocol::Request{instance_protocol::Verb::palette, {}});
+    }
+    if (command == u"apply")
+        return runApply(args);
     return usageError(QStringLiteral("Unknown command: ") + command);
 }

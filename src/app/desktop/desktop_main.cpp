@@ -96,7 +96,7 @@ int runDesktopApp(int argc, char** argv) {
         {[&state] { return state.appSettings().value().portalRestoreToken.value_or(QString()); },
          [&state](const QString& token) { state.appSettings().setPortalRestoreToken(token); }});
     TandryTextApp controller(state, QApplication::arguments(), std::move(platform));
-    QObject::connect(&instance, &SingleInstance::showRequested, &controller, &TandryTextApp::showFullWindow);
+    controller.followInstance(instance);
     QObject::connect(&controller, &TandryTextApp::quitRequested, &app, [&controller] {
         controller.dispose();
         QApplication::exit(0);

@@ -1,6 +1,7 @@
 #include "app/desktop/tandry_text_app.h"
 
 #include "app/desktop/dialogs/desktop_dialogs.h"
+#include "app/desktop/single_instance.h"
 #include "desktop/accessibility_status_notifier.h"
 #include "desktop/app_action_collection.h"
 #include "desktop/app_actions.h"
@@ -24,6 +25,7 @@
 #include "state/hotkey_recording_notifier.h"
 #include "state/transform_hotkeys_notifier.h"
 #include "transforms/reference_file.h"
+#include "transforms/transform_registry.h"
 #include "ui/dialogs/open_dialogs.h"
 #include "ui/editor/desktop_editor_collaborators.h"
 #include "ui/editor/full_window_assembly.h"
@@ -237,6 +239,33 @@ QCoro::Task<> TandryTextApp::initHotkey() {
                                                             m_state.allTransforms(), m_state.hotkeyRecordingActive());
     if (!registered)
         qCWarning(lcApp) << "palette hotkey unavailable; the application stays usable from the tray";
+}
+
+void TandryTextApp::followInstance(SingleInstance& instance) {
+    QPointer<TandryTextApp> self(this);
+    instance.setTransformCheck([self](const QString& id) {
+        return self && findTransform(self->m_state.allTransforms().value(), id).has_value();
+    });
+    connect(&instance, &SingleInstance::showRequested, this, &TandryTextApp::showFullWindow);
+    // Like the hotkeys, the commands wait while a chord is being recorded:
+    // the key that ran them belongs to the dialog then.
+    const auto mayRun = [this] {
+        if (m_disposed)
+            return false;
+        if (m_state.hotkeyRecordingActive().value()) {
+            qCInfo(lcApp) << "command ignored while a hotkey is being recorded";
+            return false;
+        }
+        return true;
+    };
+    connect(&instance, &SingleInstance::paletteRequested, this, [this, mayRun] {
+        if (mayRun())
+            m_flow->onPaletteHotkey();
+    });
+    connect(&instance, &SingleInstance::applyRequested, this, [this, mayRun](const QString& id) {
+        if (mayRun())
+            m_flow->onTransformHotkey(id);
+    });
 }
 
 QCoro::Task<> TandryTextApp::explainAccessibility() {

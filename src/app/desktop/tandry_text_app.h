@@ -26,6 +26,7 @@ class PaletteController;
 class PreferencesSaveNotice;
 class ResultDelivery;
 class RootWindow;
+class SingleInstance;
 class StartupEnabledNotifier;
 class StartupSupportedNotifier;
 class ThemeManager;
@@ -53,6 +54,11 @@ public:
 
     // Tray "open" and a second start of the program.
     void showFullWindow();
+    // Serves the requests that reach `instance`: a second start shows the full
+    // window; `tandry-text palette` and `tandry-text apply ID` take the very
+    // paths of the palette hotkey and of transform ID's hotkey. `apply` is
+    // refused for an id the catalogue (presets included) does not know.
+    void followInstance(SingleInstance& instance);
 
     RootWindow& window() { return *m_window; }
     WindowService& windowService() { return *m_windowService; }

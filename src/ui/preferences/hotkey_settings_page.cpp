@@ -76,6 +76,7 @@ HotkeysSettingsView::HotkeysSettingsView(Holders holders, HotkeyAvailabilityProb
     m_listLayout->setContentsMargins(0, 4, 0, 0);
     m_listLayout->setSpacing(6);
     layout->addWidget(m_list);
+    addDesktopShortcutHelp(layout);
     layout->addStretch(1);
 
     connect(m_editPalette, &QPushButton::clicked, this, [this] { editPaletteHotkey(); });
@@ -85,6 +86,30 @@ HotkeysSettingsView::HotkeysSettingsView(Holders holders, HotkeyAvailabilityProb
     connect(&m_holders.transforms, &StateNotifierBase::changed, this, &HotkeysSettingsView::_rebuildList);
     _syncPalette();
     _rebuildList();
+}
+
+void HotkeysSettingsView::addDesktopShortcutHelp(QVBoxLayout* layout) {
+    layout->addSpacing(8);
+    layout->addWidget(preferences_ui::divider(this));
+    layout->addSpacing(8);
+    layout->addWidget(preferences_ui::sectionHeading(tr("Desktop shortcuts"), this));
+    m_desktopShortcutHelp = preferences_ui::subduedText(
+        tr("On Wayland, or to use your desktop's own shortcut settings, bind a key to one of these commands. The "
+           "first captures the selected text and opens the palette; the second runs one transform (its ID as "
+           "\"tandry-text list\" shows it, such as case.snake)."),
+        this);
+    m_desktopShortcutHelp->setObjectName(QStringLiteral("desktopShortcutHelp"));
+    m_desktopShortcutHelp->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    layout->addWidget(m_desktopShortcutHelp);
+    auto* commands = new QLabel(QStringLiteral("tandry-text palette\ntandry-text apply ID"), this);
+    commands->setObjectName(QStringLiteral("desktopShortcutCommands"));
+    commands->setFont(AppTheme::monospaceFont(13));
+    commands->setTextFormat(Qt::PlainText);
+    commands->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    commands->setAccessibleName(tr("Commands to bind: tandry-text palette, tandry-text apply ID"));
+    commands->setContentsMargins(0, 4, 0, 0);
+    m_desktopShortcutCommands = commands;
+    layout->addWidget(commands);
 }
 
 bool HotkeysSettingsView::eventFilter(QObject* watched, QEvent* event) {

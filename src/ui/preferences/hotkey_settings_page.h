@@ -36,6 +36,10 @@ public:
     KeyCapsLabel* paletteHotkeyCaps() const { return m_paletteCaps; }
     QPushButton* addTransformHotkeyButton() const { return m_add; }
     QWidget* transformHotkeyList() const { return m_list; }
+    // The explanation of the commands a desktop's own shortcut settings can
+    // run, and the commands themselves (both selectable).
+    QLabel* desktopShortcutHelp() const { return m_desktopShortcutHelp; }
+    QLabel* desktopShortcutCommands() const { return m_desktopShortcutCommands; }
 
     // Open the chord dialogs (the row and buttons call these).
     QCoro::Task<> editPaletteHotkey();
@@ -47,6 +51,7 @@ protected:
 private:
     void _syncPalette();
     void _rebuildList();
+    void addDesktopShortcutHelp(QVBoxLayout* layout);
 
     Holders m_holders;
     HotkeyAvailabilityProbe m_probe;
@@ -57,5 +62,7 @@ private:
     QPushButton* m_add;
     QWidget* m_list;
     QVBoxLayout* m_listLayout;
+    QLabel* m_desktopShortcutHelp = nullptr;
+    QLabel* m_desktopShortcutCommands = nullptr;
     bool m_dialogOpen = false;
 };

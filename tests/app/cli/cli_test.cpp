@@ -177,3 +177,49 @@ TEST(Cli, ListShowsPresetsAndFavouritesFromThePreferenceFile) {
     EXPECT_EQ(lines[builtIns + 1], QStringLiteral("translate.de\tTranslate to German\tTranslation\tai"));
     EXPECT_EQ(lines[builtIns + 2], QStringLiteral("translate.ja\tTranslate to Japanese\tTranslation\tai"));
 }
+
+TEST(Cli, InstanceCommandsCheckTheirArgumentsBeforeLookingForTheInstance) {
+    struct Case {
+        QStringList args;
+        QByteArray errContains;
+    };
+    const Case cases[] = {
+        {{"palette", "now"}, "palette takes no arguments"},
+        {{"apply"}, "Missing transform ID"},
+        {{"apply", "case.snake", "case.upper"}, "Unexpected argument: case.upper"},
+        {{"apply", "--now"}, "Unknown option: --now"},
+        {{"apply", "case snake"}, "Not a transform ID: case snake"},
+        {{"apply", "../case.snake"}, "Not a transform ID: ../case.snake"},
+        {{"apply", QString(129, u'a')}, "Not a transform ID"},
+    };
+    // Nobody listens here: a usage error must win over "not running".
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const CliRun run = runCli(c.args, {}, env);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_TRUE(run.err.contains(c.errContains)) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("Usage")) << run.err.toStdString();
+    }
+}
+
+TEST(Cli, InstanceCommandsSayWhenTheTrayApplicationIsNotRunning) {
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    for (const QStringList& args : {QStringList{"palette"}, QStringList{"apply", "case.snake"}}) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        const CliRun run = runCli(args, {}, env);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_EQ(run.err, "Tandry Text is not running; start it first (tandry-text) and try again\n");
+    }
+    const CliRun help = runCli({QStringLiteral("--help")});
+    EXPECT_TRUE(help.out.contains("tandry-text palette")) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains("tandry-text apply ID")) << help.out.toStdString();
+}

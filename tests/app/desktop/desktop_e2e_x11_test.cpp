@@ -303,6 +303,33 @@ TEST_F(DesktopEndToEnd, PaletteHotkeyOpensThePaletteAtItsPlaceWithTheSelection) 
     // What the palette does with the captured text is tested in palette_e2e_x11_test.
 }
 
+// What a desktop's own shortcut runs (sway's bindsym ... exec, a GNOME or KDE
+// custom shortcut): a second process of the real binary, nothing pressed.
+TEST_F(DesktopEndToEnd, CommandsBoundInTheDesktopDoWhatTheHotkeysDo) {
+    writePreferences();
+    startApp({QStringLiteral("--autostart")});
+    const auto command = [&](const QStringList& args) {
+        QProcess process;
+        process.setProcessEnvironment(m_session->environment());
+        process.start(QStringLiteral(TANDRY_CLI_PATH), args);
+        EXPECT_TRUE(X11Session::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 15s));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    };
+
+    // UPPERCASE has a skip-preview hotkey: replaced in place, no window.
+    focusEditorAndSelectAll();
+    command({QStringLiteral("apply"), QStringLiteral("case.upper")});
+    ASSERT_TRUE(X11Session::waitUntil([&] { return historyRows() == 1; }, 10s)) << m_app->readAll().toStdString();
+    QTest::qWait(500); // the paste and the clipboard restore
+    EXPECT_EQ(editorText(), QByteArray("HELLO E2E"));
+    EXPECT_FALSE(mainWindow()) << "a headless run must not show the window";
+
+    focusEditorAndSelectAll();
+    command({QStringLiteral("palette")});
+    ASSERT_TRUE(X11Session::waitUntil([&] { return mainWindow().has_value(); }, 10s)) << m_app->readAll().toStdString();
+    EXPECT_EQ(mainWindow()->rect.size(), QSize(550, 450));
+}
+
 TEST_F(DesktopEndToEnd, TrayTogglesLaunchAtLoginAndQuits) {
     writePreferences();
     startApp({QStringLiteral("--autostart")});

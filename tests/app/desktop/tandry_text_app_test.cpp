@@ -14,6 +14,8 @@
 #include "support/fake_url_opener.h"
 #include "support/test_app_state.h"
 
+#include "app/desktop/single_instance.h"
+#include "app/desktop/single_instance_client.h"
 #include "app/desktop/tandry_text_app.h"
 #include "core/database/daos/history_dao.h"
 #include "desktop/app_actions.h"
@@ -26,6 +28,8 @@
 #include "state/app_settings_notifier.h"
 #include "state/app_state.h"
 #include "state/captured_text_notifier.h"
+#include "state/custom_presets_notifier.h"
+#include "state/hotkey_recording_notifier.h"
 #include "state/recent_history_notifier.h"
 #include "state/transform_hotkeys_notifier.h"
 #include "ui/dialogs/update_check_dialogs.h"
@@ -39,12 +43,14 @@
 #include <QCoroTask>
 #include <QDialog>
 #include <QFile>
+#include <QFuture>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtConcurrent>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -475,6 +481,91 @@ TEST_F(TandryTextAppTest, AHeadlessRunRefreshesTheRecentHistory) {
     // The run ends (paste and clipboard restore) before the test does.
     ASSERT_TRUE(QTest::qWaitFor([&delivered] { return delivered.count() == 1; }, 5000));
     QTest::qWait(60); // the restore delay
+}
+
+// What `tandry-text palette` and `tandry-text apply ID` set going: the very
+// paths of the palette hotkey and of a transform's hotkey.
+TEST_F(TandryTextAppTest, InstanceCommandsTakeTheHotkeyPaths) {
+    using instance_protocol::Request;
+    using instance_protocol::Verb;
+    launch({QStringLiteral("--autostart")});
+    SingleInstance instance(m_dir.filePath(QStringLiteral("app.sock")));
+    ASSERT_TRUE(instance.listen());
+    m_app->followInstance(instance);
+    // Asked from another thread, as the command's own process would, while
+    // this thread's event loop serves the instance.
+    const QString path = instance.socketPath();
+    const auto ask = [&path](const Request& request) {
+        QFuture<InstanceReply> reply = QtConcurrent::run([path, request] { return askRunningInstance(path, request); });
+        EXPECT_TRUE(QTest::qWaitFor([&reply] { return reply.isFinished(); }, 10000));
+        return reply.result();
+    };
+    CaptureFlow& flow = m_app->captureFlow();
+
+    // palette: capture, then the palette on the captured text.
+    selectInSourceApp(QStringLiteral("picked text"));
+    QSignalSpy opened(&flow, &CaptureFlow::paletteOpened);
+    EXPECT_EQ(ask(Request{Verb::palette, {}}).outcome, InstanceReply::Outcome::accepted);
+    ASSERT_TRUE(opened.size() > 0 || opened.wait(3000));
+    EXPECT_EQ(m_state->appMode().value(), AppMode::palette);
+    EXPECT_TRUE(m_app->window().isVisible());
+    EXPECT_EQ(m_app->palette().workingText(), QStringLiteral("picked text"));
+    EXPECT_EQ(m_simulator->copies(), 1);
+
+    // apply for a transform whose hotkey skips the preview: replaced in place.
+    m_app->window().hide();
+    m_state->transformHotkeys().setFor(TransformHotkey{QStringLiteral("case.upper"), chordFor(0x18), true});
+    QTest::qWait(30);
+    selectInSourceApp(QStringLiteral("make me loud"));
+    QString pasted;
+    m_pasteSimulator->onPaste = [&pasted] { pasted = QGuiApplication::clipboard()->text(); };
+    QSignalSpy delivered(&flow, &CaptureFlow::headlessRunDelivered);
+    EXPECT_EQ(ask(Request{Verb::apply, QStringLiteral("case.upper")}).outcome, InstanceReply::Outcome::accepted);
+    ASSERT_TRUE(delivered.size() > 0 || delivered.wait(3000));
+    EXPECT_EQ(pasted, QStringLiteral("MAKE ME LOUD"));
+    EXPECT_FALSE(m_app->window().isVisible());
+    QTest::qWait(60); // the restore delay
+
+    // apply for a transform without a hotkey: the palette with its preview.
+    selectInSourceApp(QStringLiteral("Some Words"));
+    opened.clear();
+    QSignalSpy runs(&flow, &CaptureFlow::runRequested);
+    EXPECT_EQ(ask(Request{Verb::apply, QStringLiteral("case.snake")}).outcome, InstanceReply::Outcome::accepted);
+    ASSERT_TRUE(opened.size() > 0 || opened.wait(3000));
+    QTest::qWait(5);
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0][0].toString(), QStringLiteral("case.snake"));
+    EXPECT_FALSE(runs[0][1].toBool());
+    ASSERT_TRUE(m_app->palette().previewTransform());
+    EXPECT_EQ(m_app->palette().previewTransform()->id, QStringLiteral("case.snake"));
+    EXPECT_EQ(m_pasteSimulator->pastes(), 1);
+
+    // The catalogue the instance checks holds the user's presets; an unknown
+    // id is refused and sets nothing going.
+    const CustomPreset preset = m_state->customPresets().add(QStringLiteral("Shout"), QStringLiteral("Make it loud"),
+                                                             std::nullopt, ModelTier::standard);
+    EXPECT_EQ(ask(Request{Verb::apply, preset.id}).outcome, InstanceReply::Outcome::accepted);
+    ASSERT_TRUE(QTest::qWaitFor([&runs] { return runs.size() == 2; }, 3000));
+    EXPECT_EQ(runs[1][0].toString(), preset.id);
+    const int copies = m_simulator->copies();
+    const InstanceReply unknown = ask(Request{Verb::apply, QStringLiteral("case.shouting")});
+    EXPECT_EQ(unknown.outcome, InstanceReply::Outcome::refused);
+    EXPECT_EQ(unknown.detail, QStringLiteral("Unknown transform: case.shouting"));
+
+    // While a chord is being recorded the commands wait, as the hotkeys do.
+    m_app->window().hide();
+    m_state->hotkeyRecordingActive().setActive(true);
+    EXPECT_EQ(ask(Request{Verb::palette, {}}).outcome, InstanceReply::Outcome::accepted);
+    EXPECT_EQ(ask(Request{Verb::apply, QStringLiteral("case.snake")}).outcome, InstanceReply::Outcome::accepted);
+    QTest::qWait(30);
+    EXPECT_EQ(m_simulator->copies(), copies);
+    EXPECT_FALSE(m_app->window().isVisible());
+    m_state->hotkeyRecordingActive().setActive(false);
+
+    // show: a second start brings up the full window.
+    EXPECT_EQ(ask(Request{Verb::show, {}}).outcome, InstanceReply::Outcome::accepted);
+    EXPECT_EQ(m_state->appMode().value(), AppMode::fullWindow);
+    EXPECT_TRUE(m_app->window().isVisible());
 }
 
 TEST_F(TandryTextAppTest, CheckForUpdatesShowsTheFailureDialogWhenTheFeedIsUnreachable) {

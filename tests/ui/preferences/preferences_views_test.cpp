@@ -394,6 +394,29 @@ TEST_F(PreferencesViewsTest, TransformHotkeysAreAddedListedEditedAndDeleted) {
     EXPECT_EQ(m_state->transformHotkeys().value().size(), 1);
 }
 
+TEST_F(PreferencesViewsTest, TheHotkeysPageShowsTheCommandsToBindAsSelectableText) {
+    HotkeysSettingsView page(hotkeyHolders(), {});
+    page.resize(560, 640);
+    page.show();
+    QLabel* help = page.desktopShortcutHelp();
+    QLabel* commands = page.desktopShortcutCommands();
+    ASSERT_NE(help, nullptr);
+    ASSERT_NE(commands, nullptr);
+    EXPECT_TRUE(help->text().startsWith(QStringLiteral("On Wayland, or to use your desktop's own shortcut settings")));
+    EXPECT_EQ(commands->text(), QStringLiteral("tandry-text palette\ntandry-text apply ID"));
+    // Selectable, so the user can copy a command into the desktop's settings.
+    for (QLabel* label : {help, commands}) {
+        EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+        EXPECT_TRUE(label->isVisible());
+    }
+    commands->setSelection(0, 19);
+    EXPECT_EQ(commands->selectedText(), QStringLiteral("tandry-text palette"));
+    // Both lines fit the label: nothing is cut off.
+    EXPECT_GE(commands->height(), commands->sizeHint().height());
+    EXPECT_GE(commands->width(),
+              QFontMetrics(commands->font()).horizontalAdvance(QStringLiteral("tandry-text apply ID")));
+}
+
 TEST_F(PreferencesViewsTest, APresetWithAReferenceFileIsAddedShownAndDeletedAfterConfirmation) {
     const QString guide = writeFile(QStringLiteral("guide.md"), QByteArray(2048, 'g'));
     TransformsSettingsView page(m_state->customPresets(), m_state->appSettings(), m_picker);
