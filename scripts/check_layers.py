@@ -10,8 +10,9 @@ models; dialogs; palette, editor and preferences (side by side: one screen never
 includes another); shell.
 
 The headless library (core, platform, ai, updates, transforms, state) never
-includes a window-system backend: platform/x11/ and platform/windows/ are
-reached only from the backends themselves and from the desktop layers.
+includes a window-system backend: platform/x11/, platform/windows/,
+platform/wayland/ and platform/portal/ are reached only from the backends
+themselves and from the desktop layers.
 
 Run: check_layers.py SRC_DIR
 """
@@ -42,7 +43,7 @@ UI_RANK = {
     "shell": 5,
 }
 HEADLESS = {"core", "platform", "ai", "updates", "transforms", "state"}
-BACKENDS = ("platform/x11/", "platform/windows/")
+BACKENDS = ("platform/x11/", "platform/windows/", "platform/wayland/", "platform/portal/")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 

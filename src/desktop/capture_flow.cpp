@@ -57,9 +57,10 @@ QCoro::Task<> CaptureFlow::onTransformHotkey(QString transformId) {
     QPointer<CaptureFlow> self(this);
     AppState& state = m_deps.state;
     // A transform without a hotkey of its own (`tandry-text apply ID` bound in
-    // the desktop's settings) runs with a preview.
+    // the desktop's settings) is applied at once, as the command says; an AI
+    // transform, or one that fails, still opens in the palette.
     const std::optional<TransformHotkey> assignment = state.transformHotkeys().assignmentFor(transformId);
-    const bool skipPreview = assignment && assignment->skipPreview;
+    const bool skipPreview = assignment ? assignment->skipPreview : true;
     const std::optional<TransformDefinition> transform = findTransform(state.allTransforms().value(), transformId);
     if (!transform)
         co_return;

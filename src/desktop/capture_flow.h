@@ -58,7 +58,7 @@ public:
     // a palette that has been open long enough.
     QCoro::Task<> onPaletteHotkey();
     // A per-transform hotkey was pressed (or `tandry-text apply ID` asked for
-    // the same; a transform without a hotkey of its own runs with a preview).
+    // the same; a transform without a hotkey of its own is applied at once).
     QCoro::Task<> onTransformHotkey(QString transformId);
     // Runs a local transform without showing the window and delivers its
     // result; false when the palette must take over.

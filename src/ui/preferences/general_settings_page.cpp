@@ -75,11 +75,13 @@ GeneralSettingsView::GeneralSettingsView(AppSettingsNotifier& settings, StartupS
     m_position->setFixedWidth(160);
     for (PalettePosition position : kAllPalettePositions)
         m_position->addItem(palettePositionLabel(position), int(position));
-    group(tr("Command palette"),
-          preferences_ui::settingRow(tr("Position on screen"),
-                                     tr("Where the palette opens when you press the hotkey. Pick an edge or corner "
-                                        "to keep it clear of the text you're working on."),
-                                     m_position, this));
+    QString positionHint = tr("Where the palette opens when you press the hotkey. Pick an edge or corner "
+                              "to keep it clear of the text you're working on.");
+    // Wayland leaves the placement of windows to the desktop.
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        positionHint += QLatin1Char(' ') + tr("On Wayland the desktop places windows: the palette opens centred on "
+                                              "the active screen.");
+    group(tr("Command palette"), preferences_ui::settingRow(tr("Position on screen"), positionHint, m_position, this));
 
     m_vimMode = bindSwitch(&AppSettings::vimModeEnabled);
     group(tr("Keyboard"),

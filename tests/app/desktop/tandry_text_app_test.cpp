@@ -526,27 +526,25 @@ TEST_F(TandryTextAppTest, InstanceCommandsTakeTheHotkeyPaths) {
     EXPECT_FALSE(m_app->window().isVisible());
     QTest::qWait(60); // the restore delay
 
-    // apply for a transform without a hotkey: the palette with its preview.
+    // apply for a transform without a hotkey: applied at once, as the command says.
     selectInSourceApp(QStringLiteral("Some Words"));
-    opened.clear();
-    QSignalSpy runs(&flow, &CaptureFlow::runRequested);
+    delivered.clear();
     EXPECT_EQ(ask(Request{Verb::apply, QStringLiteral("case.snake")}).outcome, InstanceReply::Outcome::accepted);
-    ASSERT_TRUE(opened.size() > 0 || opened.wait(3000));
-    QTest::qWait(5);
-    ASSERT_EQ(runs.size(), 1);
-    EXPECT_EQ(runs[0][0].toString(), QStringLiteral("case.snake"));
-    EXPECT_FALSE(runs[0][1].toBool());
-    ASSERT_TRUE(m_app->palette().previewTransform());
-    EXPECT_EQ(m_app->palette().previewTransform()->id, QStringLiteral("case.snake"));
-    EXPECT_EQ(m_pasteSimulator->pastes(), 1);
+    ASSERT_TRUE(delivered.size() > 0 || delivered.wait(3000));
+    EXPECT_EQ(pasted, QStringLiteral("some_words"));
+    EXPECT_FALSE(m_app->window().isVisible());
+    EXPECT_EQ(m_pasteSimulator->pastes(), 2);
+    QTest::qWait(60);
 
     // The catalogue the instance checks holds the user's presets; an unknown
     // id is refused and sets nothing going.
     const CustomPreset preset = m_state->customPresets().add(QStringLiteral("Shout"), QStringLiteral("Make it loud"),
                                                              std::nullopt, ModelTier::standard);
+    QSignalSpy runs(&flow, &CaptureFlow::runRequested);
+    // An AI transform opens in the palette, where its answer streams in.
     EXPECT_EQ(ask(Request{Verb::apply, preset.id}).outcome, InstanceReply::Outcome::accepted);
-    ASSERT_TRUE(QTest::qWaitFor([&runs] { return runs.size() == 2; }, 3000));
-    EXPECT_EQ(runs[1][0].toString(), preset.id);
+    ASSERT_TRUE(QTest::qWaitFor([&runs] { return runs.size() == 1; }, 3000));
+    EXPECT_EQ(runs[0][0].toString(), preset.id);
     const int copies = m_simulator->copies();
     const InstanceReply unknown = ask(Request{Verb::apply, QStringLiteral("case.shouting")});
     EXPECT_EQ(unknown.outcome, InstanceReply::Outcome::refused);
