@@ -7,8 +7,9 @@ class DisplayProbe;
 
 // Written to standard error when the tray application has no X display to
 // run on; the process then ends with exit code 1.
-inline constexpr char kNoX11DisplayMessage[] = "Tandry Text needs a graphical session (X11 or Wayland); no display was found. "
-                                               "The command line works without one: tandry-text transform ID < input";
+inline constexpr char kNoX11DisplayMessage[] =
+    "Tandry Text needs a graphical session (X11 or Wayland); no display was found. "
+    "The command line works without one: tandry-text transform ID < input";
 
 // The toolkit platform the X11 backends need: they talk to the X connection
 // of the application, which only the xcb platform has.

@@ -5,6 +5,7 @@
 #include "app/desktop/tandry_text_app.h"
 #include "platform/desktop_session.h"
 #include "platform/display_probe.h"
+#include "state/app_settings_notifier.h"
 #include "state/app_state.h"
 
 #include <QApplication>

@@ -90,11 +90,12 @@ protected:
     }
 
     void press(std::vector<std::uint32_t> modifiers, std::uint32_t key) {
-        awaitTask([](WlrVirtualKeyboard* keyboard, std::vector<std::uint32_t> mods, std::uint32_t k) -> QCoro::Task<int> {
-            WlrVirtualKeyboard::Chord chord{std::move(mods), k};
-            co_await keyboard->press(std::move(chord));
-            co_return 0;
-        }(m_wayland->keyboard(), std::move(modifiers), key));
+        awaitTask(
+            [](WlrVirtualKeyboard* keyboard, std::vector<std::uint32_t> mods, std::uint32_t k) -> QCoro::Task<int> {
+                WlrVirtualKeyboard::Chord chord{std::move(mods), k};
+                co_await keyboard->press(std::move(chord));
+                co_return 0;
+            }(m_wayland->keyboard(), std::move(modifiers), key));
     }
 
     void type(const QString& text) {
@@ -131,16 +132,19 @@ protected:
         press({evdev::kLeftCtrl}, kA);
     }
 
-    QString savedDocument(const QString& path) {
-        press({evdev::kLeftCtrl}, kS);
+    // Saves mousepad's document until it holds `expected` (the paste comes a
+    // moment after the history row), or the time is up; answers the last text.
+    QString savedDocument(const QString& path, const QString& expected) {
         QString text;
         SwaySession::waitUntil(
             [&] {
+                press({evdev::kLeftCtrl}, kS);
+                pause(150ms);
                 QFile file(path);
                 text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-                return !text.isEmpty();
+                return text == expected;
             },
-            5s);
+            8s, 100ms);
         return text;
     }
 
@@ -185,9 +189,9 @@ TEST_F(WaylandEndToEnd, ATransformBindingReplacesTheSelectionInANativeEditorAndR
 
     press({evdev::kLeftCtrl, evdev::kLeftAlt}, kB);
     ASSERT_TRUE(SwaySession::waitUntil([&] { return historyRows() == 1; }, 15s)) << appLog().toStdString();
-    EXPECT_TRUE(SwaySession::waitUntil([&] { return clipboardText() == QStringLiteral("what the user had copied"); },
-                                       5s));
-    EXPECT_EQ(savedDocument(document).toStdString(), "aGVsbG8gd29ybGQ=");
+    EXPECT_TRUE(
+        SwaySession::waitUntil([&] { return clipboardText() == QStringLiteral("what the user had copied"); }, 5s));
+    EXPECT_EQ(savedDocument(document, QStringLiteral("aGVsbG8gd29ybGQ=")).toStdString(), "aGVsbG8gd29ybGQ=");
     screenshot(QStringLiteral("wayland_base64_in_mousepad"));
 }
 
@@ -212,26 +216,38 @@ TEST_F(WaylandEndToEnd, ThePaletteCommandCapturesAndTheChosenTransformIsPastedBa
 
     ASSERT_TRUE(SwaySession::waitUntil([&] { return historyRows() == 1; }, 15s)) << appLog().toStdString();
     ASSERT_TRUE(waitForActive(QStringLiteral("mousepad")));
-    EXPECT_EQ(savedDocument(document).toStdString(), "hello_world");
+    EXPECT_EQ(savedDocument(document, QStringLiteral("hello_world")).toStdString(), "hello_world")
+        << appLog().toStdString();
 }
 
-TEST_F(WaylandEndToEnd, InANativeTerminalTheJobIsNotInterrupted) {
+// foot with a job in raw mode that writes down every byte it gets: a Ctrl+C
+// would arrive as byte 3 (and interrupt a job in a normal terminal), a
+// Ctrl+V as byte 22. The selection (PRIMARY, what selecting with the mouse
+// gives) is read without any key; the result goes in through foot's own
+// paste key.
+TEST_F(WaylandEndToEnd, InANativeTerminalTheSelectionIsReadAndPastedWithoutInterruptingTheJob) {
     startApp();
     const QString log = m_session->userFile(QStringLiteral("terminal.log"));
     writeUserFile(log, "");
-    ASSERT_TRUE(m_session->exec(QStringLiteral("foot sh -c 'trap \"echo INTERRUPTED >> %1\" INT; "
-                                               "while :; do IFS= read -r line && echo \"got $line\" >> %1; done'")
-                                    .arg(log)));
+    ASSERT_TRUE(m_session->exec(QStringLiteral("foot sh -c 'stty raw -echo; exec cat > %1'").arg(log)));
     ASSERT_TRUE(waitForActive(QStringLiteral("foot")));
     pause(500ms);
+    m_session->run(QStringLiteral("wl-copy"), {QStringLiteral("--primary"), QStringLiteral("hello world")});
+    pause(300ms);
 
-    // Nothing selected in the terminal: nothing is captured, no key reaches its job.
     press({evdev::kLeftCtrl, evdev::kLeftAlt}, kB);
-    pause(2s);
-    QFile file(log);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(file.readAll().contains("INTERRUPTED")) << appLog().toStdString();
-    EXPECT_TRUE(appLog().contains(QStringLiteral("foot"))) << appLog().toStdString();
+    ASSERT_TRUE(SwaySession::waitUntil([&] { return historyRows() == 1; }, 15s)) << appLog().toStdString();
+    QByteArray seen;
+    SwaySession::waitUntil(
+        [&] {
+            QFile file(log);
+            seen = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            return seen.contains("aGVsbG8gd29ybGQ=");
+        },
+        8s);
+    EXPECT_TRUE(seen.contains("aGVsbG8gd29ybGQ=")) << seen.toStdString() << "\n" << appLog().toStdString();
+    EXPECT_FALSE(seen.contains('\x03')) << "the job got Ctrl+C";
+    EXPECT_FALSE(seen.contains('\x16')) << "the job got Ctrl+V";
 }
 
 TEST_F(WaylandEndToEnd, TheCommandsSayWhenNoInstanceRuns) {
