@@ -41,6 +41,7 @@ protected:
         s.vimModeEnabled = true;
         s.modelTierOverride = ModelTier::advanced;
         s.xwaylandNoticeShown = true;
+        s.portalRestoreToken = QStringLiteral("b3c1e2");
         return s;
     }
 };
