@@ -137,8 +137,9 @@ QCoro::Task<Result<std::optional<DesktopShortcut>>> GnomeCustomShortcuts::findOu
         co_return Found::failure(list.error());
     if (!list.value().contains(QString::fromLatin1(kOurPath)))
         co_return Found::success(std::nullopt);
+    const QStringList keys = ourKeys();
     QStringList values;
-    for (const QString& key : ourKeys()) {
+    for (const QString& key : keys) {
         QCoro::Task<Result<QString>> readingKey = readOurKey(program, key);
         const Result<QString> value = co_await std::move(readingKey);
         if (!value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/transform_hotkey.h"
+#include "platform/desktop_shortcut_store.h"
 #include "ui/preferences/hotkey_availability.h"
 
 #include <QCoroTask>
@@ -11,7 +12,6 @@
 class AllTransformsNotifier;
 class AppSettingsNotifier;
 class DesktopShortcutOffer;
-class DesktopShortcutStore;
 class HotkeyRecordingNotifier;
 class KeyCapsLabel;
 class QLabel;
