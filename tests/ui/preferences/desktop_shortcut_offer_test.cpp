@@ -187,6 +187,7 @@ TEST_F(DesktopShortcutOfferTest, FailuresAndUnbindableChordsShowAMessage) {
         QStringLiteral("Could not add the shortcut: gsettings set failed (exit code 1): ")))
         << offer->errorText()->text().toStdString();
     EXPECT_EQ(list(), QStringLiteral("@as []"));
+    UiTestFixture::screenshot(*page, QStringLiteral("hotkeys_gnome_offer_error_light"));
 
     state().appSettings().setHotkey(
         HotkeyChord::create(KeyboardKey::physical(keyForName(u"keyK")->usage), {{M::capsLock}}));
