@@ -23,6 +23,7 @@ TEST_PACKAGES=(
   xvfb xdotool openbox trayer dbus-x11 xclip x11-utils mousepad imagemagick xterm lxterminal
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   sway xwayland foot grim wl-clipboard wtype
+  gnome-settings-daemon-common
   g++-mingw-w64-x86-64
   clang libclang-rt-14-dev clang-format
   debhelper dpkg-dev lintian desktop-file-utils appstream man-db zsh fish debootstrap

@@ -4,6 +4,7 @@
 #include "state/app_settings_notifier.h"
 #include "state/hotkey_recording_notifier.h"
 #include "state/transform_hotkeys_notifier.h"
+#include "ui/preferences/desktop_shortcut_offer.h"
 #include "ui/preferences/hotkey_recorder.h"
 #include "ui/preferences/hotkey_recorder_field.h"
 #include "ui/preferences/hotkey_recording_guard.h"
@@ -22,7 +23,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-HotkeysSettingsView::HotkeysSettingsView(Holders holders, HotkeyAvailabilityProbe probe, QWidget* parent)
+HotkeysSettingsView::HotkeysSettingsView(Holders holders, HotkeyAvailabilityProbe probe, QWidget* parent,
+                                         std::unique_ptr<DesktopShortcutStore> shortcutStore)
     : QWidget(parent), m_holders(holders), m_probe(std::move(probe)) {
     setObjectName(QStringLiteral("hotkeysSettingsView"));
     auto* layout = new QVBoxLayout(this);
@@ -76,7 +78,7 @@ HotkeysSettingsView::HotkeysSettingsView(Holders holders, HotkeyAvailabilityProb
     m_listLayout->setContentsMargins(0, 4, 0, 0);
     m_listLayout->setSpacing(6);
     layout->addWidget(m_list);
-    addDesktopShortcutHelp(layout);
+    addDesktopShortcutHelp(layout, std::move(shortcutStore));
     layout->addStretch(1);
 
     connect(m_editPalette, &QPushButton::clicked, this, [this] { editPaletteHotkey(); });
@@ -88,7 +90,8 @@ HotkeysSettingsView::HotkeysSettingsView(Holders holders, HotkeyAvailabilityProb
     _rebuildList();
 }
 
-void HotkeysSettingsView::addDesktopShortcutHelp(QVBoxLayout* layout) {
+void HotkeysSettingsView::addDesktopShortcutHelp(QVBoxLayout* layout,
+                                                 std::unique_ptr<DesktopShortcutStore> shortcutStore) {
     layout->addSpacing(8);
     layout->addWidget(preferences_ui::divider(this));
     layout->addSpacing(8);
@@ -110,6 +113,11 @@ void HotkeysSettingsView::addDesktopShortcutHelp(QVBoxLayout* layout) {
     commands->setContentsMargins(0, 4, 0, 0);
     m_desktopShortcutCommands = commands;
     layout->addWidget(commands);
+    if (shortcutStore) {
+        m_desktopShortcutOffer = new DesktopShortcutOffer(std::move(shortcutStore), m_holders.settings,
+                                                          paletteCommandLineOfThisProcess(), this);
+        layout->addWidget(m_desktopShortcutOffer);
+    }
 }
 
 bool HotkeysSettingsView::eventFilter(QObject* watched, QEvent* event) {

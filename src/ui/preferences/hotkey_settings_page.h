@@ -1,14 +1,17 @@
 #pragma once
 
 #include "core/models/transform_hotkey.h"
+#include "platform/desktop_shortcut_store.h"
 #include "ui/preferences/hotkey_availability.h"
 
 #include <QCoroTask>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class AllTransformsNotifier;
 class AppSettingsNotifier;
+class DesktopShortcutOffer;
 class HotkeyRecordingNotifier;
 class KeyCapsLabel;
 class QLabel;
@@ -29,7 +32,11 @@ public:
         HotkeyRecordingNotifier& recording;
     };
 
-    HotkeysSettingsView(Holders holders, HotkeyAvailabilityProbe probe, QWidget* parent = nullptr);
+    // With a `shortcutStore`, the Desktop shortcuts section also offers to
+    // bind the palette command in the desktop's own settings (shown only
+    // where the store is available).
+    HotkeysSettingsView(Holders holders, HotkeyAvailabilityProbe probe, QWidget* parent = nullptr,
+                        std::unique_ptr<DesktopShortcutStore> shortcutStore = nullptr);
 
     QPushButton* paletteHotkeyEditButton() const { return m_editPalette; }
     QLabel* paletteHotkeySubtitle() const { return m_paletteSubtitle; }
@@ -40,6 +47,8 @@ public:
     // run, and the commands themselves (both selectable).
     QLabel* desktopShortcutHelp() const { return m_desktopShortcutHelp; }
     QLabel* desktopShortcutCommands() const { return m_desktopShortcutCommands; }
+    // The offer to add the palette command to the desktop's shortcuts; null without a store.
+    DesktopShortcutOffer* desktopShortcutOffer() const { return m_desktopShortcutOffer; }
 
     // Open the chord dialogs (the row and buttons call these).
     QCoro::Task<> editPaletteHotkey();
@@ -51,7 +60,7 @@ protected:
 private:
     void _syncPalette();
     void _rebuildList();
-    void addDesktopShortcutHelp(QVBoxLayout* layout);
+    void addDesktopShortcutHelp(QVBoxLayout* layout, std::unique_ptr<DesktopShortcutStore> shortcutStore);
 
     Holders m_holders;
     HotkeyAvailabilityProbe m_probe;
@@ -64,5 +73,6 @@ private:
     QVBoxLayout* m_listLayout;
     QLabel* m_desktopShortcutHelp = nullptr;
     QLabel* m_desktopShortcutCommands = nullptr;
+    DesktopShortcutOffer* m_desktopShortcutOffer = nullptr;
     bool m_dialogOpen = false;
 };

@@ -2,6 +2,7 @@
 
 #include "app/desktop/dialogs/ai_settings_pages.h"
 #include "app/desktop/dialogs/desktop_dialogs.h"
+#include "platform/desktop_shortcut_store.h"
 #include "platform/global_hotkey.h"
 #include "state/app_state.h"
 #include "ui/preferences/general_settings_page.h"
@@ -52,7 +53,7 @@ QWidget* hotkeysPage(const DesktopDialogsContext& context, QWidget* parent) {
     AppState& state = context.state;
     return new HotkeysSettingsView(HotkeysSettingsView::Holders{state.appSettings(), state.transformHotkeys(),
                                                                 state.allTransforms(), state.hotkeyRecordingActive()},
-                                   probeHotkey, parent);
+                                   probeHotkey, parent, DesktopShortcutStore::forPlatform());
 }
 
 } // namespace

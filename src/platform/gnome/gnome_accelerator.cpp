@@ -1,0 +1,61 @@
+#include "platform/gnome/gnome_accelerator.h"
+
+#include <xkbcommon/xkbcommon.h>
+
+#include <array>
+
+namespace {
+
+struct ModifierName {
+    HotkeyModifier modifier;
+    const char* name;
+};
+
+// The order the accelerator lists them in.
+constexpr std::array<ModifierName, 4> kModifierNames = {{
+    {HotkeyModifier::control, "<Control>"},
+    {HotkeyModifier::shift, "<Shift>"},
+    {HotkeyModifier::alt, "<Alt>"},
+    {HotkeyModifier::meta, "<Super>"},
+}};
+
+// GTK names keys by their keysym names, the same names xkbcommon gives.
+QString keysymName(quint32 keysym) {
+    if (keysym == XKB_KEY_NoSymbol)
+        return {};
+    // xkbcommon answers the older aliases Prior and Next; GNOME Settings shows these.
+    if (keysym == XKB_KEY_Page_Up)
+        return QStringLiteral("Page_Up");
+    if (keysym == XKB_KEY_Page_Down)
+        return QStringLiteral("Page_Down");
+    char buffer[64] = {};
+    const int length = xkb_keysym_get_name(keysym, buffer, sizeof(buffer));
+    if (length <= 0 || length >= int(sizeof(buffer)))
+        return {};
+    return QString::fromLatin1(buffer, length);
+}
+
+} // namespace
+
+Result<QString> gnomeAccelerator(const HotkeyChord& chord) {
+    const QList<HotkeyModifier> modifiers = chord.modifiers.value_or(QList<HotkeyModifier>{});
+    for (const HotkeyModifier modifier : modifiers) {
+        if (modifier == HotkeyModifier::capsLock || modifier == HotkeyModifier::fn)
+            return Result<QString>::failure(QStringLiteral("GNOME cannot bind a shortcut with ") +
+                                            hotkeyModifierDisplayName(modifier));
+    }
+    const KeyInfo* key = chord.key.info();
+    if (key && key->modifier)
+        return Result<QString>::failure(QStringLiteral("GNOME cannot bind the modifier key ") +
+                                        QString::fromLatin1(key->displayName) + QStringLiteral(" on its own"));
+    const QString name = key ? keysymName(key->x11Keysym) : QString();
+    if (name.isEmpty())
+        return Result<QString>::failure(QString::fromLatin1(kInvalidKeyboardKeyMessage));
+
+    QString accelerator;
+    for (const ModifierName& entry : kModifierNames) {
+        if (modifiers.contains(entry.modifier))
+            accelerator += QLatin1StringView(entry.name);
+    }
+    return Result<QString>::success(accelerator + name);
+}
