@@ -1,6 +1,6 @@
 #include "platform/gnome/gnome_accelerator.h"
 
-#include <xkbcommon/xkbcommon.h>
+#include "platform/xkb_key_name.h"
 
 #include <array>
 
@@ -19,22 +19,6 @@ constexpr std::array<ModifierName, 4> kModifierNames = {{
     {HotkeyModifier::meta, "<Super>"},
 }};
 
-// GTK names keys by their keysym names, the same names xkbcommon gives.
-QString keysymName(quint32 keysym) {
-    if (keysym == XKB_KEY_NoSymbol)
-        return {};
-    // xkbcommon answers the older aliases Prior and Next; GNOME Settings shows these.
-    if (keysym == XKB_KEY_Page_Up)
-        return QStringLiteral("Page_Up");
-    if (keysym == XKB_KEY_Page_Down)
-        return QStringLiteral("Page_Down");
-    char buffer[64] = {};
-    const int length = xkb_keysym_get_name(keysym, buffer, sizeof(buffer));
-    if (length <= 0 || length >= int(sizeof(buffer)))
-        return {};
-    return QString::fromLatin1(buffer, length);
-}
-
 } // namespace
 
 Result<QString> gnomeAccelerator(const HotkeyChord& chord) {
@@ -48,7 +32,7 @@ Result<QString> gnomeAccelerator(const HotkeyChord& chord) {
     if (key && key->modifier)
         return Result<QString>::failure(QStringLiteral("GNOME cannot bind the modifier key ") +
                                         QString::fromLatin1(key->displayName) + QStringLiteral(" on its own"));
-    const QString name = key ? keysymName(key->x11Keysym) : QString();
+    const QString name = key ? xkbKeysymName(key->x11Keysym) : QString();
     if (name.isEmpty())
         return Result<QString>::failure(QString::fromLatin1(kInvalidKeyboardKeyMessage));
 

@@ -1,6 +1,6 @@
 #include "platform/portal/portal_shortcut_trigger.h"
 
-#include <xkbcommon/xkbcommon.h>
+#include "platform/xkb_key_name.h"
 
 #include <array>
 
@@ -19,16 +19,6 @@ constexpr std::array<ModifierName, 4> kModifierNames = {{
     {HotkeyModifier::meta, "LOGO"},
 }};
 
-QString keysymName(quint32 keysym) {
-    if (keysym == XKB_KEY_NoSymbol)
-        return {};
-    char buffer[64] = {};
-    const int length = xkb_keysym_get_name(keysym, buffer, sizeof(buffer));
-    if (length <= 0 || length >= int(sizeof(buffer)))
-        return {};
-    return QString::fromLatin1(buffer, length);
-}
-
 } // namespace
 
 Result<QString> portalShortcutTrigger(const HotkeyChord& chord) {
@@ -39,7 +29,7 @@ Result<QString> portalShortcutTrigger(const HotkeyChord& chord) {
                                             QStringLiteral(" cannot be part of a desktop shortcut"));
     }
     const KeyInfo* key = chord.key.info();
-    const QString name = key ? keysymName(key->x11Keysym) : QString();
+    const QString name = key ? xkbKeysymName(key->x11Keysym) : QString();
     if (name.isEmpty())
         return Result<QString>::failure(QString::fromLatin1(kInvalidKeyboardKeyMessage));
 
