@@ -141,22 +141,14 @@ QCoro::Task<Result<QString>> PortalGlobalShortcuts::_ensureSession() {
         co_return Result<QString>::success(m_sessionHandle);
 
     QPointer<PortalGlobalShortcuts> self(this);
-    const QString token = newPortalToken();
-    QDBusMessage call = portalCall("CreateSession");
-    call << QVariantMap{{QStringLiteral("handle_token"), token},
-                        {QStringLiteral("session_handle_token"), newPortalToken()}};
-    const Result<PortalResponse> response = co_await callPortalRequest(m_bus, call, token, m_responseTimeout);
+    QDBusMessage createSession = portalCall("CreateSession");
+    const Result<QString> opened = co_await openPortalSession(m_bus, std::move(createSession), m_responseTimeout);
     if (!self)
         co_return Result<QString>::failure(QStringLiteral("the global shortcuts were closed"));
-    if (!response)
-        co_return Result<QString>::failure(response.error());
-    if (!response.value().succeeded())
-        co_return Result<QString>::failure(portalResponseProblem(response.value().code));
-    const QString handle = portalObjectPathResult(response.value().results.value(QStringLiteral("session_handle")));
-    if (handle.isEmpty())
-        co_return Result<QString>::failure(QStringLiteral("the desktop portal opened no shortcut session"));
+    if (!opened)
+        co_return opened;
 
-    m_sessionHandle = handle;
+    m_sessionHandle = opened.value();
     if (!m_bus.connect(QString::fromLatin1(portal::kService), m_sessionHandle,
                        QString::fromLatin1(portal::kSessionInterface), QStringLiteral("Closed"), this, kClosedSlot))
         qCWarning(lcPortalShortcuts).noquote()

@@ -182,20 +182,13 @@ QCoro::Task<bool> PortalRemoteDesktopKeys::_startNow() {
 QCoro::Task<Result<QString>> PortalRemoteDesktopKeys::_openSession() {
     QPointer<PortalRemoteDesktopKeys> self(this);
     _dropSession();
-    const QString token = newPortalToken();
-    QDBusMessage call = portalCall("CreateSession");
-    call << QVariantMap{{QStringLiteral("handle_token"), token},
-                        {QStringLiteral("session_handle_token"), newPortalToken()}};
-    const Result<PortalResponse> response = co_await callPortalRequest(m_bus, call, token, m_responseTimeout);
+    QDBusMessage createSession = portalCall("CreateSession");
+    const Result<QString> opened = co_await openPortalSession(m_bus, std::move(createSession), m_responseTimeout);
     if (!self)
         co_return Result<QString>::failure(QStringLiteral("closed"));
-    if (!response)
-        co_return Result<QString>::failure(response.error());
-    if (!response.value().succeeded())
-        co_return Result<QString>::failure(portalResponseProblem(response.value().code));
-    const QString handle = portalObjectPathResult(response.value().results.value(QStringLiteral("session_handle")));
-    if (handle.isEmpty())
-        co_return Result<QString>::failure(QStringLiteral("the desktop portal opened no session"));
+    if (!opened)
+        co_return opened;
+    const QString handle = opened.value();
     m_sessionHandle = handle;
     if (!m_bus.connect(QString::fromLatin1(portal::kService), m_sessionHandle,
                        QString::fromLatin1(portal::kSessionInterface), QStringLiteral("Closed"), this, kClosedSlot))

@@ -150,6 +150,22 @@ QString portalObjectPathResult(const QVariant& value) {
     return {};
 }
 
+QCoro::Task<Result<QString>> openPortalSession(QDBusConnection bus, QDBusMessage createSession,
+                                               std::chrono::milliseconds responseTimeout) {
+    const QString token = newPortalToken();
+    createSession << QVariantMap{{QStringLiteral("handle_token"), token},
+                                 {QStringLiteral("session_handle_token"), newPortalToken()}};
+    const Result<PortalResponse> response = co_await callPortalRequest(bus, createSession, token, responseTimeout);
+    if (!response)
+        co_return Result<QString>::failure(response.error());
+    if (!response.value().succeeded())
+        co_return Result<QString>::failure(portalResponseProblem(response.value().code));
+    const QString handle = portalObjectPathResult(response.value().results.value(QStringLiteral("session_handle")));
+    if (handle.isEmpty())
+        co_return Result<QString>::failure(QStringLiteral("the desktop portal opened no session"));
+    co_return Result<QString>::success(handle);
+}
+
 void closePortalSession(QDBusConnection bus, const QString& sessionPath) {
     if (sessionPath.isEmpty() || !bus.isConnected())
         return;

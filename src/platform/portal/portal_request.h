@@ -45,5 +45,11 @@ QString portalResponseProblem(uint code);
 // string (the portals' session_handle is a string); empty when it is neither.
 QString portalObjectPathResult(const QVariant& value);
 
+// Sends `createSession` (an interface's CreateSession, options still to be
+// added) with fresh handle and session tokens and answers the session's
+// object path once the portal has made it, or why it did not.
+QCoro::Task<Result<QString>> openPortalSession(QDBusConnection bus, QDBusMessage createSession,
+                                               std::chrono::milliseconds responseTimeout);
+
 // Asks the portal to close the Session at `sessionPath`, without waiting.
 void closePortalSession(QDBusConnection bus, const QString& sessionPath);
