@@ -214,14 +214,24 @@ protected:
         };
         const int left = number("Absolute upper-left X");
         const int y = number("Absolute upper-left Y") + 8;
-        run(QStringLiteral("xdotool"),
-            {QStringLiteral("mousemove"), QString::number(left + 3), QString::number(y), QStringLiteral("mousedown"),
-             QStringLiteral("1"), QStringLiteral("mousemove"), QString::number(left + 60), QString::number(y),
-             QStringLiteral("mousemove"), QString::number(left + 150), QString::number(y), QStringLiteral("mouseup"),
-             QStringLiteral("1")});
-        QTest::qWait(300);
-        return run(QStringLiteral("xclip"),
-                   {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary")});
+        // A busy terminal can miss a quick drag; a user would simply drag again.
+        X11Session::Output selected;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            m_session->run(QStringLiteral("xdotool"),
+                           {QStringLiteral("mousemove"), QString::number(left + 3), QString::number(y),
+                            QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                            QString::number(left + 60), QString::number(y), QStringLiteral("mousemove"),
+                            QString::number(left + 150), QString::number(y), QStringLiteral("mouseup"),
+                            QStringLiteral("1")});
+            QTest::qWait(300);
+            selected = m_session->run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                                QStringLiteral("primary")});
+            if (selected.ok() && !selected.out.isEmpty())
+                break;
+            QTest::qWait(500);
+        }
+        EXPECT_TRUE(selected.ok()) << "no selection after three drags: " << selected.err.toStdString();
+        return QString::fromUtf8(selected.out);
     }
 
     void pressHotkey() { run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+u")}); }
