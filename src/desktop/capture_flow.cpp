@@ -74,7 +74,9 @@ QCoro::Task<> CaptureFlow::onTransformHotkey(QString transformId) {
     const QString text = co_await self->captureFromSourceApp();
     if (!self || self->m_disposed)
         co_return;
-    if (skipPreview && !transform->isAi && !text.isEmpty()) {
+    // A run that takes its time (AI, the user's own programs) goes through
+    // the palette, where it shows its progress and Esc stops it.
+    if (skipPreview && !transform->runsAsynchronously() && !text.isEmpty()) {
         const bool delivered = co_await self->applyHeadless(*transform, text);
         if (delivered || !self || self->m_disposed)
             co_return;
@@ -126,6 +128,7 @@ QCoro::Task<QString> CaptureFlow::captureFromSourceApp() {
     if (!self || self->m_disposed)
         co_return text;
     self->m_deps.paste.setSourceWindow(self->m_deps.capture.sourceWindow());
+    self->m_deps.state.setCapturedSourceApp(self->m_deps.capture.sourceAppClass());
     self->m_deps.state.capturedText().set(text);
     co_return text;
 }

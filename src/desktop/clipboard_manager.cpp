@@ -37,6 +37,15 @@ QCoro::Task<QString> ClipboardManager::captureSelectedText() {
     co_return co_await _captureThroughCopy(std::nullopt);
 }
 
+std::optional<QString> ClipboardManager::sourceAppClass() {
+    if (!m_sourceWindow)
+        return std::nullopt;
+    const std::optional<WindowClass> windowClass = m_backends.target->windowClass(*m_sourceWindow);
+    if (!windowClass || windowClass->className.isEmpty())
+        return std::nullopt;
+    return windowClass->className;
+}
+
 QCoro::Task<QString> ClipboardManager::_captureFromTerminal(TerminalProfile terminal) {
     // Selecting with the mouse gave the terminal PRIMARY: the selection is
     // there without any key, and the clipboard stays as it is.

@@ -102,6 +102,8 @@ public:
     // handed the source through setSourceWindow().
     std::optional<KeystrokeTarget::WindowId> sourceWindow() const { return m_sourceWindow; }
     void setSourceWindow(std::optional<KeystrokeTarget::WindowId> window) { m_sourceWindow = window; }
+    // The class name of the source window ("Mousepad", "org.gnome.TextEditor"), when known.
+    std::optional<QString> sourceAppClass();
 
     // The terminal the last capture came from; none for other programs.
     const std::optional<TerminalProfile>& sourceTerminal() const { return m_sourceTerminal; }

@@ -30,6 +30,7 @@
 #include "state/search_query_notifier.h"
 #include "state/selected_transform_id_notifier.h"
 #include "state/transform_hotkeys_notifier.h"
+#include "state/user_commands_notifier.h"
 #include "transforms/families/translation_transforms.h"
 #include "transforms/transform_executor.h"
 #include "transforms/transform_registry.h"
@@ -56,7 +57,9 @@ struct AppState::Holders {
     std::unique_ptr<PreferenceStore> preferences;
     std::unique_ptr<AppSettingsNotifier> settings;
     std::unique_ptr<TransformRegistry> registry;
+    std::optional<QString> capturedSourceApp;
     std::unique_ptr<CustomPresetsNotifier> presets;
+    std::unique_ptr<UserCommandsNotifier> commands;
     std::unique_ptr<AllTransformsNotifier> allTransforms;
     std::unique_ptr<SearchQueryNotifier> searchQuery;
     std::unique_ptr<FilteredTransformsNotifier> filtered;
@@ -105,6 +108,7 @@ struct AppState::Holders {
         filtered.reset();
         allTransforms.reset();
         presets.reset();
+        commands.reset();
         pinned.reset();
         expanded.reset();
         hotkeys.reset();
@@ -168,9 +172,22 @@ CustomPresetsNotifier& AppState::customPresets() {
     });
 }
 
+const std::optional<QString>& AppState::capturedSourceApp() const {
+    return m_holders->capturedSourceApp;
+}
+
+void AppState::setCapturedSourceApp(std::optional<QString> windowClass) {
+    m_holders->capturedSourceApp = std::move(windowClass);
+}
+
+UserCommandsNotifier& AppState::userCommands() {
+    return lazy(m_holders->commands, [this] { return std::make_unique<UserCommandsNotifier>(preferences()); });
+}
+
 AllTransformsNotifier& AppState::allTransforms() {
     return lazy(m_holders->allTransforms, [this] {
-        return std::make_unique<AllTransformsNotifier>(transformRegistry(), customPresets(), appSettings());
+        return std::make_unique<AllTransformsNotifier>(transformRegistry(), customPresets(), appSettings(),
+                                                       userCommands());
     });
 }
 

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class AllTransformsNotifier;
 class ApiKeyStore;
@@ -13,6 +14,7 @@ class AppDatabase;
 class AppModeNotifier;
 class AppSettingsNotifier;
 class CustomPresetsNotifier;
+class UserCommandsNotifier;
 class ExpandedGroupsNotifier;
 class FilteredTransformsNotifier;
 class HistoryDao;
@@ -78,6 +80,7 @@ public:
 
     const TransformRegistry& transformRegistry();
     CustomPresetsNotifier& customPresets();
+    UserCommandsNotifier& userCommands();
     AllTransformsNotifier& allTransforms();
     SearchQueryNotifier& searchQuery();
     FilteredTransformsNotifier& filteredTransforms();
@@ -93,6 +96,10 @@ public:
     // The last capture, and the text the palette has reached from it.
     CapturedTextNotifier& capturedText();
     PaletteWorkingTextNotifier& paletteWorkingText();
+    // The window class of the application of the last capture, when known
+    // (user commands see it as TANDRY_SOURCE_APP).
+    const std::optional<QString>& capturedSourceApp() const;
+    void setCapturedSourceApp(std::optional<QString> windowClass);
 
     ModelConfigNotifier& modelConfig();
     ApiKeyStore& apiKeys();

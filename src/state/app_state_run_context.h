@@ -17,6 +17,8 @@ public:
     PricingCatalog& pricingCatalog() override;
     UsageRecorder& usageRecorder() override;
     QNetworkAccessManager& network() override;
+    std::optional<QString> userCommandsRefusal() override;
+    std::optional<QString> sourceAppClass() override;
 
 private:
     AppState& m_state;

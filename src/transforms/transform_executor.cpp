@@ -13,7 +13,7 @@ TransformRunPlan TransformExecutor::planFor(const TransformDefinition& definitio
 std::unique_ptr<TransformRun> TransformExecutor::execute(const TransformDefinition& definition, const QString& text,
                                                          const std::optional<QString>& argument) const {
     std::optional<LocalResult> localResult;
-    if (!definition.isAi)
+    if (!definition.runsAsynchronously())
         localResult = applyLocal(definition, text);
     return std::unique_ptr<TransformRun>(
         new TransformRun(m_context, definition, text, argument, std::move(localResult), nullptr));

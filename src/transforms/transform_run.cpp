@@ -4,6 +4,7 @@
 #include "ai/ai_provider.h"
 #include "ai/keys/api_key_store.h"
 #include "ai/model_config.h"
+#include "transforms/commands/command_process.h"
 #include "transforms/transform_executor.h"
 #include "transforms/transform_run_context.h"
 
@@ -37,6 +38,8 @@ TransformRun::TransformRun(TransformRunContext& context, TransformDefinition def
 TransformRun::~TransformRun() {
     if (m_agent)
         m_agent->cancel();
+    if (m_process)
+        m_process->cancel();
 }
 
 void TransformRun::start() {
@@ -51,13 +54,62 @@ void TransformRun::start() {
             finishWith(std::nullopt);
         return;
     }
-    runAi();
+    if (m_definition.isCommand())
+        runCommand();
+    else
+        runAi();
 }
 
 void TransformRun::cancel() {
     m_running = false;
     if (m_agent)
         m_agent->cancel();
+    if (m_process)
+        m_process->cancel();
+}
+
+void TransformRun::runCommand() {
+    if (const std::optional<QString> refusal = m_context.userCommandsRefusal()) {
+        finishWith(TransformError::failure(*refusal));
+        return;
+    }
+    const UserCommand& command = *m_definition.command;
+    CommandInvocation invocation;
+    if (command.runInShell) {
+        invocation.program = QStringLiteral("/bin/sh");
+        invocation.arguments = {QStringLiteral("-c"), command.program};
+        invocation.displayName = QStringLiteral("The shell command");
+    } else {
+        invocation.program = command.program;
+        invocation.arguments = command.arguments;
+    }
+    invocation.workingDirectory = command.effectiveWorkingDirectory();
+    invocation.timeout = std::chrono::seconds(command.timeoutSeconds);
+    invocation.extraEnvironment.append({QStringLiteral("TANDRY_TRANSFORM_ID"), command.id});
+    if (const std::optional<QString> source = m_context.sourceAppClass(); source && !source->isEmpty())
+        invocation.extraEnvironment.append({QStringLiteral("TANDRY_SOURCE_APP"), *source});
+
+    auto* process = new CommandProcess(std::move(invocation), this);
+    m_process = process;
+    connect(process, &CommandProcess::output, this, [this](const QString& whole) {
+        if (!m_running)
+            return;
+        m_output = whole;
+        Q_EMIT output(m_output);
+    });
+    connect(process, &CommandProcess::finished, this, [this](const QString& result) {
+        if (!m_running)
+            return;
+        // The result may differ from the last piece (a closing line break dropped).
+        if (result != m_output || result.isEmpty()) {
+            m_output = result;
+            Q_EMIT output(m_output);
+        }
+        finishWith(std::nullopt);
+    });
+    connect(process, &CommandProcess::failed, this,
+            [this](const QString& message) { finishWith(TransformError::failure(message)); });
+    process->start(m_input.toUtf8());
 }
 
 QCoro::Task<> TransformRun::runAi() {

@@ -8,6 +8,7 @@
 #include <optional>
 
 class AiAgent;
+class CommandProcess;
 class TransformRunContext;
 
 // Why a transform run failed. `text()` is what views, the headless runner and
@@ -38,8 +39,8 @@ struct TransformError {
 // One run of one transform on one text: a stream of "whole output so far"
 // events. Nothing happens before start(); then output() carries the complete
 // output after every piece (the last one is the result), followed by exactly
-// one of finished() or failed(). cancel() stops the run and aborts its HTTP
-// request; nothing is emitted after it. Made by TransformExecutor::execute.
+// one of finished() or failed(). cancel() stops the run, aborts its HTTP
+// request or ends its program; nothing is emitted after it. Made by TransformExecutor::execute.
 class TransformRun final : public QObject {
     Q_OBJECT
 public:
@@ -69,6 +70,7 @@ private:
                  std::optional<QString> argument, std::optional<LocalResult> localResult, QObject* parent);
 
     QCoro::Task<> runAi();
+    void runCommand();
     void onChunk(const QString& chunk);
     void onAgentFinished();
     void finishWith(const std::optional<TransformError>& error);
@@ -80,6 +82,7 @@ private:
     std::optional<LocalResult> m_localResult;
     QString m_output;
     AiAgent* m_agent = nullptr;
+    CommandProcess* m_process = nullptr;
     bool m_started = false;
     bool m_running = false;
 };

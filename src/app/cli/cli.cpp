@@ -2,6 +2,7 @@
 
 #include "app/cli/standard_io.h"
 #include "app/cli/stream_runner.h"
+#include "app/cli/user_command_cli.h"
 #include "app/desktop/single_instance_access.h"
 #include "app/desktop/single_instance_client.h"
 #include "app/desktop/single_instance_protocol.h"
@@ -52,6 +53,11 @@ const char* const kUsage = "Usage:\n"
                            "  tandry-text transform ID [--arg TEXT]\n"
                            "                                    run one transform on standard input\n"
                            "  tandry-text list                  list every transform\n"
+                           "  tandry-text command add NAME [--description TEXT] [--timeout SECONDS]\n"
+                           "                      [--folder DIR] [--shell] -- PROGRAM [ARG...]\n"
+                           "                                    add a program of your own as a transform\n"
+                           "  tandry-text command list          list your commands\n"
+                           "  tandry-text command remove ID     remove one of your commands\n"
                            "  tandry-text palette               ask the running tray application to capture the\n"
                            "                                    selection and open the palette (its hotkey)\n"
                            "  tandry-text apply ID              ask the running tray application to run transform\n"
@@ -200,10 +206,11 @@ std::optional<QString> readInputText(const StandardStreams& streams) {
     return text;
 }
 
-// Streams an AI transform's output to stdout as it grows; the usage event is
-// stored before the run reports success.
-int runAiTransform(const StandardStreams& streams, AppState& state, const TransformDefinition& transform,
-                   const QString& input, const std::optional<QString>& argument) {
+// Streams the output of a run that takes its time (an AI transform, a user
+// command) to stdout as it grows; an AI run's usage event is stored before
+// the run reports success.
+int runAsyncTransform(const StandardStreams& streams, AppState& state, const TransformDefinition& transform,
+                      const QString& input, const std::optional<QString>& argument) {
     std::unique_ptr<TransformRun> run = state.transformExecutor().execute(transform, input, argument);
     qsizetype written = 0;
     bool writeFailed = false;
@@ -275,7 +282,10 @@ int runList(const StandardStreams& streams, AppState& state) {
     for (const TransformDefinition& transform : state.allTransforms().value()) {
         out += listField(transform.id) + u'\t' + listField(transform.name) + u'\t' +
                listField(transformCategoryLabel(transform.category)) + u'\t' +
-               (transform.isAi ? QStringLiteral("ai") : QStringLiteral("local")) + u'\n';
+               (transform.isAi          ? QStringLiteral("ai")
+                : transform.isCommand() ? QStringLiteral("command")
+                                        : QStringLiteral("local")) +
+               u'\n';
     }
     return writeOut(streams, out) ? 0 : kExitFailure;
 }
@@ -290,8 +300,8 @@ int runHeldTransform(const StandardStreams& streams, AppState& state, const Tran
         std::optional<QString> input = readInputText(streams);
         if (!input)
             return kExitFailure;
-        if (transform.isAi)
-            return runAiTransform(streams, state, transform, *input, argument);
+        if (transform.runsAsynchronously())
+            return runAsyncTransform(streams, state, transform, *input, argument);
         LocalResult result = TransformExecutor::applyLocal(transform, *input);
         input.reset();
         if (result.failed) {
@@ -447,6 +457,8 @@ int runCli(int argc, char** argv) {
     }
     if (command == u"transform")
         return runTransform(streams, args);
+    if (command == u"command")
+        return runUserCommandCli(streams, args, [](const QString& message) { return usageError(message); });
     if (command == u"palette") {
         if (!args.isEmpty())
             return usageError(QStringLiteral("palette takes no arguments"));

@@ -131,5 +131,8 @@ void SingleInstance::readRequest(QLocalSocket* socket) {
     case Verb::apply:
         Q_EMIT applyRequested(request->transformId);
         break;
+    case Verb::reloadCommands:
+        Q_EMIT reloadCommandsRequested();
+        break;
     }
 }

@@ -48,6 +48,8 @@ Q_SIGNALS:
     void paletteRequested();
     // `tandry-text apply ID` for a transform the check knows.
     void applyRequested(const QString& transformId);
+    // `tandry-text command add|remove` changed the stored commands.
+    void reloadCommandsRequested();
 
 private:
     void onNewConnection();

@@ -7,6 +7,7 @@ namespace {
 constexpr QByteArrayView kShow = "show";
 constexpr QByteArrayView kPalette = "palette";
 constexpr QByteArrayView kApplyPrefix = "apply ";
+constexpr QByteArrayView kReloadCommands = "reload-commands";
 constexpr QByteArrayView kOk = "ok";
 constexpr QByteArrayView kErrorPrefix = "error ";
 
@@ -45,6 +46,8 @@ QByteArray encodeRequest(const Request& request) {
         return kPalette.toByteArray() + '\n';
     case Verb::apply:
         return kApplyPrefix.toByteArray() + request.transformId.toLatin1() + '\n';
+    case Verb::reloadCommands:
+        return kReloadCommands.toByteArray() + '\n';
     }
     return {};
 }
@@ -57,6 +60,8 @@ std::optional<Request> decodeRequest(QByteArrayView line) {
         return Request{Verb::show, {}};
     if (*body == kPalette)
         return Request{Verb::palette, {}};
+    if (*body == kReloadCommands)
+        return Request{Verb::reloadCommands, {}};
     if (body->startsWith(kApplyPrefix)) {
         // Checked byte by byte first: only ASCII may become the id.
         const QByteArrayView id = body->sliced(kApplyPrefix.size());

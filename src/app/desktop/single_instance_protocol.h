@@ -12,10 +12,11 @@
 //   show         show the full window
 //   palette      capture the selection of the window in front, open the palette
 //   apply ID     capture the selection and run transform ID, as its hotkey does
+//   reload-commands  the user's own commands changed in the preference file
 // The answer is "ok", or "error " and the reason. Anything else is refused.
 namespace instance_protocol {
 
-enum class Verb { show, palette, apply };
+enum class Verb { show, palette, apply, reloadCommands };
 
 struct Request {
     Verb verb = Verb::show;

@@ -24,6 +24,7 @@
 #include "state/custom_presets_notifier.h"
 #include "state/hotkey_recording_notifier.h"
 #include "state/transform_hotkeys_notifier.h"
+#include "state/user_commands_notifier.h"
 #include "transforms/reference_file.h"
 #include "transforms/transform_registry.h"
 #include "ui/dialogs/open_dialogs.h"
@@ -265,6 +266,10 @@ void TandryTextApp::followInstance(SingleInstance& instance) {
     connect(&instance, &SingleInstance::applyRequested, this, [this, mayRun](const QString& id) {
         if (mayRun())
             m_flow->onTransformHotkey(id);
+    });
+    connect(&instance, &SingleInstance::reloadCommandsRequested, this, [this] {
+        if (!m_disposed)
+            m_state.userCommands().reloadFromFile();
     });
 }
 

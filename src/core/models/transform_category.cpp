@@ -22,6 +22,8 @@ QString transformCategoryLabel(TransformCategory category) {
         return QStringLiteral("Translation");
     case TransformCategory::custom:
         return QStringLiteral("Custom");
+    case TransformCategory::userCommands:
+        return QStringLiteral("Your Commands");
     }
     return QString();
 }
@@ -48,6 +50,8 @@ QString transformCategoryKey(TransformCategory category) {
         return QStringLiteral("translation");
     case TransformCategory::custom:
         return QStringLiteral("custom");
+    case TransformCategory::userCommands:
+        return QStringLiteral("userCommands");
     }
     return QString();
 }

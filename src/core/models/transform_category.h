@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-// The ten transform groups; the declaration order is the listing order everywhere.
+// The eleven transform groups; the declaration order is the listing order everywhere.
 enum class TransformCategory {
     caseConversion,
     formatting,
@@ -15,6 +15,7 @@ enum class TransformCategory {
     structure,
     translation,
     custom,
+    userCommands, // the user's own programs
 };
 
 inline constexpr TransformCategory kAllTransformCategories[] = {
@@ -23,6 +24,7 @@ inline constexpr TransformCategory kAllTransformCategories[] = {
     TransformCategory::markdown,          TransformCategory::toneStyle,
     TransformCategory::writingAssistance, TransformCategory::structure,
     TransformCategory::translation,       TransformCategory::custom,
+    TransformCategory::userCommands,
 };
 
 // Display label ("Case Conversion", "Formatting & Cleanup", ...).

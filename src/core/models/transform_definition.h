@@ -2,6 +2,7 @@
 
 #include "core/models/model_tier.h"
 #include "core/models/transform_category.h"
+#include "core/models/user_command.h"
 #include "core/utils/result.h"
 
 #include <QCoroTask>
@@ -35,6 +36,8 @@ struct LocalResult {
 // One transform the user can apply to a text. Built once and never changed.
 //
 // A local transform (isAi false) has `apply` and nothing prompt-related.
+// A user command (isAi false) has `command` and neither `apply` nor a prompt:
+// it runs asynchronously, like an AI transform.
 // An AI transform has exactly one way to get its system prompt: a fixed
 // `systemPrompt`, a `promptBuilder` fed with the user's argument, or an
 // asynchronous `promptResolver` that may fail (a linked reference file).
@@ -58,9 +61,15 @@ struct TransformDefinition {
     std::optional<QString> argumentHint;
     PromptBuilder promptBuilder;
     PromptResolver promptResolver;
+    std::shared_ptr<const UserCommand> command;
     // Lower-cased copies of the searchable fields; filled when a catalogue is
     // assembled so that every keystroke in a search field does not fold them again.
     std::shared_ptr<const TransformSearchKeys> searchKeys;
+
+    bool isCommand() const { return command != nullptr; }
+    // Whether the result arrives later, through a run's events (AI
+    // transforms and user commands), rather than at once.
+    bool runsAsynchronously() const { return isAi || isCommand(); }
 
     // None for a local transform; the fixed prompt when no argument is needed;
     // otherwise the builder applied to the argument (or to "" when absent).

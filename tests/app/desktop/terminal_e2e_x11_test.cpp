@@ -224,8 +224,8 @@ protected:
                             QString::number(left + 150), QString::number(y), QStringLiteral("mouseup"),
                             QStringLiteral("1")});
             QTest::qWait(300);
-            selected = m_session->run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                                                QStringLiteral("primary")});
+            selected = m_session->run(QStringLiteral("xclip"),
+                                      {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary")});
             if (selected.ok() && !selected.out.isEmpty())
                 break;
             QTest::qWait(500);
