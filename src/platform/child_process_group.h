@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QtGlobal>
+
+class QProcess;
+
+// A program the user runs as a transform may start programs of its own (a
+// shell script, `sleep 100 &`). To stop all of them, the program runs as the
+// leader of a process group of its own and is signalled as a whole group.
+//
+// On Windows there are no process groups to signal: the functions fall back to
+// the leader's QProcess (the programs it started are not reached).
+namespace child_process_group {
+
+// Makes `process` start its program as the leader of a new process group.
+// Call before QProcess::start().
+void startInOwnGroup(QProcess& process);
+
+// The group of a program started with startInOwnGroup(); call right after
+// QProcess::start(). It also makes the group from this side, so that a signal
+// sent before the child got to do so itself still reaches it. 0 when the
+// process did not start.
+qint64 groupAfterStart(QProcess& process);
+
+// Asks every process of the group to end (SIGTERM). `leader` is the leader's
+// QProcess where one is still at hand (the Windows fallback uses it).
+void terminateGroup(qint64 group, QProcess* leader);
+
+// Ends every process of the group at once (SIGKILL).
+void killGroup(qint64 group, QProcess* leader);
+
+// True while any process of the group still runs. Processes that have ended
+// but are not yet reaped by their parent do not count.
+bool isGroupAlive(qint64 group, const QProcess* leader);
+
+} // namespace child_process_group
