@@ -2,6 +2,9 @@
 
 #include <QProcess>
 
+#include <array>
+#include <atomic>
+
 #if defined(Q_OS_UNIX)
 #include <cerrno>
 #include <csignal>
@@ -64,9 +67,33 @@ bool hasLivingMember(qint64 group) {
 }
 #endif
 
+// The groups started since endGroupsOnTerminationSignals() (the command line
+// runs one); a ring, so the oldest are forgotten first.
+std::atomic<bool> g_trackGroups{false};
+std::array<std::atomic<pid_t>, 8> g_groups{};
+std::atomic<unsigned> g_nextGroup{0};
+
+void endGroupsAndReraise(int signal) {
+    for (std::atomic<pid_t>& group : g_groups) {
+        if (const pid_t pid = group.load(); pid > 0)
+            ::kill(-pid, SIGTERM);
+    }
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
 } // namespace
 
 namespace child_process_group {
+
+void endGroupsOnTerminationSignals() {
+    g_trackGroups = true;
+    struct sigaction action {};
+    action.sa_handler = endGroupsAndReraise;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
 
 void startInOwnGroup(QProcess& process) {
     // Runs in the child between fork and exec: only async-signal-safe calls.
@@ -79,6 +106,8 @@ qint64 groupAfterStart(QProcess& process) {
         return 0;
     // Fails harmlessly (EACCES) once the child has run exec.
     ::setpgid(pid_t(pid), pid_t(pid));
+    if (g_trackGroups)
+        g_groups[g_nextGroup++ % g_groups.size()] = pid_t(pid);
     return pid;
 }
 
@@ -109,6 +138,8 @@ bool isGroupAlive(qint64 group, const QProcess*) {
 // Windows: no groups to signal. QProcess::kill() ends the leader only;
 // terminate() would post WM_CLOSE, which console programs never see.
 namespace child_process_group {
+
+void endGroupsOnTerminationSignals() {}
 
 void startInOwnGroup(QProcess&) {}
 

@@ -33,4 +33,11 @@ void killGroup(qint64 group, QProcess* leader);
 // but are not yet reaped by their parent do not count.
 bool isGroupAlive(qint64 group, const QProcess* leader);
 
+// For the command line: when the process receives SIGINT, SIGTERM or SIGHUP
+// (Ctrl+C in the terminal, the terminal closing), every group started since
+// is asked to end (SIGTERM) before the signal does what it would have done.
+// The user's program runs in a group of its own, so the terminal's Ctrl+C
+// never reaches it by itself. No-op on Windows.
+void endGroupsOnTerminationSignals();
+
 } // namespace child_process_group

@@ -7,6 +7,7 @@
 #include "state/palette_transforms_notifier.h"
 #include "state/pinned_transforms_notifier.h"
 #include "state/search_query_notifier.h"
+#include "state/user_commands_notifier.h"
 
 #include <QFile>
 #include <QSet>
@@ -32,12 +33,13 @@ QStringList idsOf(const QList<TransformDefinition>& transforms) {
 struct Holders {
     explicit Holders(const QString& path)
         : store(path), settings(store, QStringLiteral("de")), presets(store, [] { return qint64(1700000000000000); }),
-          all(registry, presets, settings), filtered(all, query), pinned(store), palette(filtered, query, pinned),
-          expanded(store) {}
+          commands(store), all(registry, presets, settings, commands), filtered(all, query), pinned(store),
+          palette(filtered, query, pinned), expanded(store) {}
     PreferenceStore store;
     AppSettingsNotifier settings;
     TransformRegistry registry;
     CustomPresetsNotifier presets;
+    UserCommandsNotifier commands;
     AllTransformsNotifier all;
     SearchQueryNotifier query;
     FilteredTransformsNotifier filtered;
@@ -187,7 +189,8 @@ TEST_F(TransformProvidersTest, PresetClaimingABuiltInIdGetsAFreshOne) {
     EXPECT_EQ(presets.value()[0].name, QStringLiteral("Shout"));
     EXPECT_EQ(presets.value()[1].id, QStringLiteral("case.upper.2"));
     TransformRegistry registry;
-    AllTransformsNotifier all(registry, presets, settings);
+    UserCommandsNotifier commands(store);
+    AllTransformsNotifier all(registry, presets, settings, commands);
     const QStringList ids = idsOf(all.value());
     EXPECT_EQ(ids.count(QStringLiteral("case.upper")), 1);
     EXPECT_EQ(ids.mid(builtIns.size()), QStringList({"case.upper.3", "case.upper.2"}));
@@ -196,4 +199,72 @@ TEST_F(TransformProvidersTest, PresetClaimingABuiltInIdGetsAFreshOne) {
     QFile file(path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("\\\"id\\\":\\\"case.upper\\\""));
+}
+
+TEST_F(TransformProvidersTest, UserCommandsComeLastInTheirOwnGroupAndAreFoundByProgram) {
+    Holders h(path());
+    UserCommand entered;
+    entered.name = QStringLiteral("  Pretty JSON ");
+    entered.program = QStringLiteral("jq");
+    entered.arguments = {QStringLiteral(".")};
+    const Result<UserCommand> added = h.commands.add(entered);
+    ASSERT_TRUE(added) << added.error().toStdString();
+    EXPECT_EQ(added.value().id, QStringLiteral("command.pretty_json"));
+    EXPECT_EQ(added.value().name, QStringLiteral("Pretty JSON"));
+
+    const QList<TransformDefinition>& all = h.all.value();
+    ASSERT_FALSE(all.isEmpty());
+    const TransformDefinition& last = all.last();
+    EXPECT_EQ(last.id, QStringLiteral("command.pretty_json"));
+    EXPECT_EQ(last.category, TransformCategory::userCommands);
+    EXPECT_TRUE(last.isCommand());
+    EXPECT_TRUE(last.runsAsynchronously());
+    EXPECT_FALSE(last.isAi);
+    EXPECT_EQ(last.description, QStringLiteral("jq ."));
+
+    h.query.set(QStringLiteral("jq"));
+    EXPECT_TRUE(idsOf(h.filtered.value()).contains(QStringLiteral("command.pretty_json")));
+
+    // A second command of the same name is refused with the preferences' words;
+    // another name gets its own id even when its slug is taken.
+    EXPECT_EQ(h.commands.add(entered).error(), QStringLiteral("Another command is already called \"Pretty JSON\"."));
+    entered.name = QStringLiteral("Pretty-JSON!");
+    EXPECT_EQ(h.commands.add(entered).value().id, QStringLiteral("command.pretty_json_2"));
+
+    // Renaming keeps the id (hotkeys and pins stay with it).
+    UserCommand renamed = added.value();
+    renamed.name = QStringLiteral("Format JSON");
+    ASSERT_TRUE(h.commands.update(renamed));
+    EXPECT_EQ(h.commands.value().first().id, QStringLiteral("command.pretty_json"));
+    EXPECT_EQ(h.commands.value().first().name, QStringLiteral("Format JSON"));
+
+    EXPECT_TRUE(h.commands.remove(QStringLiteral("command.pretty_json")));
+    EXPECT_FALSE(h.commands.remove(QStringLiteral("command.pretty_json")));
+    EXPECT_FALSE(idsOf(h.all.value()).contains(QStringLiteral("command.pretty_json")));
+}
+
+TEST_F(TransformProvidersTest, UserCommandsWrittenByAnotherProcessAreTakenOnReload) {
+    Holders app(path());
+    UserCommand entered;
+    entered.name = QStringLiteral("Upper");
+    entered.program = QStringLiteral("tr");
+    entered.arguments = {QStringLiteral("a-z"), QStringLiteral("A-Z")};
+    {
+        // The command line: a store of its own over the same file.
+        PreferenceStore other(path());
+        UserCommandsNotifier commands(other);
+        ASSERT_TRUE(commands.add(entered));
+        other.flush();
+    }
+    EXPECT_TRUE(app.commands.value().isEmpty());
+    app.commands.reloadFromFile();
+    ASSERT_EQ(app.commands.value().size(), 1);
+    EXPECT_TRUE(idsOf(app.all.value()).contains(QStringLiteral("command.upper")));
+
+    // The application's next save of another setting keeps the command.
+    app.settings.setTranslationLanguages({QStringLiteral("fr")});
+    app.store.flush();
+    PreferenceStore reread(path());
+    EXPECT_EQ(userCommandsFromStoredText(reread.getString(QStringLiteral("user_commands")).value_or(QString())).size(),
+              1);
 }

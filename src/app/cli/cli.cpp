@@ -8,6 +8,7 @@
 #include "app/desktop/single_instance_protocol.h"
 
 #include "core/models/transform_category.h"
+#include "platform/child_process_group.h"
 #include "platform/heap_tuning.h"
 #include "platform/standard_streams.h"
 #include "state/all_transforms_notifier.h"
@@ -300,6 +301,9 @@ int runHeldTransform(const StandardStreams& streams, AppState& state, const Tran
         std::optional<QString> input = readInputText(streams);
         if (!input)
             return kExitFailure;
+        // Ctrl+C ends the user's program with this process.
+        if (transform.isCommand())
+            child_process_group::endGroupsOnTerminationSignals();
         if (transform.runsAsynchronously())
             return runAsyncTransform(streams, state, transform, *input, argument);
         LocalResult result = TransformExecutor::applyLocal(transform, *input);
