@@ -218,11 +218,18 @@ int runAsyncTransform(const StandardStreams& streams, AppState& state, const Tra
     int exitCode = kExitFailure;
     QEventLoop loop;
     // Every event is the whole output so far; print only what is new. A high
-    // surrogate at the end waits for its partner so UTF-8 is never broken.
+    // surrogate at the end waits for its partner so UTF-8 is never broken,
+    // and a closing line break waits for the end of the run, which may drop
+    // it (a user command's result).
     auto flush = [&streams, &written, &writeFailed](const QString& whole, bool final) {
         qsizetype end = whole.size();
         if (!final && end > written && whole.at(end - 1).isHighSurrogate())
             --end;
+        if (!final && end > written && whole.at(end - 1) == u'\n') {
+            --end;
+            if (end > written && whole.at(end - 1) == u'\r')
+                --end;
+        }
         if (end > written && !writeFailed) {
             writeFailed = !writeOut(streams, QStringView(whole).mid(written, end - written));
             written = end;

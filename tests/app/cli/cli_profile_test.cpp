@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <sys/stat.h>
 
 namespace {
@@ -331,6 +332,173 @@ TEST_F(CliProfileTest, AServerWithAnOptionalKeyIsNotHeldUpByAMissingOrSilentKeyr
         EXPECT_TRUE(result.err.isEmpty()) << result.err.toStdString();
         ASSERT_EQ(m_server.requests().size(), before + 1);
         EXPECT_FALSE(m_server.requests().last().hasHeader("Authorization"));
+    }
+}
+
+// --- the user's own commands ------------------------------------------------
+
+TEST_F(CliProfileTest, ACommandAddedFromTheCommandLineIsListedRunAndRemoved) {
+    const CliResult added =
+        run({"command", "add", "Shout", "--description", "Upper case by tr", "--", "tr", "a-z", "A-Z"});
+    ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
+    EXPECT_EQ(added.out, "command.shout\n");
+    EXPECT_TRUE(added.err.isEmpty()) << added.err.toStdString();
+
+    const CliResult listed = run({"command", "list"});
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_EQ(listed.out, "command.shout\tShout\ttr a-z A-Z\tprogram\n");
+    const CliResult all = run({"list"});
+    EXPECT_TRUE(all.out.endsWith("command.shout\tShout\tYour Commands\tcommand\n")) << all.out.toStdString();
+
+    const CliResult shouted = run({"transform", "command.shout"}, "hello, world");
+    EXPECT_EQ(shouted.exitCode, 0) << shouted.err.toStdString();
+    EXPECT_EQ(shouted.out, "HELLO, WORLD");
+    EXPECT_TRUE(shouted.err.isEmpty()) << shouted.err.toStdString();
+
+    EXPECT_EQ(run({"command", "remove", "command.shout"}).exitCode, 0);
+    const CliResult gone = run({"transform", "command.shout"}, "x");
+    EXPECT_EQ(gone.exitCode, 2);
+    EXPECT_EQ(gone.err, "Unknown transform: command.shout\n");
+    const CliResult again = run({"command", "remove", "command.shout"});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.err, "No command has the id command.shout\n");
+}
+
+TEST_F(CliProfileTest, EveryOutcomeOfAUserCommandIsAClearMessage) {
+    struct Case {
+        const char* name;
+        QStringList add; // after "command add NAME"
+        QByteArray input;
+        int exitCode;
+        QByteArray out; // exact standard output
+        QByteArray err; // standard error contains this
+    };
+    const QString marker = work() + QStringLiteral("/substituted");
+    const Case cases[] = {
+        {"Fails",
+         {"--shell", "--", "echo 'no such key' >&2; exit 3"},
+         "x",
+         1,
+         "",
+         "The shell command failed with exit status 3:\nno such key\n"},
+        {"Slow",
+         {"--timeout", "1", "--", "python3", "-c", "import time; time.sleep(30)"},
+         "x",
+         1,
+         "",
+         "python3 did not finish within 1 s and was stopped\n"},
+        {"Garbage", {"--", "printf", "\\377\\376"}, "x", 1, "", "printf wrote output that is not valid UTF-8\n"},
+        {"Missing",
+         {"--", "no-such-program-here"},
+         "x",
+         1,
+         "",
+         "Could not start no-such-program-here: no such program\n"},
+        {"Literal",
+         {"--", "printf", "%s", "$(touch " + marker + "); echo ;"},
+         "x",
+         0,
+         "$(touch " + marker.toUtf8() + "); echo ;",
+         ""},
+        {"Unread", {"--", "echo", "ignored the input"}, QByteArray(4 << 20, 'a'), 0, "ignored the input", ""},
+        {"Quiet", {"--shell", "--", "cat >/dev/null; echo only a note >&2"}, "x", 0, "", ""},
+        {"Lines", {"--", "sed", "s/o/0/g"}, "foo\nboo\n", 0, "f00\nb00\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList add{QStringLiteral("command"), QStringLiteral("add"), QString::fromUtf8(c.name)};
+        add += c.add;
+        const CliResult added = run(add);
+        ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
+        const CliResult result = run({QStringLiteral("transform"), QString::fromUtf8(added.out.trimmed())}, c.input);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
+        EXPECT_EQ(result.out, c.out);
+        if (c.err.isEmpty())
+            EXPECT_TRUE(result.err.isEmpty()) << result.err.toStdString();
+        else
+            EXPECT_TRUE(result.err.contains(c.err)) << result.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(marker)) << "an argument went through a shell";
+}
+
+TEST_F(CliProfileTest, CommandAddSaysWhatIsWrongAsThePreferencesDo) {
+    struct Case {
+        QStringList args;
+        int exitCode;
+        QByteArray errStart;
+    };
+    const Case cases[] = {
+        {{"command", "add"}, 2, "Missing command name\n"},
+        {{"command", "add", "Name", "jq", "."}, 2, "Unexpected argument: jq (put -- before the program"},
+        {{"command", "add", "Name"}, 2, "Missing -- and the program to run\n"},
+        {{"command", "add", "Name", "--"}, 2, "Missing the program to run after --\n"},
+        {{"command", "add", "Name", "--timeout", "soon", "--", "cat"}, 2, "--timeout needs a whole number"},
+        {{"command", "add", "Name", "--colour", "--", "cat"}, 2, "Unknown option: --colour\n"},
+        {{"command", "frobnicate"}, 2, "Unknown command: command frobnicate\n"},
+        {{"command", "add", "Name", "--timeout", "0", "--", "cat"},
+         1,
+         "The time-out must be between 1 and 600 seconds.\n"},
+        {{"command", "add", "  ", "--", "cat"}, 1, "Give the command a name.\n"},
+        {{"command", "add", "Name", "--folder", "~/no/such/folder", "--", "cat"},
+         1,
+         "The working folder " + home().toUtf8() + "/no/such/folder does not exist.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const CliResult result = run(c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_TRUE(result.err.startsWith(c.errStart)) << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(preferencesPath())) << "a refused command was saved";
+}
+
+TEST_F(CliProfileTest, CommandsAreNotRunWhileOthersCanChangeThePreferenceFile) {
+    const QString ran = work() + QStringLiteral("/ran");
+    ASSERT_EQ(run({"command", "add", "Mark", "--", "touch", ran}).exitCode, 0);
+    ASSERT_EQ(modeOf(preferencesPath()), 0600u);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(preferencesPath()).constData(), 0620), 0);
+    const CliResult refused = run({"transform", "command.mark"}, "x");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "Your commands are not run: " + preferencesPath().toUtf8() +
+                               " can be changed by other users. Make it writable by you alone (chmod go-w " +
+                               preferencesPath().toUtf8() + ").\n");
+    EXPECT_FALSE(QFile::exists(ran));
+
+    ASSERT_EQ(::chmod(QFile::encodeName(preferencesPath()).constData(), 0600), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(configDir()).constData(), 0777), 0);
+    EXPECT_TRUE(run({"transform", "command.mark"}, "x").err.contains("can be changed by other users"));
+    EXPECT_FALSE(QFile::exists(ran));
+
+    ASSERT_EQ(::chmod(QFile::encodeName(configDir()).constData(), 0700), 0);
+    EXPECT_EQ(run({"transform", "command.mark"}, "x").exitCode, 0);
+    EXPECT_TRUE(QFile::exists(ran));
+}
+
+TEST_F(CliProfileTest, CtrlCEndsTheCommandAndWhatItStarted) {
+    const QString pids = work() + QStringLiteral("/pids");
+    const QString script = QStringLiteral("sleep 60 & echo $$ $! > '%1'; wait").arg(pids);
+    ASSERT_EQ(run({"command", "add", "Sleepy", "--shell", "--", script}).exitCode, 0);
+
+    QProcess cli;
+    cli.setProcessEnvironment(environment());
+    cli.start(QStringLiteral(TANDRY_CLI_PATH), {QStringLiteral("transform"), QStringLiteral("command.sleepy")});
+    ASSERT_TRUE(cli.waitForStarted(10000));
+    cli.closeWriteChannel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readAll(pids).trimmed().split(' ').size() == 2; }, 10000));
+    const QList<QByteArray> started = readAll(pids).trimmed().split(' ');
+    ::kill(pid_t(cli.processId()), SIGINT);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, 10000));
+    for (const QByteArray& pid : started) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QByteArray stat = readAll(QStringLiteral("/proc/") + QString::fromLatin1(pid) + "/stat");
+                const qsizetype close = stat.lastIndexOf(')');
+                return stat.isEmpty() || (close > 0 && stat.mid(close + 2, 1) == "Z");
+            },
+            10000))
+            << "process " << pid.toStdString() << " is still running";
     }
 }
 
