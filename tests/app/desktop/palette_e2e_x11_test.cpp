@@ -10,6 +10,7 @@
 #include "core/models/hotkey_chord.h"
 #include "core/models/key_tables.h"
 #include "core/models/transform_hotkey.h"
+#include "core/models/user_command.h"
 #include "transforms/transform_registry.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,11 @@ using namespace std::chrono_literals;
 
 const QByteArray kDocument = AppEndToEnd::kDocumentText;
 
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 TransformHotkey hotkeyFor(const char* id, int hidUsage, bool skipPreview) {
     const HotkeyChord chord = HotkeyChord::create(KeyboardKey::physical(kHidKeyboardPage | quint32(hidUsage)),
                                                   QList<HotkeyModifier>{HotkeyModifier::control, HotkeyModifier::alt});
@@ -43,6 +49,10 @@ protected:
         for (const TransformHotkey& hotkey : hotkeys)
             list.push_back(hotkey.toJson());
         m_prefs["transform_hotkeys"] = list.dump();
+    }
+
+    void setUserCommands(const QList<UserCommand>& commands) {
+        m_prefs["user_commands"] = userCommandsToStoredText(commands).toStdString();
     }
 
     // The palette's window id when it is mapped and large enough to be the window (not the tray icon).
@@ -283,6 +293,62 @@ TEST_F(PaletteEndToEnd, SkipPreviewHotkeyOnAnOpenPaletteAppliesWhenDone) {
     QTest::qWait(500);
     EXPECT_EQ(editorText(), QByteArray("HELLO WORLD"));
     EXPECT_TRUE(paletteWindow().isEmpty());
+}
+
+// A program of the user's own with a hotkey and "skip preview": the palette
+// shows its run and pastes the result back in place.
+TEST_F(PaletteEndToEnd, AUserCommandHotkeyReplacesTheSelection) {
+    UserCommand shout;
+    shout.id = QStringLiteral("command.shout");
+    shout.name = QStringLiteral("Shout");
+    shout.program = QStringLiteral("tr");
+    shout.arguments = {QStringLiteral("a-z"), QStringLiteral("A-Z")};
+    setUserCommands({shout});
+    setHotkeys({hotkeyFor("command.shout", 0x18 /* U */, true)});
+    startApp();
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_session->foreignAppWindow()});
+    keys({QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a")});
+    keys({QStringLiteral("ctrl+alt+u")});
+    ASSERT_TRUE(waitForLog("run finished: command.shout", 15s)) << m_log.toStdString();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return historyRows() == 1; }, 10s)) << m_log.toStdString();
+    QTest::qWait(500);
+    EXPECT_EQ(editorText(), QByteArray("HELLO WORLD"));
+    EXPECT_TRUE(paletteWindow().isEmpty());
+}
+
+// Esc while a slow program runs: it is ended, with what it started, and
+// nothing is pasted or recorded.
+TEST_F(PaletteEndToEnd, EscDuringASlowUserCommandEndsItAndPastesNothing) {
+    const QString pids = m_profile.filePath(QStringLiteral("pids"));
+    UserCommand slow;
+    slow.id = QStringLiteral("command.slow_echo");
+    slow.name = QStringLiteral("Slow echo");
+    slow.program = QStringLiteral("sleep 60 & echo $$ $! > '%1'; wait; cat").arg(pids);
+    slow.runInShell = true;
+    setUserCommands({slow});
+    startApp();
+    openPaletteOnDocument();
+    type(QStringLiteral("slow echo"));
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog("run started: command.slow_echo")) << m_log.toStdString();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return readFile(pids).trimmed().split(' ').size() == 2; }, 10s));
+    screenshot(QStringLiteral("light_user_command_running"));
+    keys({QStringLiteral("Escape")});
+    ASSERT_TRUE(X11Session::waitUntil([&] { return paletteWindow().isEmpty(); }, 5s));
+    for (const QByteArray& pid : readFile(pids).trimmed().split(' ')) {
+        EXPECT_TRUE(X11Session::waitUntil(
+            [&] {
+                const QByteArray stat = readFile(QStringLiteral("/proc/") + QString::fromLatin1(pid) + "/stat");
+                const qsizetype close = stat.lastIndexOf(')');
+                return stat.isEmpty() || (close > 0 && stat.mid(close + 2, 1) == "Z");
+            },
+            10s))
+            << "process " << pid.toStdString() << " is still running";
+    }
+    QTest::qWait(300);
+    EXPECT_EQ(editorText(), kDocument) << "nothing pasted";
+    EXPECT_EQ(historyRows(), 0);
 }
 
 } // namespace
