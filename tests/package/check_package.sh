@@ -113,8 +113,12 @@ case "$check" in
     case_ids="$(grep '^case\.' <<<"$ids" | sort -u)"
     [ "$(wc -l <<<"$case_ids")" -ge 10 ] || fail "expected the ten built-in case ids, list gave: $case_ids"
     expect_completions "$shell" 'tandry-text transform case.' "$case_ids"
-    expect_completions "$shell" 'tandry-text ' "$(printf 'apply\nlist\npalette\ntransform\n' | if [ "$shell" = bash ]; then
-      printf -- '--autostart\n--help\n--version\napply\nlist\npalette\ntransform\n'; else cat; fi | sort -u)"
+    expect_completions "$shell" 'tandry-text ' "$(printf 'apply\ncommand\nlist\npalette\ntransform\n' | if [ "$shell" = bash ]; then
+      printf -- '--autostart\n--help\n--version\napply\ncommand\nlist\npalette\ntransform\n'; else cat; fi | sort -u)"
+    expect_completions "$shell" 'tandry-text command ' "$(printf 'add\nlist\nremove\n')"
+    tandry-text command add "Shout" -- tr a-z A-Z >/dev/null || fail "command add failed"
+    expect_completions "$shell" 'tandry-text command remove ' 'command.shout'
+    expect_completions "$shell" 'tandry-text transform command.' 'command.shout'
     expect_completions "$shell" 'tandry-text transform case.snake --' '--arg'
     expect_completions "$shell" 'tandry-text apply case.' "$case_ids"
     expect_completions "$shell" 'tandry-text apply case.snake ' ''

@@ -1,5 +1,5 @@
 # bash completion for tandry-text: the commands, the options and the transform
-# ids that `tandry-text list` prints (the user's presets included).
+# ids that `tandry-text list` prints (the user's presets and commands included).
 
 # Offers the transform ids that start with $1.
 _tandry_text_ids() {
@@ -19,7 +19,21 @@ _tandry_text() {
     COMPREPLY=()
 
     if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W 'apply list palette transform --autostart --help --version' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W 'apply command list palette transform --autostart --help --version' -- "$cur")
+        return
+    fi
+    # command add|list|remove; remove takes one of the user's command ids.
+    if [[ ${COMP_WORDS[1]} == command ]]; then
+        if ((COMP_CWORD == 2)); then
+            mapfile -t COMPREPLY < <(compgen -W 'add list remove' -- "$cur")
+        elif [[ ${COMP_WORDS[2]} == remove ]] && ((COMP_CWORD == 3)); then
+            local prog=${COMP_WORDS[0]}
+            type -P "$prog" >/dev/null 2>&1 || prog=tandry-text
+            local IFS=$'\n'
+            mapfile -t COMPREPLY < <(compgen -W "$("$prog" command list 2>/dev/null | cut -f1)" -- "$cur")
+        elif [[ ${COMP_WORDS[2]} == add && $cur == -* ]]; then
+            mapfile -t COMPREPLY < <(compgen -W '--description --timeout --folder --shell --' -- "$cur")
+        fi
         return
     fi
     # apply takes one id and nothing else.
