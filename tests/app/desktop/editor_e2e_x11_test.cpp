@@ -6,6 +6,8 @@
 
 #include "support/gui/app_end_to_end.h"
 
+#include "core/models/user_command.h"
+
 #include <QFile>
 #include <QPoint>
 #include <QTest>
@@ -23,6 +25,11 @@ const QPoint kCopyOutput(973, 71);
 const QPoint kUseAsInput(936, 71);
 const QPoint kHistoryTab(130, 70);
 const QPoint kFirstHistoryRecord(140, 130);
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 class EditorEndToEnd : public AppEndToEnd {
 protected:
@@ -204,6 +211,52 @@ TEST_F(EditorEndToEnd, AHistoryRecordReloadsItsInputAndOutput) {
     EXPECT_TRUE(X11Session::waitUntil([&] { return clipboardText() == QStringLiteral("FIRST TEXT"); }, 3s))
         << clipboardText().toStdString();
     EXPECT_EQ(inputText(), QStringLiteral("first text"));
+}
+
+// The user's own program in the full window: its result lands in the output
+// pane and the history like any transform's, and starting another run ends
+// one that is still going, with everything it started.
+TEST_F(EditorEndToEnd, AUserCommandRunsAndANewRunEndsASlowOne) {
+    const QString pids = m_profile.filePath(QStringLiteral("pids"));
+    UserCommand shout;
+    shout.id = QStringLiteral("command.shout");
+    shout.name = QStringLiteral("Shout");
+    shout.program = QStringLiteral("tr");
+    shout.arguments = {QStringLiteral("a-z"), QStringLiteral("A-Z")};
+    UserCommand slow;
+    slow.id = QStringLiteral("command.slow_echo");
+    slow.name = QStringLiteral("Slow echo");
+    slow.program = QStringLiteral("sleep 60 & echo $$ $! > '%1'; wait; cat").arg(pids);
+    slow.runInShell = true;
+    m_prefs["user_commands"] = userCommandsToStoredText({shout, slow}).toStdString();
+    m_prefs["theme_mode"] = 2; // dark
+    startApp();
+    openEditorFromTray();
+    pasteIntoInput("hello world");
+
+    searchAndApply(QStringLiteral("slow echo"));
+    ASSERT_TRUE(waitForLog("editor run started: command.slow_echo")) << m_log.toStdString();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return readFile(pids).trimmed().split(' ').size() == 2; }, 10s));
+    screenshot(editorWindow(), QStringLiteral("editor_dark_user_command_running"));
+
+    searchAndApply(QStringLiteral("shout"));
+    ASSERT_TRUE(waitForLog("editor run finished: command.shout")) << m_log.toStdString();
+    ASSERT_TRUE(waitForLog("editor history recorded: command.shout")) << m_log.toStdString();
+    EXPECT_EQ(historyRows(QStringLiteral("transform_id = 'command.shout' AND input_text = 'hello world' AND "
+                                         "output_text = 'HELLO WORLD'")),
+              1);
+    EXPECT_EQ(historyRows(QStringLiteral("transform_id = 'command.slow_echo'")), 0);
+    for (const QByteArray& pid : readFile(pids).trimmed().split(' ')) {
+        EXPECT_TRUE(X11Session::waitUntil(
+            [&] {
+                const QByteArray stat = readFile(QStringLiteral("/proc/") + QString::fromLatin1(pid) + "/stat");
+                const qsizetype close = stat.lastIndexOf(')');
+                return stat.isEmpty() || (close > 0 && stat.mid(close + 2, 1) == "Z");
+            },
+            10s))
+            << "process " << pid.toStdString() << " is still running";
+    }
+    screenshot(editorWindow(), QStringLiteral("editor_dark_user_command_result"));
 }
 
 } // namespace
