@@ -10,21 +10,12 @@ namespace {
 
 const QString kInvalidJson = QStringLiteral("Invalid CustomPreset JSON");
 
-std::string toUtf8(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
-QString fromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The text under key when it is a non-empty JSON string.
 std::optional<QString> nonEmptyText(const nlohmann::ordered_json& json, const char* key) {
     const auto it = json.find(key);
     if (it == json.end() || !it->is_string())
         return std::nullopt;
-    QString text = fromUtf8(it->get_ref<const std::string&>());
+    QString text = stored_json::fromUtf8String(it->get_ref<const std::string&>());
     if (text.isEmpty())
         return std::nullopt;
     return text;
@@ -50,12 +41,12 @@ CustomPreset CustomPreset::copyWith(const QString& newName, const QString& newIn
 
 nlohmann::ordered_json CustomPreset::toJson() const {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
-    json["id"] = toUtf8(id);
-    json["name"] = toUtf8(name);
-    json["instruction"] = toUtf8(instruction);
-    json["tier"] = toUtf8(modelTierKey(tier));
+    json["id"] = stored_json::toUtf8String(id);
+    json["name"] = stored_json::toUtf8String(name);
+    json["instruction"] = stored_json::toUtf8String(instruction);
+    json["tier"] = stored_json::toUtf8String(modelTierKey(tier));
     if (referenceFile)
-        json["referenceFile"] = toUtf8(*referenceFile);
+        json["referenceFile"] = stored_json::toUtf8String(*referenceFile);
     return json;
 }
 
@@ -75,13 +66,15 @@ Result<CustomPreset> CustomPreset::fromJson(const nlohmann::ordered_json& json) 
 
     const auto tierIt = json.find("tier");
     if (tierIt != json.end() && tierIt->is_string())
-        preset.tier = modelTierFromKey(fromUtf8(tierIt->get_ref<const std::string&>())).value_or(ModelTier::standard);
+        preset.tier = modelTierFromKey(stored_json::fromUtf8String(tierIt->get_ref<const std::string&>()))
+                          .value_or(ModelTier::standard);
 
     const auto fileIt = json.find("referenceFile");
     if (fileIt != json.end() && fileIt->is_string()) {
         // A hand-written "~/notes.md" or relative path means the same file
         // to every run, whatever folder the program was started from.
-        const QString path = user_file::absoluteUserPath(ecmaTrim(fromUtf8(fileIt->get_ref<const std::string&>())));
+        const QString path =
+            user_file::absoluteUserPath(ecmaTrim(stored_json::fromUtf8String(fileIt->get_ref<const std::string&>())));
         if (!path.isEmpty())
             preset.referenceFile = path;
     }
@@ -143,7 +136,7 @@ QString customPresetsToStoredText(const QList<CustomPreset>& presets) {
     for (const CustomPreset& preset : presets)
         array.push_back(preset.toJson());
     // Replace rather than throw should a text ever carry bytes that are not UTF-8.
-    return fromUtf8(array.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    return stored_json::fromUtf8String(array.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 QStringList linkedReferenceFiles(const QList<CustomPreset>& presets) {

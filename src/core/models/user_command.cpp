@@ -15,20 +15,11 @@ const QString kInvalidJson = QStringLiteral("Invalid UserCommand JSON");
 const QString kIdPrefix = QStringLiteral("command.");
 constexpr qsizetype kMaxSlugLength = 40;
 
-std::string toUtf8(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
-QString fromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 std::optional<QString> text(const nlohmann::ordered_json& json, const char* key) {
     const auto it = json.find(key);
     if (it == json.end() || !it->is_string())
         return std::nullopt;
-    return fromUtf8(it->get_ref<const std::string&>());
+    return stored_json::fromUtf8String(it->get_ref<const std::string&>());
 }
 
 bool isCommandId(const QString& id) {
@@ -73,18 +64,18 @@ QString UserCommand::effectiveWorkingDirectory() const {
 
 nlohmann::ordered_json UserCommand::toJson() const {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
-    json["id"] = toUtf8(id);
-    json["name"] = toUtf8(name);
+    json["id"] = stored_json::toUtf8String(id);
+    json["name"] = stored_json::toUtf8String(name);
     if (!description.isEmpty())
-        json["description"] = toUtf8(description);
-    json["program"] = toUtf8(program);
+        json["description"] = stored_json::toUtf8String(description);
+    json["program"] = stored_json::toUtf8String(program);
     nlohmann::ordered_json args = nlohmann::ordered_json::array();
     for (const QString& argument : arguments)
-        args.push_back(toUtf8(argument));
+        args.push_back(stored_json::toUtf8String(argument));
     json["arguments"] = std::move(args);
     json["shell"] = runInShell;
     if (workingDirectory)
-        json["workingDirectory"] = toUtf8(*workingDirectory);
+        json["workingDirectory"] = stored_json::toUtf8String(*workingDirectory);
     json["timeoutSeconds"] = timeoutSeconds;
     return json;
 }
@@ -105,7 +96,7 @@ Result<UserCommand> UserCommand::fromJson(const nlohmann::ordered_json& json) {
         for (const nlohmann::ordered_json& argument : *it) {
             if (!argument.is_string())
                 return Result<UserCommand>::failure(kInvalidJson);
-            command.arguments.append(fromUtf8(argument.get_ref<const std::string&>()));
+            command.arguments.append(stored_json::fromUtf8String(argument.get_ref<const std::string&>()));
         }
     }
     if (const auto it = json.find("shell"); it != json.end() && it->is_boolean())
@@ -202,5 +193,5 @@ QString userCommandsToStoredText(const QList<UserCommand>& commands) {
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
     for (const UserCommand& command : commands)
         array.push_back(command.toJson());
-    return fromUtf8(array.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    return stored_json::fromUtf8String(array.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }

@@ -19,6 +19,15 @@ namespace stored_json {
 
 using Json = nlohmann::ordered_json;
 
+// A text as the UTF-8 std::string a JSON value holds, and back.
+inline std::string toUtf8String(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+inline QString fromUtf8String(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 // Deepest nesting accepted; serde_json, Rust's standard JSON reader, stops at
 // the same depth. The program's own files nest four levels at most.
 inline constexpr int kMaxDepth = 128;

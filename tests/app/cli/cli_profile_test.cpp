@@ -3,6 +3,7 @@
 // it sends, with a local server standing in for the AI vendor.
 
 #include "support/local_http_server.h"
+#include "support/process_probe.h"
 
 #include "ai/model_config.h"
 
@@ -487,19 +488,10 @@ TEST_F(CliProfileTest, CtrlCEndsTheCommandAndWhatItStarted) {
     ASSERT_TRUE(cli.waitForStarted(10000));
     cli.closeWriteChannel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return readAll(pids).trimmed().split(' ').size() == 2; }, 10000));
-    const QList<QByteArray> started = readAll(pids).trimmed().split(' ');
     ::kill(pid_t(cli.processId()), SIGINT);
     EXPECT_TRUE(QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, 10000));
-    for (const QByteArray& pid : started) {
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                const QByteArray stat = readAll(QStringLiteral("/proc/") + QString::fromLatin1(pid) + "/stat");
-                const qsizetype close = stat.lastIndexOf(')');
-                return stat.isEmpty() || (close > 0 && stat.mid(close + 2, 1) == "Z");
-            },
-            10000))
-            << "process " << pid.toStdString() << " is still running";
-    }
+    EXPECT_TRUE(process_probe::waitUntilGone(process_probe::pidsIn(readAll(pids))))
+        << "the program or what it started is still running";
 }
 
 } // namespace

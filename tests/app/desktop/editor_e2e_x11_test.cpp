@@ -5,6 +5,7 @@
 // of the editor go to <build>/tests/screenshots/editor_*.png.
 
 #include "support/gui/app_end_to_end.h"
+#include "support/process_probe.h"
 
 #include "core/models/user_command.h"
 
@@ -246,16 +247,8 @@ TEST_F(EditorEndToEnd, AUserCommandRunsAndANewRunEndsASlowOne) {
                                          "output_text = 'HELLO WORLD'")),
               1);
     EXPECT_EQ(historyRows(QStringLiteral("transform_id = 'command.slow_echo'")), 0);
-    for (const QByteArray& pid : readFile(pids).trimmed().split(' ')) {
-        EXPECT_TRUE(X11Session::waitUntil(
-            [&] {
-                const QByteArray stat = readFile(QStringLiteral("/proc/") + QString::fromLatin1(pid) + "/stat");
-                const qsizetype close = stat.lastIndexOf(')');
-                return stat.isEmpty() || (close > 0 && stat.mid(close + 2, 1) == "Z");
-            },
-            10s))
-            << "process " << pid.toStdString() << " is still running";
-    }
+    EXPECT_TRUE(process_probe::waitUntilGone(process_probe::pidsIn(readFile(pids))))
+        << "the program or what it started is still running";
     screenshot(editorWindow(), QStringLiteral("editor_dark_user_command_result"));
 }
 

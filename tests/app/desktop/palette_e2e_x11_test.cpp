@@ -4,6 +4,7 @@
 // streaming server. Screenshots of the palette go to <build>/tests/screenshots/.
 
 #include "support/gui/app_end_to_end.h"
+#include "support/process_probe.h"
 
 #include "ai/ai_provider.h"
 #include "ai/model_config.h"
@@ -336,16 +337,8 @@ TEST_F(PaletteEndToEnd, EscDuringASlowUserCommandEndsItAndPastesNothing) {
     screenshot(QStringLiteral("light_user_command_running"));
     keys({QStringLiteral("Escape")});
     ASSERT_TRUE(X11Session::waitUntil([&] { return paletteWindow().isEmpty(); }, 5s));
-    for (const QByteArray& pid : readFile(pids).trimmed().split(' ')) {
-        EXPECT_TRUE(X11Session::waitUntil(
-            [&] {
-                const QByteArray stat = readFile(QStringLiteral("/proc/") + QString::fromLatin1(pid) + "/stat");
-                const qsizetype close = stat.lastIndexOf(')');
-                return stat.isEmpty() || (close > 0 && stat.mid(close + 2, 1) == "Z");
-            },
-            10s))
-            << "process " << pid.toStdString() << " is still running";
-    }
+    EXPECT_TRUE(process_probe::waitUntilGone(process_probe::pidsIn(readFile(pids))))
+        << "the program or what it started is still running";
     QTest::qWait(300);
     EXPECT_EQ(editorText(), kDocument) << "nothing pasted";
     EXPECT_EQ(historyRows(), 0);

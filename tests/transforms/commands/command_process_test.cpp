@@ -1,5 +1,7 @@
 #include "transforms/commands/command_process.h"
 
+#include "support/process_probe.h"
+
 #include "platform/child_process_group.h"
 #include "support/printers.h"
 
@@ -30,21 +32,8 @@ struct Outcome {
     int endings = 0;
 };
 
-// Whether a process has ended. A zombie that its parent (here often init) has
-// not reaped yet has ended too.
-bool processIsGone(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype end = line.lastIndexOf(')');
-    return end < 0 || line.size() < end + 3 || line.at(end + 2) == 'Z' || line.at(end + 2) == 'X';
-}
-
 bool waitUntilGone(const QList<qint64>& pids) {
-    return QTest::qWaitFor(
-        [&] { return std::all_of(pids.begin(), pids.end(), [](qint64 pid) { return processIsGone(pid); }); },
-        kGoneBoundMs);
+    return process_probe::waitUntilGone(pids, kGoneBoundMs);
 }
 
 QString python() {
@@ -457,7 +446,7 @@ TEST_F(CommandProcessTest, DeletingRightAfterCancelStillKillsAProgramThatIgnores
     process.reset();
     // TERM is ignored, so only the KILL after the grace ends them.
     for (const qint64 pid : pids)
-        EXPECT_FALSE(processIsGone(pid)) << pid;
+        EXPECT_FALSE(process_probe::isGone(pid)) << pid;
     EXPECT_TRUE(waitUntilGone(pids));
 }
 
@@ -478,7 +467,7 @@ TEST_F(CommandProcessTest, DeletingARunningProcessKillsItsGroupAtOnce) {
     process.reset();
     // The destructor waited for the program itself; its background child was
     // sent KILL as well and ends without any event loop turning here.
-    EXPECT_TRUE(processIsGone(pids[0]));
+    EXPECT_TRUE(process_probe::isGone(pids[0]));
     EXPECT_TRUE(waitUntilGone(pids));
 }
 
