@@ -81,6 +81,7 @@ UserCommandEditorDialog::UserCommandEditorDialog(UserCommandsNotifier& commands,
     scroll->setWidgetResizable(true);
     scroll->setAccessibleName(title);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setProperty("plain", true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroll);
     content->setFixedWidth(kContentWidth);
@@ -128,6 +129,9 @@ UserCommandEditorDialog::UserCommandEditorDialog(UserCommandsNotifier& commands,
     m_timeout = new QSpinBox(content);
     m_timeout->setObjectName(QStringLiteral("userCommandTimeout"));
     m_timeout->setAccessibleName(tr("Time-out"));
+    m_timeout->setProperty("outlined", true);
+    // A number field: typed, or stepped with the arrow keys and the wheel.
+    m_timeout->setButtonSymbols(QAbstractSpinBox::NoButtons);
     m_timeout->setRange(1, UserCommand::kMaxTimeoutSeconds);
     m_timeout->setSuffix(tr(" s"));
     m_timeout->setValue(m_controller->timeoutSeconds());
@@ -190,7 +194,7 @@ UserCommandEditorDialog::UserCommandEditorDialog(UserCommandsNotifier& commands,
     layout->addWidget(scroll, 1);
     layout->addWidget(m_problem);
     layout->addLayout(buttons);
-    resize(kContentWidth + 64, 700);
+    resize(kContentWidth + 64, 760);
 
     // Reading order; Enter in a one-line field moves on instead of saving a half-typed command.
     const QList<QWidget*> order{m_name,    m_description, m_command, m_shell,  m_folder, m_chooseFolder,
@@ -232,7 +236,7 @@ void UserCommandEditorDialog::buildTrySection(QWidget* content, QVBoxLayout* for
     m_sample->setTabChangesFocus(true);
     m_sample->setPlainText(tr("Hello, world"));
     const int sampleLine = QFontMetrics(m_sample->font()).lineSpacing();
-    m_sample->setFixedHeight(3 * sampleLine + 16);
+    m_sample->setFixedHeight(2 * sampleLine + 16);
     QLabel* sampleLabel = fieldLabel(tr("Sample text"), m_sample, content);
 
     m_try = outlinedTextButton(tr("Try it"), content);

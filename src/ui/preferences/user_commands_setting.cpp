@@ -89,6 +89,8 @@ QWidget* UserCommandsSetting::makeRow(const UserCommand& command) {
     const QString flat = QString(line).replace(u'\n', u' ');
     lineLabel->setText(QFontMetrics(lineLabel->font()).elidedText(flat, Qt::ElideRight, kCommandLineWidth));
     lineLabel->setToolTip(line);
+    // As tall as the "shell" tag, so rows with and without it line up.
+    lineLabel->setMinimumHeight(QFontMetrics(AppTheme::font(TextStyle::labelSmall)).height() + 2);
     auto* commandRow = new QHBoxLayout();
     commandRow->setSpacing(6);
     if (command.runInShell) {

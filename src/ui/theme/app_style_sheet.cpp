@@ -167,6 +167,13 @@ QString appStyleSheet(const ColorScheme& scheme) {
              .arg(c(SchemeRole::outline), c(SchemeRole::onSurface), c(SchemeRole::surfaceContainer),
                   c(SchemeRole::secondaryContainer));
     s += QStringLiteral("QCheckBox { color: %1; spacing: 8px; }\n").arg(c(SchemeRole::onSurface));
+    s += QStringLiteral("QSpinBox[outlined=\"true\"] { background: transparent; border: 1px solid %1; "
+                        "border-radius: 4px; padding: 6px 8px; font-size: 14px; color: %2; }\n"
+                        "QSpinBox[outlined=\"true\"]:focus { border: 2px solid %3; padding: 5px 7px; }\n")
+             .arg(c(SchemeRole::outline), c(SchemeRole::onSurface), c(SchemeRole::primary));
+    // A scroll area that shows the dialog's own background behind its content.
+    s += QStringLiteral("QScrollArea[plain=\"true\"], QScrollArea[plain=\"true\"] > QWidget, "
+                        "QScrollArea[plain=\"true\"] > QWidget > QWidget { background: transparent; }\n");
     s += QStringLiteral("QListWidget#languagePickerList { background: transparent; border: none; outline: none; }\n"
                         "QListWidget#languagePickerList::item { padding: 6px 8px; border-radius: 6px; color: %1; }\n"
                         "QListWidget#languagePickerList::item:selected, QListWidget#languagePickerList::item:hover "

@@ -10,6 +10,7 @@
 #include "state/user_commands_notifier.h"
 #include "transforms/transform_executor.h"
 #include "transforms/transform_run.h"
+#include "ui/preferences/preferences_dialog.h"
 #include "ui/preferences/transform_settings_page.h"
 #include "ui/preferences/user_command_editor_dialog.h"
 #include "ui/preferences/user_commands_setting.h"
@@ -27,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
@@ -420,31 +422,46 @@ TEST_F(UserCommandsViewsTest, EveryControlHasAnAccessibleNameAndLabelsNameTheirF
     EXPECT_EQ(dialog->commandHint()->accessibleName(), QStringLiteral("Runs tr with 2 arguments: a-z, A-Z"));
 }
 
+// The Transforms page in the preferences window and the editor scrolled to
+// its top and to "Try it", in both themes.
 TEST_F(UserCommandsViewsTest, Screenshots) {
     add(QStringLiteral("Pretty JSON"), QStringLiteral("jq"), {QStringLiteral(".")});
     add(QStringLiteral("Count words"), QStringLiteral("tr -s ' ' '\\n' | sort | uniq -c | sort -rn"), {}, true);
-    auto page = makePage();
-    page->resize(620, 760);
-    screenshot(*page, QStringLiteral("transforms_commands_light"));
+    PreferencesDialog preferences({{QStringLiteral("transforms"), QStringLiteral("Transforms"), AppIcon::bolt}},
+                                  QStringLiteral("transforms"), [this](const QString&, QWidget* parent) {
+                                      return new TransformsSettingsView(state().customPresets(), state().userCommands(),
+                                                                        state().appSettings(), nullptr, services(),
+                                                                        parent);
+                                  });
+    preferences.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preferences));
+    screenshot(preferences, QStringLiteral("transforms_commands_light"));
 
     auto dialog = makeDialog(state().userCommands().value().first());
-    dialog->shellSwitch()->click();
+    QScrollBar* scroll = dialog->findChild<QScrollArea*>()->verticalScrollBar();
+    const auto shoot = [&](const QString& name) {
+        scroll->setValue(0);
+        screenshot(*dialog, QStringLiteral("command_editor_%1").arg(name));
+        scroll->setValue(scroll->maximum());
+        screenshot(*dialog, QStringLiteral("command_editor_try_%1").arg(name));
+    };
     type(dialog->commandField(), QStringLiteral("sh -c 'echo oops >&2; exit 3'"));
-    dialog->shellSwitch()->click();
     dialog->tryButton()->click();
     ASSERT_TRUE(waitForResult(*dialog));
     type(dialog->nameField(), QStringLiteral("count words"));
     dialog->confirmButton()->click();
-    screenshot(*dialog, QStringLiteral("command_editor_failure_light"));
+    ASSERT_TRUE(dialog->problemLabel()->isVisibleTo(dialog.get()));
+    shoot(QStringLiteral("failure_light"));
 
     useTheme(ThemeMode::dark);
-    screenshot(*page, QStringLiteral("transforms_commands_dark"));
-    type(dialog->commandField(), QStringLiteral("tr a-z A-Z"));
-    type(dialog->nameField(), QStringLiteral("Shout"));
+    screenshot(preferences, QStringLiteral("transforms_commands_dark"));
+    dialog->shellSwitch()->click();
+    type(dialog->commandField(), QStringLiteral("tr a-z A-Z | rev"));
+    type(dialog->nameField(), QStringLiteral("Shout backwards"));
     dialog->tryButton()->click();
     ASSERT_TRUE(waitForResult(*dialog));
-    screenshot(*dialog, QStringLiteral("command_editor_dark"));
-    EXPECT_EQ(dialog->tryResult()->toPlainText(), QStringLiteral("HELLO, WORLD"));
+    EXPECT_EQ(dialog->tryResult()->toPlainText(), QStringLiteral("DLROW ,OLLEH"));
+    shoot(QStringLiteral("dark"));
 }
 
 } // namespace
