@@ -20,6 +20,19 @@ bool waitUntilGone(const QList<qint64>& pids, int boundMs) {
     return QTest::qWaitFor([&] { return std::all_of(pids.begin(), pids.end(), isGone); }, boundMs);
 }
 
+qint64 waitForPidFile(const QString& path) {
+    qint64 pid = 0;
+    const bool written = QTest::qWaitFor(
+        [&] {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                pid = file.readAll().trimmed().toLongLong();
+            return pid > 0;
+        },
+        10000);
+    return written ? pid : 0;
+}
+
 QList<qint64> pidsIn(const QByteArray& line) {
     QList<qint64> pids;
     for (const QByteArray& word : line.simplified().split(' ')) {

@@ -1,8 +1,7 @@
 #include "ui/preferences/custom_presets_setting.h"
 
-#include "ui/dialogs/dialog_end.h"
-
 #include "state/custom_presets_notifier.h"
+#include "ui/preferences/deletion_confirmation.h"
 #include "ui/preferences/preferences_style.h"
 #include "ui/preferences/reference_file_chip.h"
 #include "ui/theme/app_theme.h"
@@ -169,50 +168,10 @@ QCoro::Task<> CustomPresetsSetting::confirmDelete(QString id) {
     QPointer<CustomPresetsSetting> self(this);
     m_dialogOpen = true;
     CustomPresetsNotifier& presets = m_presets;
-    QCoro::Task<bool> asking = confirmPresetDeletion(this, name);
+    QCoro::Task<bool> asking = confirmDeletion(this, tr("Delete custom transform?"), name);
     const bool confirmed = co_await std::move(asking);
     if (self)
         self->m_dialogOpen = false;
     if (confirmed)
         presets.remove(id);
-}
-
-QCoro::Task<bool> confirmPresetDeletion(QWidget* parent, QString presetName) {
-    QPointer<QDialog> dialog = new QDialog(parent);
-    const QString title = CustomPresetsSetting::tr("Delete custom transform?");
-    dialog->setObjectName(QStringLiteral("deletePresetDialog"));
-    dialog->setWindowTitle(title);
-    dialog->setAccessibleName(title);
-    auto* heading = new QLabel(title, dialog);
-    heading->setFont(AppTheme::font(TextStyle::titleMedium));
-    auto* text = new QLabel(
-        u'"' + presetName + u'"' + CustomPresetsSetting::tr(" will be removed from your transform list."), dialog);
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    text->setAccessibleName(text->text());
-    auto* cancel = new QPushButton(CustomPresetsSetting::tr("Cancel"), dialog);
-    cancel->setAccessibleName(cancel->text());
-    cancel->setAutoDefault(false);
-    auto* remove = new QPushButton(CustomPresetsSetting::tr("Delete"), dialog);
-    remove->setObjectName(QStringLiteral("confirmDelete"));
-    remove->setAccessibleName(remove->text());
-    remove->setProperty("filled", true);
-    remove->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(remove);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(24, 20, 24, 16);
-    layout->setSpacing(12);
-    layout->addWidget(heading);
-    layout->addWidget(text);
-    layout->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(remove, &QPushButton::clicked, dialog, &QDialog::accept);
-    dialog->setMinimumWidth(360);
-    dialog->setWindowModality(Qt::ApplicationModal);
-    QCoro::Task<std::optional<int>> running = runDialog(dialog, DialogShow::open);
-    const std::optional<int> code = co_await std::move(running);
-    co_return code == QDialog::Accepted;
 }

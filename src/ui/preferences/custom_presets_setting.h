@@ -33,6 +33,3 @@ private:
     QPushButton* m_add;
     bool m_dialogOpen = false;
 };
-
-// "Delete custom transform?" with "Cancel" and "Delete"; answers whether to delete.
-QCoro::Task<bool> confirmPresetDeletion(QWidget* parent, QString presetName);

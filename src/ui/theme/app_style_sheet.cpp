@@ -147,6 +147,11 @@ QString appStyleSheet(const ColorScheme& scheme) {
     s += QStringLiteral("QFrame[itemRow=\"true\"] { background: %1; border: 1px solid %2; border-radius: 8px; }\n"
                         "QFrame[itemRow=\"true\"] QLabel { background: transparent; border: none; }\n")
              .arg(c(SchemeRole::surfaceContainerLow), c(SchemeRole::outlineVariant));
+    // A small tag inside a list row ("shell" on a user command).
+    s +=
+        QStringLiteral("QFrame[itemRow=\"true\"] QLabel[tag=\"true\"] { background: %1; border: 1px solid %2; "
+                       "border-radius: 4px; color: %3; padding: 0px 5px; }\n")
+            .arg(c(SchemeRole::secondaryContainer), c(SchemeRole::outlineVariant), c(SchemeRole::onSecondaryContainer));
     s += QStringLiteral("QFrame[linkedFile=\"true\"] { border: 1px solid %1; border-radius: 8px; }\n"
                         "QFrame[linkedFile=\"true\"][error=\"true\"] { border: 1px solid %2; }\n"
                         "QFrame[linkedFile=\"true\"] QLabel { border: none; }\n")
@@ -162,6 +167,13 @@ QString appStyleSheet(const ColorScheme& scheme) {
              .arg(c(SchemeRole::outline), c(SchemeRole::onSurface), c(SchemeRole::surfaceContainer),
                   c(SchemeRole::secondaryContainer));
     s += QStringLiteral("QCheckBox { color: %1; spacing: 8px; }\n").arg(c(SchemeRole::onSurface));
+    s += QStringLiteral("QSpinBox[outlined=\"true\"] { background: transparent; border: 1px solid %1; "
+                        "border-radius: 4px; padding: 6px 8px; font-size: 14px; color: %2; }\n"
+                        "QSpinBox[outlined=\"true\"]:focus { border: 2px solid %3; padding: 5px 7px; }\n")
+             .arg(c(SchemeRole::outline), c(SchemeRole::onSurface), c(SchemeRole::primary));
+    // A scroll area that shows the dialog's own background behind its content.
+    s += QStringLiteral("QScrollArea[plain=\"true\"], QScrollArea[plain=\"true\"] > QWidget, "
+                        "QScrollArea[plain=\"true\"] > QWidget > QWidget { background: transparent; }\n");
     s += QStringLiteral("QListWidget#languagePickerList { background: transparent; border: none; outline: none; }\n"
                         "QListWidget#languagePickerList::item { padding: 6px 8px; border-radius: 6px; color: %1; }\n"
                         "QListWidget#languagePickerList::item:selected, QListWidget#languagePickerList::item:hover "
@@ -190,7 +202,8 @@ QString appStyleSheet(const ColorScheme& scheme) {
                         "#updateBanner QPushButton { color: %1; font-weight: 600; padding: 4px 10px; }\n")
              .arg(c(SchemeRole::onSecondaryContainer));
     // Text tones (setTextTone); last, so a tone wins over a widget's own text colour above.
-    const QString tone = QStringLiteral("QLabel[tone=\"%1\"], QAbstractButton[tone=\"%1\"] { color: %2; }\n");
+    const QString tone = QStringLiteral(
+        "QLabel[tone=\"%1\"], QAbstractButton[tone=\"%1\"], QPlainTextEdit[tone=\"%1\"] { color: %2; }\n");
     s += tone.arg(QStringLiteral("secondary"), c(SchemeRole::onSurfaceVariant));
     s += tone.arg(QStringLiteral("accent"), c(SchemeRole::primary));
     s += tone.arg(QStringLiteral("error"), c(SchemeRole::error));

@@ -16,6 +16,9 @@
 #include "state/custom_presets_notifier.h"
 #include "state/hotkey_recording_notifier.h"
 #include "state/transform_hotkeys_notifier.h"
+#include "state/user_commands_notifier.h"
+#include "transforms/transform_executor.h"
+#include "transforms/transform_run.h"
 #include "ui/preferences/custom_presets_setting.h"
 #include "ui/preferences/general_settings_page.h"
 #include "ui/preferences/hotkey_recorder_field.h"
@@ -145,7 +148,8 @@ protected:
         if (section == u"hotkeys")
             return new HotkeysSettingsView(hotkeyHolders(), {}, parent);
         if (section == u"transforms")
-            return new TransformsSettingsView(m_state->customPresets(), m_state->appSettings(), m_picker, parent);
+            return new TransformsSettingsView(m_state->customPresets(), m_state->userCommands(), m_state->appSettings(),
+                                              m_picker, commandServices(), parent);
         return nullptr; // pages of other builds
     }
 
@@ -163,6 +167,14 @@ protected:
     }
 
     PreferenceStore& store() { return m_state->preferences(); }
+
+    // "Try it" runs through the application's executor; no folder is ever chosen.
+    UserCommandEditorServices commandServices() {
+        return {[this](const TransformDefinition& definition, const QString& text) {
+                    return m_state->transformExecutor().execute(definition, text);
+                },
+                [](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }};
+    }
 
     QString writeFile(const QString& name, const QByteArray& bytes) {
         const QString path = m_dir.filePath(name);
@@ -419,7 +431,8 @@ TEST_F(PreferencesViewsTest, TheHotkeysPageShowsTheCommandsToBindAsSelectableTex
 
 TEST_F(PreferencesViewsTest, APresetWithAReferenceFileIsAddedShownAndDeletedAfterConfirmation) {
     const QString guide = writeFile(QStringLiteral("guide.md"), QByteArray(2048, 'g'));
-    TransformsSettingsView page(m_state->customPresets(), m_state->appSettings(), m_picker);
+    TransformsSettingsView page(m_state->customPresets(), m_state->userCommands(), m_state->appSettings(), m_picker,
+                                commandServices());
     page.resize(560, 700);
     page.show();
     page.presets()->addButton()->click();

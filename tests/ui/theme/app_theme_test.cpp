@@ -212,12 +212,12 @@ TEST(AppThemeStyle, StyleLayerUsesTheRolesOfItsTheme) {
         EXPECT_TRUE(sheet.contains(QStringLiteral("border-radius: 8px")));
         // One sheet for every window: the preferences window's rules and the text tones are in it.
         EXPECT_TRUE(sheet.contains(QStringLiteral("#preferencesSidebar")));
-        EXPECT_TRUE(sheet.contains(
-            QStringLiteral("QLabel[tone=\"secondary\"], QAbstractButton[tone=\"secondary\"] { color: %1; }")
-                .arg(theme.color(SchemeRole::onSurfaceVariant).name())));
-        EXPECT_TRUE(
-            sheet.contains(QStringLiteral("QLabel[tone=\"error\"], QAbstractButton[tone=\"error\"] { color: %1; }")
-                               .arg(theme.color(SchemeRole::error).name())));
+        EXPECT_TRUE(sheet.contains(QStringLiteral("QLabel[tone=\"secondary\"], QAbstractButton[tone=\"secondary\"], "
+                                                  "QPlainTextEdit[tone=\"secondary\"] { color: %1; }")
+                                       .arg(theme.color(SchemeRole::onSurfaceVariant).name())));
+        EXPECT_TRUE(sheet.contains(QStringLiteral("QLabel[tone=\"error\"], QAbstractButton[tone=\"error\"], "
+                                                  "QPlainTextEdit[tone=\"error\"] { color: %1; }")
+                                       .arg(theme.color(SchemeRole::error).name())));
         EXPECT_EQ(AppTheme::font(TextStyle::titleMedium).pixelSize(), 16);
         EXPECT_EQ(AppTheme::font(TextStyle::titleMedium).weight(), QFont::DemiBold);
         EXPECT_EQ(AppTheme::font(TextStyle::labelSmall).pixelSize(), 11);

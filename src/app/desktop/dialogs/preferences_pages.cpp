@@ -5,6 +5,7 @@
 #include "platform/desktop_shortcut_store.h"
 #include "platform/global_hotkey.h"
 #include "state/app_state.h"
+#include "transforms/transform_executor.h"
 #include "ui/preferences/general_settings_page.h"
 #include "ui/preferences/hotkey_settings_page.h"
 #include "ui/preferences/transform_settings_page.h"
@@ -46,7 +47,12 @@ QWidget* generalPage(const DesktopDialogsContext& context, QWidget* parent) {
 
 QWidget* transformsPage(const DesktopDialogsContext& context, QWidget* parent) {
     AppState& state = context.state;
-    return new TransformsSettingsView(state.customPresets(), state.appSettings(), pickReferenceFile, parent);
+    // The executor is asked at each try: it reads the settings of that moment.
+    const TransformRunStarter startRun = [app = &state](const TransformDefinition& definition, const QString& text) {
+        return app->transformExecutor().execute(definition, text);
+    };
+    return new TransformsSettingsView(state.customPresets(), state.userCommands(), state.appSettings(),
+                                      pickReferenceFile, {startRun, pickFolder}, parent);
 }
 
 QWidget* hotkeysPage(const DesktopDialogsContext& context, QWidget* parent) {
