@@ -5,6 +5,7 @@
 #include "app/desktop/tandry_text_app.h"
 #include "platform/desktop_session.h"
 #include "platform/display_probe.h"
+#include "platform/termination_signals.h"
 #include "state/app_settings_notifier.h"
 #include "state/app_state.h"
 
@@ -99,6 +100,13 @@ int runDesktopApp(int argc, char** argv) {
     TandryTextApp controller(state, QApplication::arguments(), std::move(platform));
     controller.followInstance(instance);
     QObject::connect(&controller, &TandryTextApp::quitRequested, &app, [&controller] {
+        controller.dispose();
+        QApplication::exit(0);
+    });
+    // The session ending (SIGTERM) quits as the tray's Quit item does.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &app, [&controller](int signalNumber) {
+        qCInfo(lcStartup) << "signal" << signalNumber << "received; quitting";
         controller.dispose();
         QApplication::exit(0);
     });

@@ -344,4 +344,29 @@ TEST_F(PaletteEndToEnd, EscDuringASlowUserCommandEndsItAndPastesNothing) {
     EXPECT_EQ(historyRows(), 0);
 }
 
+// The session ending (SIGTERM) while a slow program runs: the application
+// quits as its Quit item does, and the program and what it started go too.
+TEST_F(PaletteEndToEnd, TerminatingTheApplicationEndsARunningUserCommand) {
+    const QString pids = m_profile.filePath(QStringLiteral("pids"));
+    UserCommand slow;
+    slow.id = QStringLiteral("command.slow_echo");
+    slow.name = QStringLiteral("Slow echo");
+    slow.program = QStringLiteral("sleep 60 & echo $$ $! > '%1'; wait; cat").arg(pids);
+    slow.runInShell = true;
+    setUserCommands({slow});
+    startApp();
+    openPaletteOnDocument();
+    type(QStringLiteral("slow echo"));
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog("run started: command.slow_echo")) << m_log.toStdString();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return readFile(pids).trimmed().split(' ').size() == 2; }, 10s));
+
+    m_app->terminate();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return m_app->state() == QProcess::NotRunning; }, 10s));
+    EXPECT_EQ(m_app->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_app->exitCode(), 0) << m_log.toStdString();
+    EXPECT_TRUE(process_probe::waitUntilGone(process_probe::pidsIn(readFile(pids))))
+        << "the program or what it started is still running";
+}
+
 } // namespace
