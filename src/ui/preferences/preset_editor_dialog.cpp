@@ -58,6 +58,7 @@ PresetEditorDialog::PresetEditorDialog(std::optional<CustomPreset> existing, Ref
     scroll->setWidgetResizable(true);
     scroll->setAccessibleName(title);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setProperty("plain", true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroll);
     content->setFixedWidth(kContentWidth);
