@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -129,6 +130,20 @@ void refreshIcons(QWidget* root) {
                                                                       : palette.color(QPalette::ButtonText);
         button->setIcon(appIcon(AppIcon(icon.toInt()), color));
     }
+}
+
+ScrolledForm scrolledForm(QWidget* dialog, const QString& accessibleName, int contentWidth) {
+    auto* scroll = new QScrollArea(dialog);
+    scroll->setWidgetResizable(true);
+    scroll->setAccessibleName(accessibleName);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setProperty("plain", true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    content->setFixedWidth(contentWidth);
+    scroll->setWidget(content);
+    scroll->setMinimumWidth(contentWidth + 12);
+    return {scroll, content};
 }
 
 } // namespace preferences_ui

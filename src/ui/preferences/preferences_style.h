@@ -7,6 +7,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QWidget;
 
@@ -36,5 +37,14 @@ QPushButton* textButton(const QString& text, QWidget* parent);
 // Redraws the icons made by the builders above in the application's current
 // colours (after a theme switch).
 void refreshIcons(QWidget* root);
+
+// The scrolled form of an editor dialog: a frameless area that scrolls
+// vertically and shows the dialog's own background, holding `content`, a
+// widget of fixed width to lay the fields out in.
+struct ScrolledForm {
+    QScrollArea* scroll;
+    QWidget* content;
+};
+ScrolledForm scrolledForm(QWidget* dialog, const QString& accessibleName, int contentWidth);
 
 } // namespace preferences_ui

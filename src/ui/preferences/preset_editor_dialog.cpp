@@ -54,16 +54,9 @@ PresetEditorDialog::PresetEditorDialog(std::optional<CustomPreset> existing, Ref
     auto* heading = new QLabel(title, this);
     heading->setFont(AppTheme::font(TextStyle::titleMedium));
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setAccessibleName(title);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setProperty("plain", true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll);
-    content->setFixedWidth(kContentWidth);
-    scroll->setWidget(content);
-    scroll->setMinimumWidth(kContentWidth + 12);
+    const preferences_ui::ScrolledForm scrolled = preferences_ui::scrolledForm(this, title, kContentWidth);
+    QScrollArea* scroll = scrolled.scroll;
+    QWidget* content = scrolled.content;
 
     // Name.
     m_name = new QLineEdit(content);

@@ -77,16 +77,9 @@ UserCommandEditorDialog::UserCommandEditorDialog(UserCommandsNotifier& commands,
     auto* heading = new QLabel(title, this);
     heading->setFont(AppTheme::font(TextStyle::titleMedium));
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setAccessibleName(title);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setProperty("plain", true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll);
-    content->setFixedWidth(kContentWidth);
-    scroll->setWidget(content);
-    scroll->setMinimumWidth(kContentWidth + 12);
+    const preferences_ui::ScrolledForm scrolled = preferences_ui::scrolledForm(this, title, kContentWidth);
+    QScrollArea* scroll = scrolled.scroll;
+    QWidget* content = scrolled.content;
 
     m_name = outlinedField(QStringLiteral("userCommandName"), tr("Name"), tr("e.g. Pretty JSON"), content);
     m_name->setText(m_controller->name());

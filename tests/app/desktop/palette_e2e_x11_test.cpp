@@ -56,6 +56,23 @@ protected:
         m_prefs["user_commands"] = userCommandsToStoredText(commands).toStdString();
     }
 
+    // A shell command that starts a background sleep, writes both pids to
+    // `pids` and waits: run from the palette on the document until both are up.
+    void startSlowCommandInPalette(const QString& pids) {
+        UserCommand slow;
+        slow.id = QStringLiteral("command.slow_echo");
+        slow.name = QStringLiteral("Slow echo");
+        slow.program = QStringLiteral("sleep 60 & echo $$ $! > '%1'; wait; cat").arg(pids);
+        slow.runInShell = true;
+        setUserCommands({slow});
+        startApp();
+        openPaletteOnDocument();
+        type(QStringLiteral("slow echo"));
+        keys({QStringLiteral("Return")});
+        ASSERT_TRUE(waitForLog("run started: command.slow_echo")) << m_log.toStdString();
+        ASSERT_TRUE(X11Session::waitUntil([&] { return readFile(pids).trimmed().split(' ').size() == 2; }, 10s));
+    }
+
     // The palette's window id when it is mapped and large enough to be the window (not the tray icon).
     QString paletteWindow() { return mainWindow(); }
 
@@ -322,18 +339,7 @@ TEST_F(PaletteEndToEnd, AUserCommandHotkeyReplacesTheSelection) {
 // nothing is pasted or recorded.
 TEST_F(PaletteEndToEnd, EscDuringASlowUserCommandEndsItAndPastesNothing) {
     const QString pids = m_profile.filePath(QStringLiteral("pids"));
-    UserCommand slow;
-    slow.id = QStringLiteral("command.slow_echo");
-    slow.name = QStringLiteral("Slow echo");
-    slow.program = QStringLiteral("sleep 60 & echo $$ $! > '%1'; wait; cat").arg(pids);
-    slow.runInShell = true;
-    setUserCommands({slow});
-    startApp();
-    openPaletteOnDocument();
-    type(QStringLiteral("slow echo"));
-    keys({QStringLiteral("Return")});
-    ASSERT_TRUE(waitForLog("run started: command.slow_echo")) << m_log.toStdString();
-    ASSERT_TRUE(X11Session::waitUntil([&] { return readFile(pids).trimmed().split(' ').size() == 2; }, 10s));
+    ASSERT_NO_FATAL_FAILURE(startSlowCommandInPalette(pids));
     screenshot(QStringLiteral("light_user_command_running"));
     keys({QStringLiteral("Escape")});
     ASSERT_TRUE(X11Session::waitUntil([&] { return paletteWindow().isEmpty(); }, 5s));
@@ -348,18 +354,7 @@ TEST_F(PaletteEndToEnd, EscDuringASlowUserCommandEndsItAndPastesNothing) {
 // quits as its Quit item does, and the program and what it started go too.
 TEST_F(PaletteEndToEnd, TerminatingTheApplicationEndsARunningUserCommand) {
     const QString pids = m_profile.filePath(QStringLiteral("pids"));
-    UserCommand slow;
-    slow.id = QStringLiteral("command.slow_echo");
-    slow.name = QStringLiteral("Slow echo");
-    slow.program = QStringLiteral("sleep 60 & echo $$ $! > '%1'; wait; cat").arg(pids);
-    slow.runInShell = true;
-    setUserCommands({slow});
-    startApp();
-    openPaletteOnDocument();
-    type(QStringLiteral("slow echo"));
-    keys({QStringLiteral("Return")});
-    ASSERT_TRUE(waitForLog("run started: command.slow_echo")) << m_log.toStdString();
-    ASSERT_TRUE(X11Session::waitUntil([&] { return readFile(pids).trimmed().split(' ').size() == 2; }, 10s));
+    ASSERT_NO_FATAL_FAILURE(startSlowCommandInPalette(pids));
 
     m_app->terminate();
     ASSERT_TRUE(X11Session::waitUntil([&] { return m_app->state() == QProcess::NotRunning; }, 10s));
