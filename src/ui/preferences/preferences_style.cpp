@@ -5,6 +5,7 @@
 #include "ui/theme/theme_role_color.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -144,6 +145,22 @@ ScrolledForm scrolledForm(QWidget* dialog, const QString& accessibleName, int co
     scroll->setWidget(content);
     scroll->setMinimumWidth(contentWidth + 12);
     return {scroll, content};
+}
+
+ConfirmButtons confirmButtons(QWidget* dialog, const QString& confirmText, const QString& confirmObjectName) {
+    auto* cancel = new QPushButton(QCoreApplication::translate("PreferencesDialogs", "Cancel"), dialog);
+    cancel->setAccessibleName(cancel->text());
+    cancel->setAutoDefault(false);
+    auto* confirm = new QPushButton(confirmText, dialog);
+    confirm->setObjectName(confirmObjectName);
+    confirm->setAccessibleName(confirmText);
+    confirm->setProperty("filled", true);
+    confirm->setAutoDefault(false);
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    row->addWidget(cancel);
+    row->addWidget(confirm);
+    return {cancel, confirm, row};
 }
 
 } // namespace preferences_ui

@@ -7,6 +7,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QHBoxLayout;
 class QScrollArea;
 class QToolButton;
 class QWidget;
@@ -46,5 +47,14 @@ struct ScrolledForm {
     QWidget* content;
 };
 ScrolledForm scrolledForm(QWidget* dialog, const QString& accessibleName, int contentWidth);
+
+// "Cancel" and a filled confirming button ("Add", "Save") at the right of a
+// row; neither is a default button, so Enter in a field never submits.
+struct ConfirmButtons {
+    QPushButton* cancel;
+    QPushButton* confirm;
+    QHBoxLayout* row;
+};
+ConfirmButtons confirmButtons(QWidget* dialog, const QString& confirmText, const QString& confirmObjectName);
 
 } // namespace preferences_ui

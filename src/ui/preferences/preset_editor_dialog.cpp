@@ -184,18 +184,11 @@ PresetEditorDialog::PresetEditorDialog(std::optional<CustomPreset> existing, Ref
     form->addLayout(tierRow);
     form->addStretch(1);
 
-    m_cancel = new QPushButton(tr("Cancel"), this);
-    m_cancel->setAccessibleName(tr("Cancel"));
-    m_cancel->setAutoDefault(false);
-    m_confirm = new QPushButton(editing ? tr("Save") : tr("Add"), this);
-    m_confirm->setObjectName(QStringLiteral("presetConfirm"));
-    m_confirm->setAccessibleName(m_confirm->text());
-    m_confirm->setProperty("filled", true);
-    m_confirm->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_confirm);
+    const preferences_ui::ConfirmButtons confirmRow =
+        preferences_ui::confirmButtons(this, editing ? tr("Save") : tr("Add"), QStringLiteral("presetConfirm"));
+    m_cancel = confirmRow.cancel;
+    m_confirm = confirmRow.confirm;
+    QHBoxLayout* buttons = confirmRow.row;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 16, 16);
