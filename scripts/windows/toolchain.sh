@@ -200,6 +200,8 @@ if [[ ! -f "$qt_source/src/3rdparty/sqlite/sqlite3.c" ]]; then
     cp "$sqlite_build/sqlite3.c" "$sqlite_build/sqlite3.h" "$qt_source/src/3rdparty/sqlite/"
 fi
 
+# Tablet input is off: its Windows part needs the Wintab header, which
+# Debian's source leaves out.
 build_component qtbase "$qt_source" \
     -DBUILD_SHARED_LIBS=ON \
     -DQT_QMAKE_TARGET_MKSPEC=win32-g++ \
@@ -208,6 +210,7 @@ build_component qtbase "$qt_source" \
     -DFEATURE_dbus=OFF -DFEATURE_icu=OFF -DFEATURE_glib=OFF -DFEATURE_zstd=OFF -DFEATURE_brotli=OFF \
     -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF -DFEATURE_freetype=OFF \
     -DFEATURE_jpeg=OFF -DFEATURE_printsupport=OFF -DFEATURE_xml=OFF \
+    -DFEATURE_tabletevent=OFF \
     -DFEATURE_openssl=OFF -DFEATURE_schannel=ON -DFEATURE_libproxy=OFF \
     -DFEATURE_sql=ON -DFEATURE_sql_sqlite=ON -DFEATURE_system_sqlite=OFF \
     -DFEATURE_sql_odbc=OFF -DFEATURE_sql_psql=OFF -DFEATURE_sql_mysql=OFF \
