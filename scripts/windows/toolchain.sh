@@ -186,6 +186,14 @@ fetch_source sqlite3
 sqlite_source="$source_dir"
 fetch_source qt6-base
 qt_source="$source_dir"
+# With OpenGL off, Qt 6.4 still enables its dynamic-OpenGL feature on Windows,
+# and the Windows platform plugin then reaches OpenGL classes that do not
+# exist; that one use is made to depend on OpenGL as well.
+qt_window_source="$qt_source/src/plugins/platforms/windows/qwindowswindow.cpp"
+if ! grep -q 'QT_CONFIG(dynamicgl) && QT_CONFIG(opengl)' "$qt_window_source"; then
+    sed -i 's/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' "$qt_window_source"
+fi
+
 if [[ ! -f "$qt_source/src/3rdparty/sqlite/sqlite3.c" ]]; then
     progress "sqlite: generating the amalgamation"
     sqlite_build="$work/sqlite-amalgamation"
