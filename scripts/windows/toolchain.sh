@@ -194,6 +194,14 @@ if ! grep -q 'QT_CONFIG(dynamicgl) && QT_CONFIG(opengl)' "$qt_window_source"; th
     sed -i 's/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' "$qt_window_source"
 fi
 
+# Qt 6.4 builds the DirectWrite font database only with Direct2D (which is
+# off), yet the Windows platform plugin offers it whenever DirectWrite 3 is
+# there; it keeps to the GDI font database then, its default anyway.
+qt_integration_source="$qt_source/src/plugins/platforms/windows/qwindowsintegration.cpp"
+if ! grep -q 'QT_CONFIG(directwrite3) && QT_CONFIG(direct2d)' "$qt_integration_source"; then
+    sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' "$qt_integration_source"
+fi
+
 if [[ ! -f "$qt_source/src/3rdparty/sqlite/sqlite3.c" ]]; then
     progress "sqlite: generating the amalgamation"
     sqlite_build="$work/sqlite-amalgamation"
