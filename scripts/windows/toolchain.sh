@@ -176,6 +176,14 @@ build_component() {
     }
 }
 
+# Unfinished trees left by earlier versions of this script are of no use.
+for other in "$cache"/*/; do
+    other="${other%/}"
+    name="$(basename "$other")"
+    if [[ "$name" =~ ^[0-9a-f]{12}$ && "$name" != "$hash" && ! -f "$other/.toolchain-complete" ]]; then
+        rm -rf "$other"
+    fi
+done
 mkdir -p "$prefix" "$work"
 progress "windows toolchain: building into $prefix"
 
@@ -236,6 +244,8 @@ build_component qtbase "$qt_source" \
     -DFEATURE_testlib=ON -DFEATURE_concurrent=ON -DFEATURE_network=ON -DFEATURE_widgets=ON
 
 fetch_source qtkeychain
+# QtKeychain hands MSVC's /utf-8 to any Windows compiler; GCC reads UTF-8 anyway.
+sed -i 's|add_definitions( /utf-8 -DUNICODE )|add_definitions( -DUNICODE )|' "$source_dir/qtkeychain/CMakeLists.txt"
 build_component qtkeychain "$source_dir" \
     -DBUILD_WITH_QT6=ON -DBUILD_SHARED_LIBS=ON -DUSE_CREDENTIAL_STORE=ON \
     -DBUILD_TRANSLATIONS=OFF -DBUILD_TEST_APPLICATION=OFF -DBUILD_TESTING=OFF
