@@ -92,6 +92,7 @@ fallback_apt=(
     -o "Dir::Etc::SourceList=$fallback_lists/sources.list"
     -o "Dir::Etc::SourceParts=/dev/null"
     -o "Dir::State::Lists=$fallback_lists/lists"
+    -o "APT::Sandbox::User=root"
 )
 fallback_ready=0
 prepare_fallback() {
@@ -250,9 +251,11 @@ build_component qtkeychain "$source_dir" \
     -DBUILD_WITH_QT6=ON -DBUILD_SHARED_LIBS=ON -DUSE_CREDENTIAL_STORE=ON \
     -DBUILD_TRANSLATIONS=OFF -DBUILD_TEST_APPLICATION=OFF -DBUILD_TESTING=OFF
 
+# QCoro as static libraries: its DLLs do not export the awaiter classes
+# (QCoro::detail::...) that inline code in its headers calls.
 fetch_source qcoro
 build_component qcoro "$source_dir" \
-    -DUSE_QT_VERSION=6 -DBUILD_SHARED_LIBS=ON \
+    -DUSE_QT_VERSION=6 -DBUILD_SHARED_LIBS=OFF \
     -DQCORO_BUILD_EXAMPLES=OFF -DQCORO_BUILD_TESTING=OFF -DBUILD_TESTING=OFF \
     -DQCORO_WITH_QTNETWORK=ON -DQCORO_WITH_QTDBUS=OFF -DQCORO_WITH_QTWEBSOCKETS=OFF \
     -DQCORO_WITH_QTQUICK=OFF -DQCORO_WITH_QML=OFF -DQCORO_WITH_QTTEST=OFF
