@@ -28,6 +28,19 @@ StandardStreams secureStandardStreams() {
     return streams;
 }
 
+#elif defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+
+// Windows always hands the process its standard streams. They are switched to
+// binary mode: in text mode input would end at the first Ctrl+Z and lose its
+// carriage returns, and every line break of the output would gain one.
+StandardStreams secureStandardStreams() {
+    _setmode(0, _O_BINARY);
+    _setmode(1, _O_BINARY);
+    return {};
+}
+
 #else
 
 StandardStreams secureStandardStreams() {

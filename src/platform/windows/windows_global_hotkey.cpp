@@ -1,5 +1,7 @@
 #include "platform/windows/windows_global_hotkey.h"
 
+#include "platform/windows/windows_hotkey_code.h"
+
 #include <QLoggingCategory>
 #include <QMetaObject>
 
