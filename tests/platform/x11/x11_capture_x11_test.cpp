@@ -83,7 +83,8 @@ TEST(X11Capture, SelectionOfAForeignEditorIsCapturedAndReplacedKeepingTheClipboa
                          {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
                           QStringLiteral("image/png"), QStringLiteral("-i"), pngPath})
                     .ok());
-    ASSERT_EQ(clipboardImage(session), image);
+    // xclip takes the selection from its background process, a moment later.
+    ASSERT_TRUE(X11Session::waitUntil([&] { return clipboardImage(session) == image; }, 5s));
 
     // Select the first line in the editor, as the user would.
     ASSERT_TRUE(xdotool(session, {QStringLiteral("windowactivate"), QStringLiteral("--sync"), editor}));
