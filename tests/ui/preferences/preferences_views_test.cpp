@@ -4,6 +4,7 @@
 // Transforms lists, and an accessible name on every control a user can reach.
 
 #include "support/fake_startup_service.h"
+#include "support/gui/widget_lookup.h"
 #include "support/printers.h"
 #include "support/test_app_state.h"
 
@@ -84,26 +85,6 @@ QStringList unnamedControls(QWidget* root) {
                     unnamed << QStringLiteral("row %1 of %2").arg(row).arg(list->objectName());
     }
     return unnamed;
-}
-
-template <typename T> T* openDialog() {
-    T* found = nullptr;
-    const bool shown = QTest::qWaitFor(
-        [&] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* dialog = qobject_cast<T*>(widget); dialog && dialog->isVisible())
-                    found = dialog;
-            return found != nullptr;
-        },
-        3000);
-    return shown ? found : nullptr;
-}
-
-QAbstractButton* buttonNamed(QWidget* root, const QString& name) {
-    for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
-        if (button->accessibleName() == name && button->isVisibleTo(root))
-            return button;
-    return nullptr;
 }
 
 class PreferencesViewsTest : public ::testing::Test {

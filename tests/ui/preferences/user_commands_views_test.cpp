@@ -3,6 +3,7 @@
 // through the widgets, the problem label, "Try it" with its streamed result,
 // failure and Stop, the keyboard and accessible names, and screenshots.
 
+#include "support/gui/widget_lookup.h"
 #include "ui/ui_test_fixture.h"
 
 #include "support/process_probe.h"
@@ -35,26 +36,6 @@
 #include <QToolButton>
 
 namespace {
-
-template <typename T> T* openDialog() {
-    T* found = nullptr;
-    const bool shown = QTest::qWaitFor(
-        [&] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* dialog = qobject_cast<T*>(widget); dialog && dialog->isVisible())
-                    found = dialog;
-            return found != nullptr;
-        },
-        3000);
-    return shown ? found : nullptr;
-}
-
-QAbstractButton* buttonNamed(QWidget* root, const QString& name) {
-    for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
-        if (button->accessibleName() == name && button->isVisibleTo(root))
-            return button;
-    return nullptr;
-}
 
 QList<QFrame*> rows(UserCommandsSetting* setting) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the old rows are deleted later
