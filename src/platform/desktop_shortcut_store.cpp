@@ -1,5 +1,7 @@
 #include "platform/desktop_shortcut_store.h"
 
+#include "platform/launcher_path.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -67,6 +69,5 @@ QString paletteCommandLine(const QString& runningExecutable, const QString& exec
 }
 
 QString paletteCommandLineOfThisProcess() {
-    return paletteCommandLine(QCoreApplication::applicationFilePath(),
-                              QStandardPaths::findExecutable(QStringLiteral("tandry-text")));
+    return paletteCommandLine(publicExecutablePath(), QStandardPaths::findExecutable(QStringLiteral("tandry-text")));
 }

@@ -20,7 +20,7 @@
 #include "state/pinned_transforms_notifier.h"
 #include "state/search_query_notifier.h"
 #include "state/selected_transform_id_notifier.h"
-#include "transforms/streaming/stream_transform.h"
+#include "transforms/streaming/stream_catalogue.h"
 #include "transforms/streaming/utf8_chunker.h"
 #include "transforms/streaming/utf8_text.h"
 #include "transforms/transform_executor.h"

@@ -1,9 +1,10 @@
 #include "app/cli/standard_io.h"
 
-#include <QByteArray>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #ifdef _WIN32
 #include <io.h>
@@ -19,21 +20,20 @@ namespace standard_io {
 
 namespace {
 
-QString systemError(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+std::string systemError(int error) {
+    return std::strerror(error);
 }
 
 } // namespace
 
-void writeError(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+void writeError(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
 }
 
 long readBlock(const StandardStreams& streams, char* buffer, std::size_t capacity) {
     if (streams.inputClosed) {
-        writeError(QStringLiteral("Cannot read standard input: it is closed\n"));
+        writeError("Cannot read standard input: it is closed\n");
         return -1;
     }
     for (;;) {
@@ -43,7 +43,7 @@ long readBlock(const StandardStreams& streams, char* buffer, std::size_t capacit
         if (errno == EINTR)
             continue;
         // A directory, a broken device: not the same as empty input.
-        writeError(QStringLiteral("Cannot read standard input: ") + systemError(errno) + u'\n');
+        writeError("Cannot read standard input: " + systemError(errno) + '\n');
         return -1;
     }
 }
@@ -52,7 +52,7 @@ bool writeAll(const StandardStreams& streams, std::string_view bytes) {
     if (bytes.empty())
         return true;
     if (streams.outputClosed) {
-        writeError(QStringLiteral("Cannot write to standard output: it is closed\n"));
+        writeError("Cannot write to standard output: it is closed\n");
         return false;
     }
     while (!bytes.empty()) {
@@ -61,8 +61,7 @@ bool writeAll(const StandardStreams& streams, std::string_view bytes) {
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
-            writeError(QStringLiteral("Cannot write to standard output: ") + systemError(written < 0 ? errno : ENOSPC) +
-                       u'\n');
+            writeError("Cannot write to standard output: " + systemError(written < 0 ? errno : ENOSPC) + '\n');
             return false;
         }
         bytes.remove_prefix(std::size_t(written));

@@ -2,17 +2,17 @@
 
 #include "platform/standard_streams.h"
 
-#include <QString>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 // Raw, unbuffered access to standard input and output for the command line,
-// with the messages a failure prints on standard error.
+// with the messages a failure prints on standard error. Free of Qt: the
+// small launcher uses it too.
 namespace standard_io {
 
-// Writes a message to standard error as it stands.
-void writeError(const QString& text);
+// Writes a message (UTF-8) to standard error as it stands.
+void writeError(std::string_view text);
 
 // Reads the next block of standard input into `buffer` (up to `capacity`
 // bytes). Answers the number of bytes read, 0 at the end, or -1 after saying

@@ -46,7 +46,7 @@ private:
 };
 
 int notUtf8() {
-    standard_io::writeError(QStringLiteral("Input is not valid UTF-8\n"));
+    standard_io::writeError("Input is not valid UTF-8\n");
     return 1;
 }
 
@@ -71,8 +71,8 @@ int runStreamingTransform(const StandardStreams& streams, StreamTransform& trans
     }
     if (!chunker.endsCleanly())
         return notUtf8();
-    if (const std::optional<QString> error = transform.finish(out)) {
-        standard_io::writeError(*error + u'\n');
+    if (const std::optional<std::string> error = transform.finish(out)) {
+        standard_io::writeError(*error + '\n');
         return 1;
     }
     return out.flush() ? 0 : 1;

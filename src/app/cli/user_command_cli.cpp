@@ -13,6 +13,10 @@
 
 namespace {
 
+void writeError(const QString& text) {
+    standard_io::writeError(text.toStdString());
+}
+
 constexpr int kExitFailure = 1;
 
 bool writeText(const StandardStreams& streams, const QString& text) {
@@ -46,7 +50,7 @@ bool save(PreferenceStore& store) {
                      [&failure](const QString& message) { failure = message; });
     store.flush();
     if (!failure.isEmpty()) {
-        standard_io::writeError(QStringLiteral("Could not save the commands: ") + failure + u'\n');
+        writeError(QStringLiteral("Could not save the commands: ") + failure + u'\n');
         return false;
     }
     return true;
@@ -110,7 +114,7 @@ int add(const StandardStreams& streams, const QStringList& args, const std::func
     UserCommandsNotifier commands(store);
     const Result<UserCommand> added = commands.add(entered);
     if (!added) {
-        standard_io::writeError(added.error() + u'\n');
+        writeError(added.error() + u'\n');
         return kExitFailure;
     }
     if (!save(store))
@@ -138,7 +142,7 @@ int remove(const QStringList& args, const std::function<int(const QString&)>& us
     PreferenceStore store(PreferenceStore::defaultFilePath());
     UserCommandsNotifier commands(store);
     if (!commands.remove(args.first())) {
-        standard_io::writeError(QStringLiteral("No command has the id ") + args.first() + u'\n');
+        writeError(QStringLiteral("No command has the id ") + args.first() + u'\n');
         return kExitFailure;
     }
     if (!save(store))

@@ -7,28 +7,6 @@
 const QString kEcmaWhitespaceClassBody = QStringLiteral(
     "\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}");
 
-bool isEcmaWhitespace(char16_t unit) {
-    switch (unit) {
-    case u'\t':
-    case u'\n':
-    case u'\v':
-    case u'\f':
-    case u'\r':
-    case u' ':
-    case 0x00A0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-    case 0xFEFF:
-        return true;
-    default:
-        return unit >= 0x2000 && unit <= 0x200A;
-    }
-}
-
 QString ecmaTrim(QStringView text) {
     qsizetype begin = 0;
     qsizetype end = text.size();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/ecma_whitespace.h"
+
 #include <QRegularExpression>
 #include <QString>
 #include <QStringView>
@@ -12,9 +14,6 @@
 // Members of ECMAScript's \s class (white space plus line terminators), as the
 // inside of a regular-expression character class.
 extern const QString kEcmaWhitespaceClassBody;
-
-// True for every code unit ECMAScript's \s matches.
-bool isEcmaWhitespace(char16_t unit);
 
 // String.prototype.trim: drops ECMAScript white space at both ends.
 QString ecmaTrim(QStringView text);

@@ -1,5 +1,7 @@
 #include "platform/x11/autostart_executable.h"
 
+#include "platform/launcher_path.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -14,6 +16,6 @@ AutostartExecutable chooseAutostartExecutable(const QString& runningExecutable, 
 }
 
 AutostartExecutable autostartExecutableOfThisProcess() {
-    return chooseAutostartExecutable(QCoreApplication::applicationFilePath(),
+    return chooseAutostartExecutable(publicExecutablePath(),
                                      QStandardPaths::findExecutable(QStringLiteral("tandry-text")));
 }

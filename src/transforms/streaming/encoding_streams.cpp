@@ -1,8 +1,8 @@
 #include "transforms/streaming/encoding_streams.h"
 
-#include "core/utils/ecma_text.h"
+#include "core/utils/ecma_whitespace.h"
 #include "core/utils/hex_digits.h"
-#include "transforms/streaming/utf8_text.h"
+#include "transforms/streaming/utf8_scan.h"
 
 #include <array>
 #include <cstdint>
@@ -11,8 +11,8 @@
 
 namespace {
 
-const QString kBase64Error = QStringLiteral("[Error: invalid Base64 input]");
-const QString kUrlError = QStringLiteral("[Error: invalid URL-encoded input]");
+constexpr char kBase64Error[] = "[Error: invalid Base64 input]";
+constexpr char kUrlError[] = "[Error: invalid URL-encoded input]";
 
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char kHexUpper[] = "0123456789ABCDEF";
@@ -36,7 +36,7 @@ char32_t decodeOne(const unsigned char* p, int& length) {
 }
 
 bool isWhitespace(char32_t codePoint) {
-    return codePoint < 0x10000 && isEcmaWhitespace(char16_t(codePoint));
+    return isEcmaWhitespace(codePoint);
 }
 
 class Base64EncodeStream final : public StreamTransform {
@@ -64,7 +64,7 @@ public:
         out.write(m_buffer);
     }
 
-    std::optional<QString> finish(ByteSink& out) override {
+    std::optional<std::string> finish(ByteSink& out) override {
         if (m_pendingCount == 0)
             return std::nullopt;
         const std::uint32_t group =
@@ -159,7 +159,7 @@ public:
         }
     }
 
-    std::optional<QString> finish(ByteSink& out) override {
+    std::optional<std::string> finish(ByteSink& out) override {
         if (m_failed || m_quadSize != 0 || !utf8_text::isValid(m_decoded))
             return kBase64Error;
         out.write(m_decoded);
@@ -202,7 +202,7 @@ public:
         out.write(std::string_view(m_buffer.data(), std::size_t(o - m_buffer.data())));
     }
 
-    std::optional<QString> finish(ByteSink&) override { return std::nullopt; }
+    std::optional<std::string> finish(ByteSink&) override { return std::nullopt; }
 
 private:
     std::string m_buffer;
@@ -237,7 +237,7 @@ public:
         }
     }
 
-    std::optional<QString> finish(ByteSink& out) override {
+    std::optional<std::string> finish(ByteSink& out) override {
         if (m_failed || m_escapeDigits > 0 || !utf8_text::isValid(m_decoded))
             return kUrlError;
         out.write(m_decoded);

@@ -2,6 +2,8 @@
 
 #include "transforms/streaming/stream_transform.h"
 
+#include <memory>
+
 // Streamed forms of the byte-level encoders and decoders. The encoders write
 // as they read; the decoders keep their (smaller) output until the input has
 // proved valid, so a bad input still writes nothing.

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QString>
-#include <QStringView>
-#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // Where a streamed transform writes its UTF-8 output.
@@ -15,7 +13,8 @@ public:
 
 // A local transform that works through its input in blocks instead of
 // holding it whole: the command line runs these from standard input to
-// standard output in fixed-size blocks. For every input the bytes written
+// standard output in fixed-size blocks. Free of Qt: the small launcher runs
+// the byte-level ones without loading the toolkit. For every input the bytes written
 // equal the UTF-8 of what the transform's own function returns.
 class StreamTransform {
 public:
@@ -25,12 +24,8 @@ public:
     // anywhere between characters.
     virtual void feed(std::string_view text, ByteSink& out) = 0;
 
-    // The input has ended. Answers the bracketed error text when the input
-    // cannot be transformed; a transform that can fail (the decoders, Add
+    // The input has ended. Answers the bracketed error text (UTF-8) when the
+    // input cannot be transformed; a transform that can fail (the decoders, Add
     // Line Numbers past the output limit) writes nothing before it knows.
-    virtual std::optional<QString> finish(ByteSink& out) = 0;
+    virtual std::optional<std::string> finish(ByteSink& out) = 0;
 };
-
-// The streamed form of the built-in local transform `id`, or none when it
-// needs its whole input at once (sorting, JSON, title case, …).
-std::unique_ptr<StreamTransform> makeStreamTransform(QStringView id);

@@ -4,6 +4,7 @@
 #include "transforms/streaming/stream_transform.h"
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 // Where a block of text may be cut so that the transform's function, applied
@@ -23,11 +24,3 @@ std::size_t afterNonCarriageReturn(std::string_view text); // "\r\n" must stay w
 // Applies a local transform's own function to the input piece by piece, each
 // piece ending at a cut of `rule`.
 std::unique_ptr<StreamTransform> makeChunkedStream(TransformDefinition::ApplyFunction apply, CutRule rule);
-
-// Add Line Numbers: the width of the numbers depends on the number of lines,
-// so the input is held (once, as UTF-8) and the numbered lines are written
-// from it; an output past the size limit is refused before anything is written.
-std::unique_ptr<StreamTransform> makeLineNumbersStream();
-
-// Count Characters / Words / Lines: counts as it reads, holds nothing.
-std::unique_ptr<StreamTransform> makeCountStream();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transforms/streaming/utf8_text.h"
+#include "transforms/streaming/utf8_scan.h"
 
 #include <string>
 #include <string_view>

@@ -1,29 +1,14 @@
 #pragma once
 
+#include "transforms/streaming/utf8_scan.h"
+
 #include <QString>
 #include <QStringView>
-#include <cstddef>
 #include <string>
 #include <string_view>
 
-// Strict UTF-8 as the command line reads and writes it: no overlong forms, no
-// encoded surrogates, nothing above U+10FFFF. A byte-order mark is an
-// ordinary character here, kept wherever it stands.
+// Conversions between strict UTF-8 (see utf8_scan.h) and Qt's UTF-16 text.
 namespace utf8_text {
-
-// How far a run of bytes holds whole, valid characters.
-struct Scan {
-    std::size_t complete = 0; // leading bytes that are whole, valid characters
-    bool invalid = false;     // true: the bytes after `complete` can never be valid;
-                              // false: they are the start of a character cut off at the end
-};
-Scan scan(std::string_view bytes);
-
-// True when all of `bytes` is valid UTF-8 ending on a whole character.
-inline bool isValid(std::string_view bytes) {
-    const Scan result = scan(bytes);
-    return !result.invalid && result.complete == bytes.size();
-}
 
 // Appends the text of valid UTF-8 (checked with `scan` first) to `out`.
 void appendDecoded(QString& out, std::string_view validUtf8);
@@ -31,8 +16,5 @@ QString decoded(std::string_view validUtf8);
 
 // Appends the UTF-8 of `text`; a surrogate without its partner becomes U+FFFD.
 void appendEncoded(std::string& out, QStringView text);
-
-// UTF-16 code units of valid UTF-8 (what QString::size() of its text would be).
-std::size_t utf16Length(std::string_view validUtf8);
 
 } // namespace utf8_text

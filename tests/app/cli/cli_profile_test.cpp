@@ -338,6 +338,27 @@ TEST_F(CliProfileTest, AServerWithAnOptionalKeyIsNotHeldUpByAMissingOrSilentKeyr
 
 // --- the user's own commands ------------------------------------------------
 
+TEST_F(CliProfileTest, TheLauncherHandsTheFullProgramItsArgumentsAndKeepsItsOwnPathPrivate) {
+    // The command reports how its parent, the full program, was started:
+    // its executable, its arguments and whether the launcher's path reached
+    // the programs it starts (it must not).
+    ASSERT_EQ(run({"command", "add", "Parent", "--shell", "--",
+                   "readlink /proc/$PPID/exe; tr '\\0' ' ' < /proc/$PPID/cmdline; echo; "
+                   "echo \"[${TANDRY_TEXT_LAUNCHER-unset}]\""})
+                  .exitCode,
+              0);
+    const CliResult parent = run({"transform", "command.parent"}, "x");
+    ASSERT_EQ(parent.exitCode, 0) << parent.err.toStdString();
+    const QList<QByteArray> lines = parent.out.split('\n');
+    ASSERT_EQ(lines.size(), 3) << parent.out.toStdString();
+    const QString launcher = QFileInfo(QStringLiteral(TANDRY_CLI_PATH)).canonicalFilePath();
+    EXPECT_EQ(QString::fromUtf8(lines[0]),
+              QFileInfo(QFileInfo(launcher).absolutePath() + QStringLiteral("/../lib/tandry-text/tandry-text"))
+                  .canonicalFilePath());
+    EXPECT_EQ(lines[1], QByteArray(TANDRY_CLI_PATH) + " transform command.parent ");
+    EXPECT_EQ(lines[2], "[unset]");
+}
+
 TEST_F(CliProfileTest, ACommandAddedFromTheCommandLineIsListedRunAndRemoved) {
     const CliResult added =
         run({"command", "add", "Shout", "--description", "Upper case by tr", "--", "tr", "a-z", "A-Z"});

@@ -178,6 +178,62 @@ TEST(Cli, ListShowsPresetsAndFavouritesFromThePreferenceFile) {
     EXPECT_EQ(lines[builtIns + 2], QStringLiteral("translate.ja\tTranslate to Japanese\tTranslation\tai"));
 }
 
+TEST(Cli, TheLauncherRunsTheByteLevelTransformsWithoutTheFullProgram) {
+    // A copy of the launcher with no full program beside it: what it runs
+    // itself still works, everything else says what is missing.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString launcher = folder.filePath(QStringLiteral("bin/tandry-text"));
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("bin"))));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TANDRY_CLI_PATH), launcher));
+    auto runAlone = [&launcher](const QStringList& args, const QByteArray& input) {
+        QProcess process;
+        process.start(launcher, args);
+        EXPECT_TRUE(process.waitForStarted(10000));
+        process.write(input);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return CliRun{process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    };
+
+    struct Case {
+        const char* id;
+        QByteArray input;
+        QByteArray out;
+    };
+    const Case direct[] = {
+        {"encoding.base64_encode", "hello world", "aGVsbG8gd29ybGQ="},
+        {"encoding.base64_decode", "aGVsbG8gd29ybGQ=", "hello world"},
+        {"encoding.url_encode", "a b&c", "a%20b%26c"},
+        {"encoding.url_decode", "a%20b", "a b"},
+        {"format.add_line_numbers", "a\nb", "1. a\n2. b"},
+        {"dev.count", "a b", "Characters: 3\nCharacters (no spaces): 2\nWords: 2\nLines: 1"},
+    };
+    for (const Case& c : direct) {
+        SCOPED_TRACE(c.id);
+        const CliRun run = runAlone({QStringLiteral("transform"), QString::fromLatin1(c.id)}, c.input);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, c.out);
+    }
+
+    const QStringList needFullProgram[] = {
+        {QStringLiteral("transform"), QStringLiteral("case.upper")},
+        {QStringLiteral("transform"), QStringLiteral("encoding.base64_encode"), QStringLiteral("--arg"),
+         QStringLiteral("x")},
+        {QStringLiteral("--version")},
+        {QStringLiteral("list")},
+    };
+    for (const QStringList& args : needFullProgram) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        const CliRun run = runAlone(args, "hi");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_TRUE(run.err.startsWith("tandry-text: cannot start " + QFile::encodeName(folder.path()) +
+                                       "/bin/../lib/tandry-text/tandry-text: No such file or directory"))
+            << run.err.toStdString();
+    }
+}
+
 TEST(Cli, InstanceCommandsCheckTheirArgumentsBeforeLookingForTheInstance) {
     struct Case {
         QStringList args;

@@ -1,4 +1,4 @@
-#include "transforms/streaming/stream_transform.h"
+#include "transforms/streaming/stream_catalogue.h"
 #include "transforms/streaming/utf8_chunker.h"
 #include "transforms/streaming/utf8_text.h"
 #include "transforms/transform_executor.h"
@@ -43,7 +43,8 @@ StreamOutcome runStreamed(const QString& id, const std::string& input, std::size
     }
     EXPECT_TRUE(chunker.endsCleanly());
     StreamOutcome outcome;
-    outcome.error = stream->finish(sink);
+    if (const std::optional<std::string> error = stream->finish(sink))
+        outcome.error = QString::fromStdString(*error);
     outcome.out = sink.text;
     return outcome;
 }
@@ -176,7 +177,7 @@ TEST(StreamTransformTest, EncodersWriteAsTheyReadAndFailingTransformsWriteNothin
         StringSink failing;
         for (const std::string& block : c.blocks)
             stream->feed(block, failing);
-        EXPECT_EQ(stream->finish(failing), c.error);
+        EXPECT_EQ(stream->finish(failing), c.error.toStdString());
         EXPECT_TRUE(failing.text.empty());
     }
 }
@@ -189,7 +190,7 @@ TEST(StreamTransformTest, LineNumbersPastTheOutputLimitAreRefusedBeforeWriting) 
     const std::string lineFeeds(std::size_t(1) << 20, '\n');
     for (int block = 0; block < 48; ++block)
         numbers->feed(lineFeeds, sink);
-    EXPECT_EQ(numbers->finish(sink), QStringLiteral("[Error: output too large]"));
+    EXPECT_EQ(numbers->finish(sink), "[Error: output too large]");
     EXPECT_EQ(sink.writes, 0);
 }
 

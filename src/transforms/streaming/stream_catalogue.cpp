@@ -1,9 +1,9 @@
-#include "transforms/streaming/stream_transform.h"
+#include "transforms/streaming/stream_catalogue.h"
 
 #include "transforms/families/case_transforms.h"
 #include "transforms/families/encoding_transforms.h"
 #include "transforms/families/formatting_transforms.h"
-#include "transforms/streaming/encoding_streams.h"
+#include "transforms/streaming/byte_streams.h"
 #include "transforms/streaming/text_streams.h"
 
 namespace {
@@ -22,18 +22,8 @@ TransformDefinition::ApplyFunction builtInFunction(QStringView id) {
 } // namespace
 
 std::unique_ptr<StreamTransform> makeStreamTransform(QStringView id) {
-    if (id == u"encoding.base64_encode")
-        return makeBase64EncodeStream();
-    if (id == u"encoding.base64_decode")
-        return makeBase64DecodeStream();
-    if (id == u"encoding.url_encode")
-        return makeUrlEncodeStream();
-    if (id == u"encoding.url_decode")
-        return makeUrlDecodeStream();
-    if (id == u"format.add_line_numbers")
-        return makeLineNumbersStream();
-    if (id == u"dev.count")
-        return makeCountStream();
+    if (std::unique_ptr<StreamTransform> stream = makeByteStream(QStringView(id).toUtf8().toStdString()))
+        return stream;
 
     // The rest run the transform's own function on pieces cut where it
     // cannot tell the difference.

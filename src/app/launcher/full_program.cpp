@@ -1,0 +1,39 @@
+#include "app/launcher/full_program.h"
+
+#include "app/cli/standard_io.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kRelativePath[] = "/../lib/tandry-text/tandry-text";
+
+// This executable's own path, symbolic links resolved.
+std::string ownPath() {
+    char buffer[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0)
+        return {};
+    return std::string(buffer, std::size_t(length));
+}
+
+} // namespace
+
+int replaceWithFullProgram(char** argv) {
+    const std::string launcher = ownPath();
+    if (launcher.empty()) {
+        standard_io::writeError(std::string("tandry-text: cannot find its own program file: ") + std::strerror(errno) +
+                                '\n');
+        return 1;
+    }
+    const std::string program = launcher.substr(0, launcher.rfind('/')) + kRelativePath;
+    setenv("TANDRY_TEXT_LAUNCHER", launcher.c_str(), 1);
+    execv(program.c_str(), argv);
+    standard_io::writeError("tandry-text: cannot start " + program + ": " + std::strerror(errno) + '\n');
+    return 1;
+}
