@@ -111,21 +111,6 @@ template <typename Map> QString mapLines(QStringView text, Map&& map) {
     return out;
 }
 
-// Full lower-casing; plain ASCII text skips the Unicode tables.
-QString lowerCased(const QString& text) {
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return ecmaToLower(text);
-    }
-    QString out(text.size(), Qt::Uninitialized);
-    QChar* write = out.data();
-    for (const QChar c : text) {
-        const char16_t unit = c.unicode();
-        *write++ = QChar{(unit >= u'A' && unit <= u'Z') ? char16_t(unit + 32) : unit};
-    }
-    return out;
-}
-
 // Decimal digits of a line count, the width every line number is padded to.
 int numberWidth(qsizetype lineCount) {
     int width = 1;
@@ -149,30 +134,104 @@ template <typename Offset> std::vector<Offset> lineStarts(QStringView text) {
     return starts;
 }
 
+// A line's sort key: its lower-cased text. ASCII lines are folded as they are
+// read, straight from the text; only lines with other characters are
+// lower-cased ahead, into a buffer of their own.
+struct FoldedKey {
+    const char16_t* units;
+    qsizetype size;
+    bool foldAscii;
+
+    char16_t unitAt(qsizetype i) const {
+        const char16_t unit = units[i];
+        return foldAscii && unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
+    }
+};
+
+// The keys of every line of `text` (line i spans [starts[i], starts[i + 1] - 1)).
+// Holds the lower-cased copies of the lines that are not plain ASCII, never a
+// lower-cased copy of the whole text.
+template <typename Offset> class LineKeys {
+public:
+    LineKeys(const QString& text, const std::vector<Offset>& starts) : m_text(text), m_starts(starts) {
+        const std::size_t lineCount = starts.size() - 1;
+        // Lines that need the Unicode tables are lower-cased in batches, joined
+        // by line feeds: lower-casing keeps every line feed, and no case rule
+        // (final sigma included) looks across one, so each line comes out as
+        // it would alone. A batch holds a few hundred thousand code units.
+        constexpr qsizetype kBatchUnits = qsizetype(1) << 18;
+        QString batch;
+        std::vector<std::size_t> batchLines;
+        auto lowerBatch = [&] {
+            if (batchLines.empty())
+                return;
+            const QString lowered = ecmaToLower(batch);
+            qsizetype from = 0;
+            for (const std::size_t line : batchLines) {
+                qsizetype to = lowered.indexOf(u'\n', from);
+                if (to < 0)
+                    to = lowered.size();
+                if (m_ownKeyOf.empty())
+                    m_ownKeyOf.assign(lineCount, kNoOwnKey);
+                m_ownKeyOf[line] = std::uint32_t(m_ownKeys.size());
+                m_ownKeys.push_back({Offset(m_lowered.size()), Offset(to - from)});
+                m_lowered += QStringView(lowered).mid(from, to - from);
+                from = to + 1;
+            }
+            batch.clear();
+            batchLines.clear();
+        };
+        const char16_t* data = reinterpret_cast<const char16_t*>(text.utf16());
+        for (std::size_t line = 0; line < lineCount; ++line) {
+            const qsizetype start = qsizetype(starts[line]);
+            const qsizetype length = qsizetype(starts[line + 1]) - 1 - start;
+            const bool ascii = std::all_of(data + start, data + start + length, [](char16_t c) { return c < 0x80; });
+            if (ascii)
+                continue;
+            if (!batchLines.empty())
+                batch += u'\n';
+            batch += QStringView(data + start, length);
+            batchLines.push_back(line);
+            if (batch.size() >= kBatchUnits)
+                lowerBatch();
+        }
+        lowerBatch();
+        m_lowered.squeeze();
+    }
+
+    FoldedKey keyOf(std::size_t line) const {
+        if (!m_ownKeyOf.empty() && m_ownKeyOf[line] != kNoOwnKey) {
+            const OwnKey& own = m_ownKeys[m_ownKeyOf[line]];
+            return {reinterpret_cast<const char16_t*>(m_lowered.utf16()) + qsizetype(own.start), qsizetype(own.length),
+                    false};
+        }
+        const qsizetype start = qsizetype(m_starts[line]);
+        return {reinterpret_cast<const char16_t*>(m_text.utf16()) + start, qsizetype(m_starts[line + 1]) - 1 - start,
+                true};
+    }
+
+private:
+    struct OwnKey {
+        Offset start;
+        Offset length;
+    };
+    static constexpr std::uint32_t kNoOwnKey = std::numeric_limits<std::uint32_t>::max();
+
+    const QString& m_text;
+    const std::vector<Offset>& m_starts;
+    QString m_lowered;                     // the lower-cased lines that are not plain ASCII, one after the other
+    std::vector<OwnKey> m_ownKeys;         // where each of them is
+    std::vector<std::uint32_t> m_ownKeyOf; // per line: its entry in m_ownKeys, or kNoOwnKey (empty: no such line)
+};
+
 // Offsets are 32-bit for any text of realistic size, which halves the memory
 // the sort walks through; larger texts use full-width offsets.
 template <typename Offset> QString sortLinesWith(const QString& text, bool descending) {
     const std::vector<Offset> starts = lineStarts<Offset>(text);
     const std::size_t lineCount = starts.size() - 1;
 
-    // Lower-casing never creates or removes a line feed, so the lowered text
-    // has the same lines, each lower-cased; one pass over the whole text is
-    // far cheaper than a mapping per line. Most of the time every line also
-    // keeps its length and the line starts can be shared.
-    const QString keyText = lowerCased(text);
-    std::vector<Offset> ownKeyStarts;
-    bool sameLayout = keyText.size() == text.size();
-    for (std::size_t i = 1; sameLayout && i < lineCount; ++i)
-        sameLayout = keyText[qsizetype(starts[i]) - 1] == u'\n';
-    if (!sameLayout)
-        ownKeyStarts = lineStarts<Offset>(keyText);
-    const std::vector<Offset>& keyStarts = sameLayout ? starts : ownKeyStarts;
-    if (keyStarts.size() != starts.size())
-        return text; // Unreachable: lower-casing keeps every line feed.
-    auto keyOf = [&](std::size_t line) {
-        return QStringView(keyText).mid(qsizetype(keyStarts[line]),
-                                        qsizetype(keyStarts[line + 1]) - 1 - qsizetype(keyStarts[line]));
-    };
+    const LineKeys<Offset> keys(text, starts);
+    auto keyOf = [&](std::size_t line) { return keys.keyOf(line); };
 
     // The keys are sorted a few code units at a time, like a radix sort from
     // the most significant end: every entry carries the next five units of its
@@ -192,12 +251,10 @@ template <typename Offset> QString sortLinesWith(const QString& text, bool desce
     constexpr qsizetype kUnitsPerLevel = 5;
     constexpr std::uint32_t kMoreRemain = kUnitsPerLevel + 1;
     auto loadDigit = [&](Entry& entry, qsizetype depth) {
-        const QStringView key = keyOf(entry.line);
-        auto unitAt = [&](qsizetype k) -> std::uint64_t {
-            return depth + k < key.size() ? key[depth + k].unicode() : 0u;
-        };
+        const FoldedKey key = keyOf(entry.line);
+        auto unitAt = [&](qsizetype k) -> std::uint64_t { return depth + k < key.size ? key.unitAt(depth + k) : 0u; };
         entry.head = (unitAt(0) << 48) | (unitAt(1) << 32) | (unitAt(2) << 16) | unitAt(3);
-        const qsizetype remaining = key.size() - depth;
+        const qsizetype remaining = key.size - depth;
         entry.next =
             std::uint32_t(unitAt(4) << 16) | (remaining > kUnitsPerLevel ? kMoreRemain : std::uint32_t(remaining));
     };

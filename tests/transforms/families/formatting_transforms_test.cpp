@@ -1,5 +1,7 @@
 #include "transforms/families/formatting_transforms.h"
 
+#include "core/utils/ecma_text.h"
+
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
@@ -316,4 +318,33 @@ TEST(FormattingTransforms, ManyShortLinesSortLikeAStableSortOfTheirLowerCase) {
         EXPECT_EQ(sortLines(lines.join(u'\n')), ascending.join(u'\n'));
         EXPECT_EQ(sortLinesDescending(lines.join(u'\n')), descending.join(u'\n'));
     }
+}
+
+TEST(FormattingTransforms, MixedLinesSortLikeAStableSortOfTheirFullLowerCase) {
+    // Lines with and without non-ASCII characters, among them the ones whose
+    // lower case depends on their neighbours (final sigma) or changes their
+    // length (dotted capital I), and characters outside the basic plane.
+    const QString pool = u16(u"aAzZ_ 1\u00E9\u00C9\u03A3\u03C3\u0130\u00DF\U00010400");
+    QRandomGenerator random(91);
+    QStringList lines;
+    for (int i = 0; i < 4000; ++i) {
+        QString line;
+        for (int k = int(random.bounded(12)); k > 0; --k) {
+            const qsizetype at = random.bounded(pool.size());
+            if (pool[at].isLowSurrogate())
+                continue;
+            line += pool[at];
+            if (pool[at].isHighSurrogate())
+                line += pool[at + 1];
+        }
+        lines << line;
+    }
+    QStringList ascending = lines;
+    std::stable_sort(ascending.begin(), ascending.end(),
+                     [](const QString& a, const QString& b) { return ecmaToLower(a) < ecmaToLower(b); });
+    QStringList descending = lines;
+    std::stable_sort(descending.begin(), descending.end(),
+                     [](const QString& a, const QString& b) { return ecmaToLower(a) > ecmaToLower(b); });
+    EXPECT_EQ(sortLines(lines.join(u'\n')), ascending.join(u'\n'));
+    EXPECT_EQ(sortLinesDescending(lines.join(u'\n')), descending.join(u'\n'));
 }
