@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::size_t kBlockSize = std::size_t(256) << 10;
+constexpr std::size_t kBlockSize = std::size_t(64) << 10;
 
 // Collects output and writes it in blocks of about kBlockSize.
 class StandardOutputSink final : public ByteSink {

@@ -2,9 +2,11 @@
 
 #include "core/utils/ecma_whitespace.h"
 #include "core/utils/hex_digits.h"
+#include "transforms/streaming/base64_blocks.h"
 #include "transforms/streaming/utf8_scan.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -57,7 +59,24 @@ public:
             m_pendingCount = 0;
         }
         const std::size_t whole = n / 3 * 3;
-        for (std::size_t i = 0; i < whole; i += 3)
+        std::size_t i = encodeBase64Blocks(p, whole, o);
+        o += i / 3 * 4;
+        // Six bytes at a time through one eight-byte load: eight characters,
+        // four table look-ups, one store.
+        for (; std::endian::native == std::endian::little && i + 8 <= whole; i += 6) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            word = __builtin_bswap64(word) >> 16; // the six bytes, first one highest
+            const auto& table = pairs();
+            std::uint16_t quarters[4];
+            std::memcpy(&quarters[0], table[(word >> 36) & 0xFFF].data(), 2);
+            std::memcpy(&quarters[1], table[(word >> 24) & 0xFFF].data(), 2);
+            std::memcpy(&quarters[2], table[(word >> 12) & 0xFFF].data(), 2);
+            std::memcpy(&quarters[3], table[word & 0xFFF].data(), 2);
+            std::memcpy(o, quarters, 8);
+            o += 8;
+        }
+        for (; i < whole; i += 3)
             o = putGroup(o, p[i], p[i + 1], p[i + 2]);
         for (std::size_t i = whole; i < n; ++i)
             m_pending[m_pendingCount++] = p[i];

@@ -1,5 +1,6 @@
 #include "transforms/streaming/utf8_scan.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -11,12 +12,17 @@ Scan scan(std::string_view bytes) {
     const auto* p = begin;
     while (p < end) {
         if (*p < 0x80) {
-            // Plain ASCII, eight bytes at a time.
+            // Plain ASCII, eight bytes at a time; the first byte that is not
+            // ASCII is found from the word's high bits.
             while (end - p >= 8) {
                 std::uint64_t word;
                 std::memcpy(&word, p, 8);
-                if (word & 0x8080808080808080ULL)
+                const std::uint64_t high = word & 0x8080808080808080ULL;
+                if (high != 0) {
+                    if constexpr (std::endian::native == std::endian::little)
+                        p += __builtin_ctzll(high) / 8; // the lowest set bit is in the first byte
                     break;
+                }
                 p += 8;
             }
             while (p < end && *p < 0x80)
