@@ -76,6 +76,7 @@ in_root apt-get install -y -q --no-install-recommends "/tmp/$(basename "$deb")" 
 echo "apt-get install: $(grep -c '^Setting up' "$work/apt.log") packages set up in $((SECONDS - start)) s"
 
 [ -x "$root/usr/bin/tandry-text" ] || fail "/usr/bin/tandry-text is not installed"
+[ -x "$root/usr/lib/tandry-text/tandry-text" ] || fail "/usr/lib/tandry-text/tandry-text (the full program) is not installed"
 in_root tandry-text --version
 rows="$(in_root tandry-text list | wc -l)"
 [ "$rows" -eq 62 ] || fail "tandry-text list printed $rows rows, expected 62"
@@ -83,6 +84,10 @@ echo "list: $rows rows"
 snake="$(printf 'getUserProfile' | in_root tandry-text transform case.snake)"
 [ "$snake" = "get_user_profile" ] || fail "case.snake gave '$snake'"
 echo "transform case.snake: $snake"
+# Run by the launcher itself, without the full program.
+encoded="$(printf 'hello world' | in_root tandry-text transform encoding.base64_encode)"
+[ "$encoded" = "aGVsbG8gd29ybGQ=" ] || fail "encoding.base64_encode gave '$encoded'"
+echo "transform encoding.base64_encode: $encoded"
 
 # The tray application, started as the application menu starts it.
 entry="$root/usr/share/applications/$app_id.desktop"

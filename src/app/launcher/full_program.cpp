@@ -13,19 +13,22 @@ namespace {
 
 constexpr char kRelativePath[] = "/../lib/tandry-text/tandry-text";
 
-// This executable's own path, symbolic links resolved.
-std::string ownPath() {
+// This executable's own path, symbolic links resolved: from /proc, or where
+// /proc is not mounted from the name it was started by, when that is a path.
+std::string ownPath(const char* startedAs) {
     char buffer[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0)
-        return {};
-    return std::string(buffer, std::size_t(length));
+    if (length > 0)
+        return std::string(buffer, std::size_t(length));
+    if (startedAs != nullptr && std::strchr(startedAs, '/') != nullptr && realpath(startedAs, buffer) != nullptr)
+        return buffer;
+    return {};
 }
 
 } // namespace
 
 int replaceWithFullProgram(char** argv) {
-    const std::string launcher = ownPath();
+    const std::string launcher = ownPath(argv[0]);
     if (launcher.empty()) {
         standard_io::writeError(std::string("tandry-text: cannot find its own program file: ") + std::strerror(errno) +
                                 '\n');
