@@ -51,10 +51,12 @@ measure() {
   "$@" < "$input" > /dev/null 2>&1 || true
   local times=() peaks=()
   for _ in $(seq "$runs"); do
-    local line
-    /usr/bin/time -o "$work/time" -f '%e %M' "$@" < "$input" > /dev/null 2>/dev/null || true
+    local line start end
+    start=$EPOCHREALTIME
+    /usr/bin/time -o "$work/time" -f '%M' "$@" < "$input" > /dev/null 2>/dev/null || true
+    end=$EPOCHREALTIME
     line=$(tail -n 1 "$work/time")
-    times+=("${line% *}"); peaks+=("${line#* }")
+    times+=("$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", e - s }')"); peaks+=("$line")
   done
   printf '%s %s\n' "$(printf '%s\n' "${times[@]}" | median)" "$(printf '%s\n' "${peaks[@]}" | median)"
 }
@@ -64,11 +66,13 @@ paired_ratio() {
   local input="$1" ours="$2" ref="$3"
   local ratios=()
   for _ in $(seq "$runs"); do
-    local a b
-    /usr/bin/time -o "$work/time" -f '%e' sh -c "$ours" < "$input" > /dev/null 2>/dev/null || true
-    a=$(tail -n 1 "$work/time")
-    /usr/bin/time -o "$work/time" -f '%e' sh -c "$ref" < "$input" > /dev/null 2>/dev/null || true
-    b=$(tail -n 1 "$work/time")
+    local start a b
+    start=$EPOCHREALTIME
+    sh -c "$ours" < "$input" > /dev/null 2>/dev/null || true
+    a=$(awk -v s="$start" -v e="$EPOCHREALTIME" 'BEGIN { print e - s }')
+    start=$EPOCHREALTIME
+    sh -c "$ref" < "$input" > /dev/null 2>/dev/null || true
+    b=$(awk -v s="$start" -v e="$EPOCHREALTIME" 'BEGIN { print e - s }')
     ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')")
   done
   printf '%s\n' "${ratios[@]}" | median
@@ -87,7 +91,7 @@ row() { # row ID INPUT KIND [REFERENCE COMMAND]
     refresult=$(measure "$input" sh -c "$ref")
     refnote="${refresult% *} s ($ref)"
   fi
-  printf '%-32s %-9s %9s %10.1f %8s   %s\n' "$id" "$kind" "$secs" "$(awk -v p="$peak" 'BEGIN { print p / 1024 }')" "$ratio" "$refnote"
+  printf '%-32s %-9s %9.3f %10.1f %8s   %s\n' "$id" "$kind" "$secs" "$(awk -v p="$peak" 'BEGIN { print p / 1024 }')" "$ratio" "$refnote"
 }
 
 row encoding.base64_encode "$work/in.txt" streamed "base64 -w0"
