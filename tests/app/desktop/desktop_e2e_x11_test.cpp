@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -340,7 +341,12 @@ TEST_F(DesktopEndToEnd, TrayTogglesLaunchAtLoginAndQuits) {
     ASSERT_TRUE(X11Session::waitUntil([&] { return QFile::exists(autostart); }, 10s)) << m_app->readAll().toStdString();
     QFile entry(autostart);
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(entry.readAll().contains("--autostart"));
+    const QByteArray text = entry.readAll();
+    EXPECT_TRUE(text.contains("--autostart"));
+    // It starts what the user started, the launcher, not the full program behind it.
+    EXPECT_TRUE(text.contains(QFileInfo(QStringLiteral(TANDRY_CLI_PATH)).canonicalFilePath().toUtf8()))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("lib/tandry-text")) << text.toStdString();
 
     pickTrayItem(QStringLiteral("launch_at_login"));
     EXPECT_TRUE(X11Session::waitUntil([&] { return !QFile::exists(autostart); }, 10s));
