@@ -126,8 +126,8 @@ private:
 class Base64DecodeStream final : public StreamTransform {
 public:
     void feed(std::string_view text, ByteSink&) override {
-        static const std::array<std::int8_t, 128> values = [] {
-            std::array<std::int8_t, 128> table{};
+        static const std::array<std::int8_t, 256> values = [] {
+            std::array<std::int8_t, 256> table{};
             table.fill(-1);
             for (int k = 0; k < 64; ++k)
                 table[std::size_t(kBase64Alphabet[k])] = std::int8_t(k);
@@ -138,6 +138,12 @@ public:
         const auto* p = reinterpret_cast<const unsigned char*>(text.data());
         const auto* const end = p + text.size();
         while (p < end && !m_failed) {
+            // Between groups and before any white space or padding, whole
+            // groups of four alphabet characters decode at once.
+            if (m_quadSize == 0 && m_padding == 0 && !m_afterContent && end - p >= 4)
+                p = decodeWholeGroups(p, end, values);
+            if (p == end)
+                break;
             int length = 1;
             const char32_t c = decodeOne(p, length);
             p += length;
@@ -186,6 +192,36 @@ public:
     }
 
 private:
+    // Decodes groups of four alphabet characters from `p` until one holds
+    // anything else; answers where it stopped.
+    const unsigned char* decodeWholeGroups(const unsigned char* p, const unsigned char* end,
+                                           const std::array<std::int8_t, 256>& values) {
+        // Leading white space comes here once per character: it must cost
+        // nothing but this look.
+        if ((values[p[0]] | values[p[1]] | values[p[2]] | values[p[3]]) < 0)
+            return p;
+        const std::size_t before = m_decoded.size();
+        m_decoded.resize(before + std::size_t(end - p) / 4 * 3);
+        char* o = m_decoded.data() + before;
+        for (; end - p >= 4; p += 4) {
+            const int a = values[p[0]];
+            const int b = values[p[1]];
+            const int c = values[p[2]];
+            const int d = values[p[3]];
+            if ((a | b | c | d) < 0)
+                break;
+            const std::uint32_t group =
+                (std::uint32_t(a) << 18) | (std::uint32_t(b) << 12) | (std::uint32_t(c) << 6) | std::uint32_t(d);
+            o[0] = char(group >> 16);
+            o[1] = char(group >> 8);
+            o[2] = char(group);
+            o += 3;
+            m_started = true;
+        }
+        m_decoded.resize(std::size_t(o - m_decoded.data()));
+        return p;
+    }
+
     std::string m_decoded;
     std::uint8_t m_quad[4] = {};
     int m_quadSize = 0;
