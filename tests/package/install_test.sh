@@ -76,7 +76,9 @@ in_root apt-get install -y -q --no-install-recommends "/tmp/$(basename "$deb")" 
 echo "apt-get install: $(grep -c '^Setting up' "$work/apt.log") packages set up in $((SECONDS - start)) s"
 
 [ -x "$root/usr/bin/tandry-text" ] || fail "/usr/bin/tandry-text is not installed"
-[ -x "$root/usr/lib/tandry-text/tandry-text" ] || fail "/usr/lib/tandry-text/tandry-text (the full program) is not installed"
+for program in tandry-text tandry-text-cli; do
+  [ -x "$root/usr/lib/tandry-text/$program" ] || fail "/usr/lib/tandry-text/$program is not installed"
+done
 in_root tandry-text --version
 rows="$(in_root tandry-text list | wc -l)"
 [ "$rows" -eq 62 ] || fail "tandry-text list printed $rows rows, expected 62"

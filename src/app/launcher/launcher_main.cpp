@@ -4,9 +4,9 @@
 // The `tandry-text` people run. It links no Qt, so it starts in about a
 // millisecond: the byte-level streamed transforms run here, as fast as the
 // Unix tools that do the same job; everything else replaces this process with
-// the full program.
+// the command-line program or the tray application.
 int main(int argc, char** argv) {
     if (const std::optional<int> exitCode = runTransformDirectly(argc, argv))
         return *exitCode;
-    return replaceWithFullProgram(argv);
+    return replaceWithFullProgram(argc, argv);
 }

@@ -338,8 +338,8 @@ TEST_F(CliProfileTest, AServerWithAnOptionalKeyIsNotHeldUpByAMissingOrSilentKeyr
 
 // --- the user's own commands ------------------------------------------------
 
-TEST_F(CliProfileTest, TheLauncherHandsTheFullProgramItsArgumentsAndKeepsItsOwnPathPrivate) {
-    // The command reports how its parent, the full program, was started:
+TEST_F(CliProfileTest, TheLauncherHandsTheCommandLineProgramItsArgumentsAndKeepsItsOwnPathPrivate) {
+    // The command reports how its parent, the command-line program, was started:
     // its executable, its arguments and whether the launcher's path reached
     // the programs it starts (it must not).
     ASSERT_EQ(run({"command", "add", "Parent", "--shell", "--",
@@ -353,7 +353,7 @@ TEST_F(CliProfileTest, TheLauncherHandsTheFullProgramItsArgumentsAndKeepsItsOwnP
     ASSERT_EQ(lines.size(), 3) << parent.out.toStdString();
     const QString launcher = QFileInfo(QStringLiteral(TANDRY_CLI_PATH)).canonicalFilePath();
     EXPECT_EQ(QString::fromUtf8(lines[0]),
-              QFileInfo(QFileInfo(launcher).absolutePath() + QStringLiteral("/../lib/tandry-text/tandry-text"))
+              QFileInfo(QFileInfo(launcher).absolutePath() + QStringLiteral("/../lib/tandry-text/tandry-text-cli"))
                   .canonicalFilePath());
     EXPECT_EQ(lines[1], QByteArray(TANDRY_CLI_PATH) + " transform command.parent ");
     EXPECT_EQ(lines[2], "[unset]");

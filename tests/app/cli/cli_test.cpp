@@ -179,8 +179,8 @@ TEST(Cli, ListShowsPresetsAndFavouritesFromThePreferenceFile) {
 }
 
 TEST(Cli, TheLauncherRunsTheByteLevelTransformsWithoutTheFullProgram) {
-    // A copy of the launcher with no full program beside it: what it runs
-    // itself still works, everything else says what is missing.
+    // A copy of the launcher with no program beside it: what it runs itself
+    // still works, everything else says which program it needs.
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString launcher = folder.filePath(QStringLiteral("bin/tandry-text"));
@@ -216,20 +216,27 @@ TEST(Cli, TheLauncherRunsTheByteLevelTransformsWithoutTheFullProgram) {
         EXPECT_EQ(run.out, c.out);
     }
 
-    const QStringList needFullProgram[] = {
-        {QStringLiteral("transform"), QStringLiteral("case.upper")},
-        {QStringLiteral("transform"), QStringLiteral("encoding.base64_encode"), QStringLiteral("--arg"),
-         QStringLiteral("x")},
-        {QStringLiteral("--version")},
-        {QStringLiteral("list")},
+    struct Handed {
+        QStringList args;
+        const char* program;
     };
-    for (const QStringList& args : needFullProgram) {
-        SCOPED_TRACE(args.join(u' ').toStdString());
-        const CliRun run = runAlone(args, "hi");
+    const Handed handedOn[] = {
+        {{QStringLiteral("transform"), QStringLiteral("case.upper")}, "tandry-text-cli"},
+        {{QStringLiteral("transform"), QStringLiteral("encoding.base64_encode"), QStringLiteral("--arg"),
+          QStringLiteral("x")},
+         "tandry-text-cli"},
+        {{QStringLiteral("--version")}, "tandry-text-cli"},
+        {{QStringLiteral("list")}, "tandry-text-cli"},
+        {{}, "tandry-text"},
+        {{QStringLiteral("--autostart")}, "tandry-text"},
+    };
+    for (const Handed& c : handedOn) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const CliRun run = runAlone(c.args, "hi");
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_TRUE(run.err.startsWith("tandry-text: cannot start " + QFile::encodeName(folder.path()) +
-                                       "/bin/../lib/tandry-text/tandry-text: No such file or directory"))
+                                       "/bin/../lib/tandry-text/" + c.program + ": No such file or directory"))
             << run.err.toStdString();
     }
 }
