@@ -82,12 +82,21 @@ def wait_until(predicate, timeout, interval=0.25):
 class WineSession:
     """Use as a context manager: `with WineSession() as session: ...`."""
 
-    def __init__(self, tray=True):
+    def __init__(self, tray=True, virtual_desktop=False):
+        """tray: an XEmbed tray (trayer) on the display, where Wine docks the
+        programs' tray icons. virtual_desktop: Wine draws a whole Windows
+        desktop (taskbar and notification area included) in one X window and
+        places, stacks and focuses the windows in it itself, by Windows' rules.
+        Under an X window manager Wine 8 cannot move the X focus to a window
+        a program brings forward (SetForegroundWindow on a shown window): the
+        palette would be in front without the keyboard."""
         self.tray = tray
+        self.virtual_desktop = virtual_desktop
         self.base = Path(tempfile.mkdtemp(prefix="tandry-wine-"))
         self.prefix = self.base / "prefix"
         self.processes = []
         self.display = None
+        self.folders = {}
 
     # ------------------------------------------------------------ lifetime
     def __enter__(self):
@@ -105,6 +114,10 @@ class WineSession:
             })
             started = time.monotonic()
             self.wine(["wineboot", "-i"], timeout=240)
+            if self.virtual_desktop:
+                self.wine(["reg", "add", r"HKCU\Software\Wine\Explorer", "/v", "Desktop", "/d", "Default", "/f"])
+                self.wine(["reg", "add", r"HKCU\Software\Wine\Explorer\Desktops", "/v", "Default", "/d",
+                           "1280x800", "/f"])
             log(f"prefix made in {time.monotonic() - started:.1f} s: {self.prefix}")
         except BaseException:
             self.close()
@@ -157,8 +170,8 @@ class WineSession:
 
     # ------------------------------------------------------------- running
     def wine(self, args, timeout=120, input=None, env=None, check=True):
-        result = subprocess.run(["wine"] + args, env={**self.env, **(env or {})}, input=input, capture_output=True,
-                                timeout=timeout)
+        result = subprocess.run(["wine"] + args, env={**self.env, **(env or {})}, input=input or b"",
+                                capture_output=True, timeout=timeout)
         if check and result.returncode != 0:
             fail(f"wine {' '.join(args)} exited {result.returncode}: {result.stderr.decode(errors='replace')}")
         return result
@@ -189,15 +202,20 @@ class WineSession:
 
     def known_folder(self, variable):
         """%APPDATA%, %LOCALAPPDATA%, ... as this prefix's Windows sees it, as a Linux path."""
+        if variable in self.folders:
+            return self.folders[variable]
         out = self.wine(["cmd", "/c", f"echo %{variable}%"]).stdout.decode().strip()
         if not out or "%" in out:
             fail(f"%{variable}% is not set in the prefix")
-        return self.unix_path(out)
+        self.folders[variable] = self.unix_path(out)
+        return self.folders[variable]
 
     # ----------------------------------------------------------- installing
     def install(self):
         started = time.monotonic()
         self.wine([str(installer_path()), "/S"], timeout=300)
+        # Known before any program runs (a cmd started later in a virtual desktop may wait on its console).
+        self.known_folder("APPDATA")
         self.install_dir = self.known_folder("LOCALAPPDATA") / "Programs" / "Tandry Text"
         if not (self.install_dir / "tandry-text.exe").is_file():
             fail(f"the installer did not put tandry-text.exe into {self.install_dir}")
@@ -214,6 +232,14 @@ class WineSession:
     def data_folder(self):
         """Where the program keeps its database (%APPDATA%\\tandry-text)."""
         return self.known_folder("APPDATA") / "tandry-text"
+
+    def wait_for_start(self, timeout=60):
+        """Until the tray application opened its database (it does so before
+        it registers its hotkeys), and a moment more."""
+        path = self.data_folder() / "tandry_text.db"
+        if not wait_until(path.exists, timeout):
+            fail(f"the tray application made no database at {path} within {timeout} s")
+        time.sleep(2)
 
     def write_preferences(self, values):
         folder = self.config_folder()
