@@ -129,11 +129,7 @@ class WineSession:
 
     def close(self):
         if self.display and self.prefix.exists():
-            # This prefix's server and every Windows process it runs; others are untouched.
-            subprocess.run(["wineserver", "-k"], env={**os.environ, "WINEPREFIX": str(self.prefix)},
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-            subprocess.run(["wineserver", "-w"], env={**os.environ, "WINEPREFIX": str(self.prefix)},
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+            self.stop_wine()
         for process in reversed(self.processes):
             if process.poll() is None:
                 process.send_signal(signal.SIGTERM)
@@ -144,6 +140,13 @@ class WineSession:
                     process.wait()
         self.processes = []
         shutil.rmtree(self.base, ignore_errors=True)
+
+    def stop_wine(self):
+        """Ends this prefix's wineserver and every Windows program it runs
+        (others are untouched); the server writes the registry out first."""
+        for option in ("-k", "-w"):
+            subprocess.run(["wineserver", option], env={**os.environ, "WINEPREFIX": str(self.prefix)},
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
 
     def _spawn(self, command, **kwargs):
         process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs)
