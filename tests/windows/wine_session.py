@@ -97,6 +97,7 @@ class WineSession:
         self.processes = []
         self.display = None
         self.folders = {}
+        self.services_running = False
 
     # ------------------------------------------------------------ lifetime
     def __enter__(self):
@@ -113,7 +114,9 @@ class WineSession:
                 "DISPLAY": self.display,
             })
             started = time.monotonic()
-            self.wine(["wineboot", "-i"], timeout=240)
+            subprocess.run(["wine", "wineboot", "-i"], env=self.env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=240)
+            self.services_running = True
             if self.virtual_desktop:
                 self.wine(["reg", "add", r"HKCU\Software\Wine\Explorer", "/v", "Desktop", "/d", "Default", "/f"])
                 self.wine(["reg", "add", r"HKCU\Software\Wine\Explorer\Desktops", "/v", "Default", "/d",
@@ -147,6 +150,18 @@ class WineSession:
         for option in ("-k", "-w"):
             subprocess.run(["wineserver", option], env={**os.environ, "WINEPREFIX": str(self.prefix)},
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        self.services_running = False
+
+    def ensure_services(self):
+        """The first Windows program of a prefix starts its wineserver and
+        services, which keep the standard streams they were started with:
+        they are started here with none, or a captured command's output would
+        never end."""
+        if self.services_running:
+            return
+        subprocess.run(["wine", "cmd", "/c", "exit"], env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=240)
+        self.services_running = True
 
     def _spawn(self, command, **kwargs):
         process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs)
@@ -173,6 +188,7 @@ class WineSession:
 
     # ------------------------------------------------------------- running
     def wine(self, args, timeout=120, input=None, env=None, check=True):
+        self.ensure_services()
         result = subprocess.run(["wine"] + args, env={**self.env, **(env or {})}, input=input or b"",
                                 capture_output=True, timeout=timeout)
         if check and result.returncode != 0:
@@ -181,6 +197,7 @@ class WineSession:
 
     def start(self, args, env=None, log_path=None):
         """Starts a Windows program and returns its (wine loader) process."""
+        self.ensure_services()
         output = open(log_path, "wb") if log_path else subprocess.DEVNULL
         process = subprocess.Popen(["wine"] + args, env={**self.env, **(env or {})}, stdin=subprocess.DEVNULL,
                                    stdout=output, stderr=subprocess.STDOUT)
