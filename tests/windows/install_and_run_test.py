@@ -4,6 +4,7 @@ command line the way a user calls it from cmd (the program's folder on the
 PATH, `tandry-text ...`), and the tray application started from the installed
 program, whose icon docks in the X tray through Wine's system tray."""
 
+import subprocess
 import sys
 from pathlib import Path
 
@@ -16,6 +17,7 @@ with WineSession() as session:
     session.install()
     expected = {
         "tandry-text.exe",
+        "tandry-text.com",
         "Qt6Core.dll",
         "platforms/qwindows.dll",
         "sqldrivers/qsqlite.dll",
@@ -26,6 +28,13 @@ with WineSession() as session:
     missing = sorted(name for name in expected if not (session.install_dir / name).is_file())
     if missing:
         fail(f"not installed: {', '.join(missing)}")
+    # The program is a GUI program (no console window from the Start menu); the
+    # command line goes through its console front door.
+    for name, subsystem in (("tandry-text.exe", "Windows GUI"), ("tandry-text.com", "Windows CUI")):
+        headers = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", str(session.install_dir / name)],
+                                 capture_output=True, text=True, check=True).stdout
+        if f"({subsystem})" not in headers:
+            fail(f"{name} is not a {subsystem} program")
 
     # The command line from cmd, reading stdin and writing stdout; the exit code is kept.
     cases = [
