@@ -6,8 +6,9 @@ the provider (an OpenAI-compatible server on 127.0.0.1 in this test), and no
 file of the prefix holds the key in any encoding.
 
 The settings are driven with the mouse and keyboard on Wine's virtual desktop,
-where the windows open at the same places on every run (1280x800): the gear
-of the main window, the "AI Models" page, the key field."""
+where the windows open at the same places on every run (1280x800): the main
+window's title bar (to bring it forward), its gear, the "AI Models" page,
+the key field."""
 
 import json
 import os
@@ -24,6 +25,7 @@ KEY = "sk-wine-test-7Q4v9Zt2"
 REPLY = ["Good ", "day, ", "dear world."]
 
 # Screen positions on the 1280x800 virtual desktop.
+MAIN_WINDOW_TITLE = (640, 40)
 SETTINGS_GEAR = (1078, 75)
 AI_MODELS_PAGE = (294, 190)
 API_KEY_FIELD = (690, 566)
@@ -107,10 +109,10 @@ try:
             fail(f"a key was sent before one was saved: {server.requests[-1][1]!r}")
 
         # The key, typed into the settings of the tray application.
-        app = session.start([str(session.exe)])
+        session.start([str(session.exe)])
         session.wait_for_start()
         time.sleep(2)
-        for position, pause in ((SETTINGS_GEAR, 2), (AI_MODELS_PAGE, 2), (API_KEY_FIELD, 0.5)):
+        for position, pause in ((MAIN_WINDOW_TITLE, 1), (SETTINGS_GEAR, 2), (AI_MODELS_PAGE, 2), (API_KEY_FIELD, 0.5)):
             session.x("xdotool", "mousemove", str(position[0]), str(position[1]), "click", "1")
             time.sleep(pause)
         session.type(KEY)

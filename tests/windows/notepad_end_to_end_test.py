@@ -45,7 +45,7 @@ with WineSession(tray=False, virtual_desktop=True) as session:
     document.write_bytes(b"")
 
     # Started as at login (the Run key passes --autostart): straight into the tray.
-    app = session.start([str(session.exe), "--autostart"])
+    session.start([str(session.exe), "--autostart"])
     session.wait_for_start()
     # Notepad, started last, is the foreground window.
     session.start(["notepad", session.windows_path(document)])
@@ -108,6 +108,6 @@ with WineSession(tray=False, virtual_desktop=True) as session:
     if rows != [("encoding.base64_encode", "hello world", "aGVsbG8gd29ybGQ="),
                 ("case.snake", "hello world", "hello_world")]:
         fail(f"history after the palette: {rows}")
-    if app.poll() is not None:
-        fail(f"the tray application ended (exit {app.returncode})")
+    if not session.program_running():
+        fail("the tray application ended")
 log("passed")

@@ -20,26 +20,10 @@ from wine_session import WineSession, fail, log, require_installer, wait_until  
 SCRIPT = "start /b ping -n 120 127.0.0.1 >NUL & ping -n 121 127.0.0.1 >NUL"
 
 
-def windows_processes(session, needle):
-    """The Linux processes of this prefix's Windows programs whose command line holds needle."""
-    found = []
-    for entry in Path("/proc").iterdir():
-        if not entry.name.isdigit():
-            continue
-        try:
-            environment = (entry / "environ").read_bytes().split(b"\0")
-            command = (entry / "cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace")
-        except OSError:
-            continue
-        if f"WINEPREFIX={session.prefix}".encode() in environment and needle in command:
-            found.append((int(entry.name), command.strip()))
-    return found
-
-
 def pings(session):
     """Which of the two pings run (Wine shows the one cmd waits on without .exe)."""
     return {count for count in ("-n 120", "-n 121")
-            if any(re.search(rf"\bping(\.exe)? {count}\b", line) for _, line in windows_processes(session, "ping"))}
+            if any(re.search(rf"\bping(\.exe)? {count}\b", line) for _, line in session.windows_processes("ping"))}
 
 
 require_installer()
@@ -88,7 +72,7 @@ with WineSession(tray=False) as session:
         fail(f"the command's programs did not start the second time: {pings(session)}")
     # cmd runs what the user typed (tandry-text.com, found first); it starts
     # tandry-text.exe by its full path.
-    ours = windows_processes(session, "tandry-text")
+    ours = session.windows_processes("tandry-text")
     launchers = [(pid, line) for pid, line in ours if line.startswith("tandry-text ")]
     programs = [(pid, line) for pid, line in ours if "\\Tandry Text\\tandry-text.exe " in line]
     if len(launchers) != 1 or len(programs) != 1:
@@ -96,8 +80,8 @@ with WineSession(tray=False) as session:
     for pid, _ in launchers:
         os.kill(pid, 9)
     run.wait(timeout=60)
-    gone = wait_until(lambda: not pings(session) and not windows_processes(session, "tandry-text.exe"), 15)
+    gone = wait_until(lambda: not pings(session) and not session.windows_processes("tandry-text.exe"), 15)
     if not gone:
         fail(f"still running after the cancel: {pings(session)}, "
-             f"{windows_processes(session, 'tandry-text.exe')}")
+             f"{session.windows_processes('tandry-text.exe')}")
 log("passed")

@@ -84,12 +84,14 @@ class WineSession:
 
     def __init__(self, tray=True, virtual_desktop=False):
         """tray: an XEmbed tray (trayer) on the display, where Wine docks the
-        programs' tray icons. virtual_desktop: Wine draws a whole Windows
-        desktop (taskbar and notification area included) in one X window and
-        places, stacks and focuses the windows in it itself, by Windows' rules.
+        programs' tray icons. virtual_desktop: the programs started with
+        start() open their windows on a Windows desktop that Wine draws
+        (taskbar and notification area included) in one X window, where it
+        places, stacks and focuses the windows itself, by Windows' rules.
         Under an X window manager Wine 8 cannot move the X focus to a window
         a program brings forward (SetForegroundWindow on a shown window): the
-        palette would be in front without the keyboard."""
+        palette would be in front without the keyboard. Command lines run
+        with cmd() stay off that desktop."""
         self.tray = tray
         self.virtual_desktop = virtual_desktop
         self.base = Path(tempfile.mkdtemp(prefix="tandry-wine-"))
@@ -117,10 +119,6 @@ class WineSession:
             subprocess.run(["wine", "wineboot", "-i"], env=self.env, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=240)
             self.services_running = True
-            if self.virtual_desktop:
-                self.wine(["reg", "add", r"HKCU\Software\Wine\Explorer", "/v", "Desktop", "/d", "Default", "/f"])
-                self.wine(["reg", "add", r"HKCU\Software\Wine\Explorer\Desktops", "/v", "Default", "/d",
-                           "1280x800", "/f"])
             log(f"prefix made in {time.monotonic() - started:.1f} s: {self.prefix}")
         except BaseException:
             self.close()
@@ -196,8 +194,12 @@ class WineSession:
         return result
 
     def start(self, args, env=None, log_path=None):
-        """Starts a Windows program and returns its (wine loader) process."""
+        """Starts a Windows program and returns its (wine loader) process; with
+        a virtual desktop, the program opens its windows there (the loader is
+        then Wine's explorer, which draws that desktop)."""
         self.ensure_services()
+        if self.virtual_desktop:
+            args = ["explorer", "/desktop=tandry,1280x800"] + list(args)
         output = open(log_path, "wb") if log_path else subprocess.DEVNULL
         process = subprocess.Popen(["wine"] + args, env={**self.env, **(env or {})}, stdin=subprocess.DEVNULL,
                                    stdout=output, stderr=subprocess.STDOUT)
@@ -211,6 +213,27 @@ class WineSession:
         result = self.wine(["cmd", "/c", command_line], input=input, env={"WINEPATH": path, **(env or {})},
                            timeout=timeout, check=False)
         return result.returncode, result.stdout, result.stderr
+
+    def windows_processes(self, needle):
+        """The Linux processes of this prefix's Windows programs whose command
+        line holds needle, as (pid, command line)."""
+        found = []
+        for entry in Path("/proc").iterdir():
+            if not entry.name.isdigit():
+                continue
+            try:
+                environment = (entry / "environ").read_bytes().split(b"\0")
+                command = (entry / "cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace")
+            except OSError:
+                continue
+            if f"WINEPREFIX={self.prefix}".encode() in environment and needle in command:
+                found.append((int(entry.name), command.strip()))
+        return found
+
+    def program_running(self):
+        """Whether tandry-text.exe runs in this prefix (not counting the
+        explorer that started it on a virtual desktop)."""
+        return any("explorer" not in line for _, line in self.windows_processes("tandry-text.exe"))
 
     def windows_path(self, unix_path):
         return subprocess.run(["winepath", "-w", str(unix_path)], env=self.env, capture_output=True, text=True,
