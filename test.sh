@@ -13,9 +13,11 @@ cd "$(dirname "$0")"
 cd build
 export UBSAN_OPTIONS=print_stacktrace=1
 status=0
-ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$(nproc)" -LE 'x11|keyring|wayland|package' || status=1
+ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$(nproc)" -LE 'x11|keyring|wayland|package|windows' || status=1
 ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$(nproc)" -L 'x11|keyring|wayland' || status=1
 # The package checks last and on their own: packaging and the install compete hard for the CPU,
 # and the desktop tests wait on real windows.
 ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$(nproc)" -L package || status=1
+# The cross-built Windows program under Wine, last: skipped where the Windows toolchain was never built.
+ctest --output-on-failure -L windows || status=1
 exit $status

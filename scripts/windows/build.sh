@@ -3,7 +3,8 @@
 # build-windows/, against the libraries of scripts/windows/toolchain.sh (which
 # is run first; it returns at once when its cache is there).
 #   scripts/windows/build.sh [extra cmake args...]
-# The executable ends up in build-windows/src/tandry-text.exe.
+# The executable ends up in build-windows/src/tandry-text.exe, its console
+# front door for the command line in build-windows/src/tandry-text.com.
 # TANDRY_WINDOWS_JOBS sets the parallel jobs (default 2).
 set -euo pipefail
 
@@ -34,5 +35,5 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DTANDRY_BUILD_BENCH=OFF \
     "$@"
 echo "$prefix" >"$marker"
-cmake --build "$build" -j "$jobs" --target tandry-text
+cmake --build "$build" -j "$jobs" --target tandry-text tandry-text-console
 echo "$build/src/tandry-text.exe"

@@ -2,7 +2,8 @@
 # Packs the cross-built tandry-text.exe into a per-user NSIS installer:
 #   dist/tandry-text-<version>-setup.exe
 # It installs, without administrator rights, into
-# %LOCALAPPDATA%\Programs\Tandry Text: the program, the Qt libraries and
+# %LOCALAPPDATA%\Programs\Tandry Text: the program (tandry-text.exe, and
+# tandry-text.com, which cmd and PowerShell run for the command line), the Qt libraries and
 # plugins it loads, the mingw runtime, and the Inter fonts (registered for the
 # current user); it adds a Start-menu entry and an uninstaller.
 # Runs scripts/windows/build.sh first (which builds only what changed).
@@ -43,7 +44,7 @@ font_dir=/usr/share/fonts/opentype/inter
 
 rm -rf "$stage"
 mkdir -p "$stage/fonts" "$root/dist"
-cp "$exe" "$stage/"
+cp "$exe" "$build/src/tandry-text.com" "$stage/"
 for plugin in "${plugins[@]}"; do
     mkdir -p "$stage/$(dirname "$plugin")"
     cp "$prefix/plugins/$plugin" "$stage/$plugin"
@@ -76,7 +77,8 @@ while ((${#queue[@]})); do
         done
     done < <("$objdump" -p "$binary" | sed -nE 's/^[[:space:]]*DLL Name: (.*)$/\1/p')
 done
-x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.dll "$stage"/*/*.dll "$stage/tandry-text.exe"
+x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.dll "$stage"/*/*.dll "$stage/tandry-text.exe" \
+    "$stage/tandry-text.com"
 
 font_install=""
 font_uninstall=""

@@ -133,10 +133,127 @@ bool isGroupAlive(qint64 group, const QProcess*) {
 
 } // namespace child_process_group
 
+#elif defined(Q_OS_WIN)
+
+#include <QMutex>
+#include <QVariant>
+
+#include <map>
+#include <windows.h>
+
+// Windows: the program starts suspended and is put into a job object of its
+// own before it runs, so every program it starts is in the job as well; the
+// job ends them all at once. Windows has no gentle "please end" that console
+// programs see, so asking the group to end ends it. The job is made with
+// JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE: when this process goes away, however it
+// ends, the system ends what is left in its jobs. Where no job can be made the
+// leader alone is ended.
+namespace {
+
+const char* const kProcessInformationProperty = "tandry_process_information";
+
+// The jobs by the leader's process id (the group's number).
+QMutex g_jobsLock;
+std::map<qint64, HANDLE> g_jobs;
+
+HANDLE jobOf(qint64 group) {
+    const QMutexLocker lock(&g_jobsLock);
+    const auto it = g_jobs.find(group);
+    return it == g_jobs.end() ? nullptr : it->second;
+}
+
+void forgetJob(qint64 group) {
+    const QMutexLocker lock(&g_jobsLock);
+    const auto it = g_jobs.find(group);
+    if (it == g_jobs.end())
+        return;
+    CloseHandle(it->second); // ends whatever is still in it
+    g_jobs.erase(it);
+}
+
+HANDLE newKillOnCloseJob() {
+    const HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (!job)
+        return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        CloseHandle(job);
+        return nullptr;
+    }
+    return job;
+}
+
+void endLeader(QProcess* leader) {
+    if (leader && leader->state() != QProcess::NotRunning)
+        leader->kill();
+}
+
+} // namespace
+
+namespace child_process_group {
+
+void endGroupsOnTerminationSignals() {}
+
+void startInOwnGroup(QProcess& process) {
+    QProcess* target = &process;
+    process.setCreateProcessArgumentsModifier([target](QProcess::CreateProcessArguments* arguments) {
+        arguments->flags |= CREATE_SUSPENDED;
+        target->setProperty(kProcessInformationProperty, QVariant::fromValue(quintptr(arguments->processInformation)));
+    });
+}
+
+qint64 groupAfterStart(QProcess& process) {
+    const qint64 pid = process.processId();
+    const auto* information =
+        reinterpret_cast<const PROCESS_INFORMATION*>(process.property(kProcessInformationProperty).value<quintptr>());
+    process.setProperty(kProcessInformationProperty, QVariant());
+    if (pid <= 0 || !information || !information->hProcess)
+        return pid;
+    if (const HANDLE job = newKillOnCloseJob()) {
+        if (AssignProcessToJobObject(job, information->hProcess)) {
+            forgetJob(pid); // a job left from an earlier process with this id
+            const QMutexLocker lock(&g_jobsLock);
+            g_jobs[pid] = job;
+        } else {
+            CloseHandle(job);
+        }
+    }
+    ResumeThread(information->hThread);
+    return pid;
+}
+
+void terminateGroup(qint64 group, QProcess* leader) {
+    killGroup(group, leader);
+}
+
+void killGroup(qint64 group, QProcess* leader) {
+    if (const HANDLE job = jobOf(group)) {
+        TerminateJobObject(job, 1);
+        forgetJob(group);
+        return;
+    }
+    endLeader(leader);
+}
+
+bool isGroupAlive(qint64 group, const QProcess* leader) {
+    if (const HANDLE job = jobOf(group)) {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+        if (QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof accounting,
+                                      nullptr) &&
+            accounting.ActiveProcesses > 0)
+            return true;
+        if (!leader || leader->state() == QProcess::NotRunning)
+            forgetJob(group);
+        return leader && leader->state() != QProcess::NotRunning;
+    }
+    return leader && leader->state() != QProcess::NotRunning;
+}
+
+} // namespace child_process_group
+
 #else
 
-// Windows: no groups to signal. QProcess::kill() ends the leader only;
-// terminate() would post WM_CLOSE, which console programs never see.
 namespace child_process_group {
 
 void endGroupsOnTerminationSignals() {}

@@ -8,12 +8,13 @@ class QProcess;
 // shell script, `sleep 100 &`). To stop all of them, the program runs as the
 // leader of a process group of its own and is signalled as a whole group.
 //
-// On Windows there are no process groups to signal: the functions fall back to
-// the leader's QProcess (the programs it started are not reached).
+// On Windows the program runs in a job object of its own instead, which holds
+// every program it starts; ending the group ends the job.
 namespace child_process_group {
 
 // Makes `process` start its program as the leader of a new process group.
-// Call before QProcess::start().
+// Call before QProcess::start(), and call groupAfterStart() right after it
+// (on Windows the program starts suspended and runs from there).
 void startInOwnGroup(QProcess& process);
 
 // The group of a program started with startInOwnGroup(); call right after
@@ -22,8 +23,9 @@ void startInOwnGroup(QProcess& process);
 // process did not start.
 qint64 groupAfterStart(QProcess& process);
 
-// Asks every process of the group to end (SIGTERM). `leader` is the leader's
-// QProcess where one is still at hand (the Windows fallback uses it).
+// Asks every process of the group to end (SIGTERM; on Windows, where console
+// programs have no such request, the job is ended). `leader` is the leader's
+// QProcess where one is still at hand (used where there is no group).
 void terminateGroup(qint64 group, QProcess* leader);
 
 // Ends every process of the group at once (SIGKILL).

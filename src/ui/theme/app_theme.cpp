@@ -3,6 +3,7 @@
 #include "ui/theme/app_style_sheet.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 
 AppTheme AppTheme::build(Brightness brightness) {
     ColorScheme scheme = ColorScheme::generated(brightness);
@@ -93,8 +94,34 @@ QFont AppTheme::font(TextStyle style) {
     return font;
 }
 
+namespace {
+
+// The system's fixed-pitch face, or, where the system names one that is not
+// installed (Wine names Courier New without having it, and the font mapper
+// then picks a serif face), the first installed fixed-pitch family.
+QString monospaceFamily() {
+    static const QString family = [] {
+        const QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        if (QFontInfo(system).fixedPitch())
+            return system.family();
+        const QStringList families = QFontDatabase::families();
+        for (const QString& candidate : families) {
+            // '@' marks the vertical-writing twins of East Asian faces on Windows.
+            if (!candidate.startsWith(u'@') && !QFontDatabase::isPrivateFamily(candidate) &&
+                QFontDatabase::isFixedPitch(candidate))
+                return candidate;
+        }
+        return system.family();
+    }();
+    return family;
+}
+
+} // namespace
+
 QFont AppTheme::monospaceFont(int pixelSize) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setFamily(monospaceFamily());
+    font.setStyleHint(QFont::TypeWriter);
     font.setPixelSize(pixelSize);
     return font;
 }

@@ -8,6 +8,7 @@
 #include "state/app_settings_notifier.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -225,3 +226,13 @@ TEST(AppThemeStyle, StyleLayerUsesTheRolesOfItsTheme) {
 }
 
 } // namespace
+
+// Code, commands and previews are set in a fixed-pitch face, also where the
+// system's own choice is not installed.
+TEST(AppThemeFonts, MonospaceFontIsFixedPitchAtTheAskedSize) {
+    for (const int pixelSize : {11, 12, 13}) {
+        const QFont font = AppTheme::monospaceFont(pixelSize);
+        EXPECT_TRUE(QFontInfo(font).fixedPitch()) << font.family().toStdString();
+        EXPECT_EQ(font.pixelSize(), pixelSize);
+    }
+}
