@@ -12,6 +12,7 @@ the key field."""
 
 import json
 import os
+import subprocess
 import sys
 import threading
 import time
@@ -97,7 +98,21 @@ try:
                                    "launch_at_login_prompt_dismissed": True, "auto_update_check_enabled": False})
 
         def formal(text):
-            code, out, err = session.cmd("tandry-text transform tone.formal", input=text.encode())
+            # The first run in a new prefix stalled once in about ten runs (no
+            # answer within 120 s; the same run in the next prefix took a
+            # second; not yet known whether Wine or the program waits). One more
+            # try is allowed, with what the server saw meanwhile logged; a second
+            # stall fails.
+            for attempt in (1, 2):
+                seen = len(server.requests)
+                try:
+                    code, out, err = session.cmd("tandry-text transform tone.formal", input=text.encode(), timeout=60)
+                    break
+                except subprocess.TimeoutExpired:
+                    log(f"tone.formal gave no answer within 60 s (attempt {attempt}); "
+                        f"the server got {len(server.requests) - seen} request(s) meanwhile")
+                    if attempt == 2:
+                        fail("tone.formal gave no answer within 60 s, twice")
             if code != 0:
                 fail(f"tone.formal exited {code}: {err.decode(errors='replace')}")
             return out.decode()
